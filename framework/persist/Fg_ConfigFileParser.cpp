@@ -1,0 +1,414 @@
+#include "Fg_ConfigFileParser.h"
+
+#include "TextLines.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+using namespace persist_detail;
+
+namespace {
+
+constexpr std::string_view kHeaderSection = "[Kamerasektion]";
+constexpr const char* kLineEnd = "\r\n";
+
+// Position after a run of the given delimiter characters.
+size_t skipDelims(std::string_view s, size_t pos, std::string_view delims) {
+    while (pos < s.size() && delims.find(s[pos]) != std::string_view::npos) ++pos;
+    return pos;
+}
+
+// The piece that starts at pos (after skipping delimiters), up to the next delimiter.
+std::string_view pieceAt(std::string_view s, size_t pos, std::string_view delims) {
+    pos = skipDelims(s, pos, delims);
+    if (pos >= s.size()) return {};
+    size_t end = s.find_first_of(delims, pos);
+    if (end == std::string_view::npos) end = s.size();
+    return s.substr(pos, end - pos);
+}
+
+// Value of a key line: the piece after the key, split at '=', ';' and single quotes.
+std::string keyLineValue(std::string_view line) {
+    size_t pos = skipDelims(line, 0, "=;");
+    const size_t keyEnd = line.find_first_of("=;", pos);
+    if (keyEnd == std::string_view::npos) return {};
+    return std::string(pieceAt(line, keyEnd + 1, "=;'"));
+}
+
+} // namespace
+
+// --- ConfigParserLog ---------------------------------------------------------------
+
+bool ConfigParserLog::open(const char* path) {
+    close();
+    if (path) file_ = std::fopen(path, "ab");
+    return file_ != nullptr;
+}
+
+int ConfigParserLog::close() {
+    if (!file_) return 0;
+    const int flushed = std::fflush(file_);
+    const int closed = std::fclose(file_);
+    file_ = nullptr;
+    return flushed != 0 || closed != 0 ? -1 : 0;
+}
+
+int ConfigParserLog::writeLine(const std::string& text) {
+    if (!file_) return 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) return -1;
+    return std::fflush(file_) == 0 ? 0 : -1;
+}
+
+int ConfigParserLog::logError(const char* text) {
+    return writeLine(std::string("quadrillIV::Error >> ") + (text ? text : "") + ";\r\n");
+}
+
+int ConfigParserLog::logInfo(const char* text, int value) {
+    return writeLine(std::string("quadrillIV::Info >> ") + (text ? text : "") + " >> " +
+                     formatInt(value) + ";\r\n");
+}
+
+int ConfigParserLog::logErrorInt(const char* text, const char* what, int value) {
+    return writeLine(std::string("quadrillIV::Error >> ") + (text ? text : "") + " >> " +
+                     (what ? what : "") + " >> " + formatInt(value) + ";\r\n");
+}
+
+int ConfigParserLog::logErrorDouble(const char* text, const char* what, double value) {
+    return writeLine(std::string("quadrillIV::Error >> ") + (text ? text : "") + " >> " +
+                     (what ? what : "") + " >> " + formatGeneral(value, 12) + ";\r\n");
+}
+
+void ConfigParserLog::writeLogHeader() {
+    const std::string rule = std::string(73, '-') + "\r\n";
+    writeLine(rule + "Korvanne acquisition applets\r\nContents: Log details for quadrill Dll\r\n" +
+              currentTimeText() + rule);
+}
+
+std::string ConfigParserLog::currentTimeText() {
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", days[tm.tm_wday % 7],
+                  months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  1900 + tm.tm_year);
+    return buf;
+}
+
+void ConfigParserLog::logPrintf(const char* format, ...) {
+    if (!file_ || !format) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(file_, format, args);
+    va_end(args);
+}
+
+// --- Fg_ConfigFileParser: files ------------------------------------------------------
+
+Fg_ConfigFileParser::Fg_ConfigFileParser(ConfigParserLog* log, const char* path, int readOnly)
+    : log_(log) {
+    (void)readOnly;
+    if (log_) log_->trace("Fg_ConfigFileParser::Fg_ConfigFileParser");
+    if (path && checkFileType(path) && checkFileExist(path)) loaded_ = readTextLines(path, lines_);
+    if (!loaded_) lines_.clear();
+}
+
+Fg_ConfigFileParser::~Fg_ConfigFileParser() { close(); }
+
+void Fg_ConfigFileParser::close() {
+    lines_.clear();
+    loaded_ = false;
+    if (out_) {
+        std::fclose(out_);
+        out_ = nullptr;
+        std::remove(tempPath_.c_str());
+    }
+    tempPath_.clear();
+    target_.clear();
+    writeFailed_ = false;
+}
+
+bool Fg_ConfigFileParser::checkFileType(const char* path) {
+    return path && std::strstr(path, ".mcf") != nullptr;
+}
+
+bool Fg_ConfigFileParser::checkFileExist(const char* path) { return fileReadable(path); }
+
+bool Fg_ConfigFileParser::setSaveFile(const char* path) {
+    if (log_) log_->trace("Fg_ConfigFileParser::setSaveFile");
+    close();
+    if (!checkFileType(path)) {
+        if (log_) log_->logError("Config File is Invalid");
+        return false;
+    }
+    if (log_) log_->note("Config File is valid");
+    // A unique name beside the target, created exclusively so that no file is reused.
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 16 && !out_; ++attempt) {
+        tempPath_ = std::string(path) + ".tmp" + formatUInt(stamp % 1000000007ULL) + "_" +
+                    formatUInt(counter.fetch_add(1));
+        out_ = std::fopen(tempPath_.c_str(), "wbx");
+        if (!out_ && errno != EEXIST) break;
+    }
+    if (!out_) {
+        tempPath_.clear();
+        if (log_) log_->logError("Config File: fopen failed");
+        return false;
+    }
+    target_ = path;
+    writeFailed_ = false;
+    return true;
+}
+
+int Fg_ConfigFileParser::commitSaveFile() {
+    if (!out_) return kWriteFailed;
+    bool ok = !writeFailed_;
+    ok = std::fflush(out_) == 0 && ok;
+    ok = std::fclose(out_) == 0 && ok;
+    out_ = nullptr;
+    if (ok) {
+        std::error_code ec;
+        std::filesystem::rename(tempPath_, target_, ec);
+        ok = !ec;
+    }
+    if (!ok) std::remove(tempPath_.c_str());
+    tempPath_.clear();
+    target_.clear();
+    writeFailed_ = false;
+    return ok ? 0 : kWriteFailed;
+}
+
+// --- writers ---------------------------------------------------------------------------
+
+int Fg_ConfigFileParser::writeRaw(std::string_view text) {
+    if (!out_) {
+        writeFailed_ = true;
+        return kWriteFailed;
+    }
+    if (!writeFailed_ && std::fwrite(text.data(), 1, text.size(), out_) != text.size())
+        writeFailed_ = true;
+    return writeFailed_ ? kWriteFailed : 0;
+}
+
+void Fg_ConfigFileParser::writeConfigFileHeader() {
+    writeRaw(std::string(kHeaderSection) + kLineEnd + kLineEnd + "ConfigFileVersion=2.0;" +
+             kLineEnd);
+}
+
+int Fg_ConfigFileParser::writeConfigFile(const char* key, const char* text) {
+    return writeRaw(std::string(key ? key : "") + "='" + (text ? text : "") + "';" + kLineEnd);
+}
+
+int Fg_ConfigFileParser::writeConfigFileValue(const char* key, const char* valueText) {
+    return writeRaw(std::string(key ? key : "") + "=" + (valueText ? valueText : "") + ";" +
+                    kLineEnd);
+}
+
+int Fg_ConfigFileParser::writeConfigFileIntKey(const char* key, int32_t value) {
+    return writeConfigFileValue(key, formatInt(value).c_str());
+}
+
+int Fg_ConfigFileParser::writeConfigFileUInt64Key(const char* key, uint64_t value) {
+    return writeConfigFileValue(key, formatUInt(value).c_str());
+}
+
+int Fg_ConfigFileParser::writeConfigFileUInt64Key(const char* key, int64_t value) {
+    return writeConfigFileValue(key, formatInt(value).c_str());
+}
+
+int Fg_ConfigFileParser::wrtiteConfigFileDoubleKey(const char* key, double value) {
+    return writeConfigFileValue(key, formatDouble(value).c_str());
+}
+
+std::string Fg_ConfigFileParser::formatDouble(double value) { return formatGeneral(value, 12); }
+
+int Fg_ConfigFileParser::writePortSection(int port) {
+    return writeRaw(std::string(kLineEnd) + makePortSectionName(port) + kLineEnd);
+}
+
+std::string Fg_ConfigFileParser::makePortSectionName(int port) {
+    return std::string("[Port ") + static_cast<char>('A' + port) + "]";
+}
+
+// --- readers ---------------------------------------------------------------------------
+
+int Fg_ConfigFileParser::findKeyInSection(std::string_view section, bool sectionAtLineEnd,
+                                          const char* key, std::string& out) const {
+    const std::string_view k = key ? key : "";
+    size_t i = 0;
+    for (; i < lines_.size(); ++i) {
+        const std::string_view line = lines_[i];
+        if (sectionAtLineEnd ? line.ends_with(section)
+                             : line.find(section) != std::string_view::npos)
+            break;
+    }
+    if (i == lines_.size() || !key) return kNotFound;
+    for (++i; i < lines_.size(); ++i) {
+        const std::string_view line = lines_[i];
+        if (line.starts_with('[')) break; // next section
+        if (line.size() > k.size() && line.starts_with(k) && line[k.size()] == '=') {
+            out = keyLineValue(line);
+            return 0;
+        }
+    }
+    return kNotFound;
+}
+
+void Fg_ConfigFileParser::copyBounded(const std::string& value, char* out, size_t outSize) {
+    if (!out || outSize == 0) return;
+    const size_t n = value.size() < outSize - 1 ? value.size() : outSize - 1;
+    std::memcpy(out, value.data(), n);
+    out[n] = '\0';
+}
+
+int Fg_ConfigFileParser::parseKey(std::string_view section, const char* key, std::string& out) {
+    if (log_) log_->trace("Fg_ConfigFileParser::parseKey");
+    // A section given with its line end must end its line.
+    const bool atLineEnd = section.ends_with('\n');
+    while (section.ends_with('\n') || section.ends_with('\r')) section.remove_suffix(1);
+    const int rc = findKeyInSection(section, atLineEnd, key, out);
+    if (rc != 0) out = "Error";
+    return rc;
+}
+
+int Fg_ConfigFileParser::parseKey(std::string_view section, const char* key, char* out,
+                                  size_t outSize) {
+    std::string value;
+    const int rc = parseKey(section, key, value);
+    copyBounded(value, out, outSize);
+    return rc;
+}
+
+int Fg_ConfigFileParser::parseIntKey(std::string_view section, const char* key, int32_t* out) {
+    std::string value;
+    if (parseKey(section, key, value) != 0 || !out) return -1;
+    return getIntValue(value, out);
+}
+
+int Fg_ConfigFileParser::parseIntKey(std::string_view section, const char* key, uint64_t* out) {
+    std::string value;
+    if (parseKey(section, key, value) != 0 || !out) return -1;
+    return getIntValue(value, out);
+}
+
+int Fg_ConfigFileParser::parseIntKey(std::string_view section, const char* key, int64_t* out) {
+    std::string value;
+    if (parseKey(section, key, value) != 0 || !out) return -1;
+    return getIntValue(value, out);
+}
+
+int Fg_ConfigFileParser::parseDoubleKey(std::string_view section, const char* key, double* out) {
+    std::string value;
+    if (parseKey(section, key, value) != 0 || !out) return -1;
+    return getDoubleValue(value, out);
+}
+
+int Fg_ConfigFileParser::parseIntKeyFromHeader(const char* key, int32_t* out) {
+    return parseIntKey(std::string(kHeaderSection) + "\n", key, out);
+}
+
+int Fg_ConfigFileParser::parsePortKey(int port, const char* key, char* out, size_t outSize) {
+    if (!key) return -1;
+    return parseKey(makePortSectionName(port), key, out, outSize);
+}
+
+int Fg_ConfigFileParser::parsePortDoubleKey(int port, const char* key, double* out) {
+    if (!key) return -1;
+    return parseDoubleKey(makePortSectionName(port), key, out);
+}
+
+int Fg_ConfigFileParser::parsePortIntKey(int port, const char* key, int32_t* out) {
+    if (!key) return -1;
+    return parseIntKey(makePortSectionName(port), key, out);
+}
+
+int Fg_ConfigFileParser::parsePortIntKey(int port, const char* key, uint64_t* out) {
+    if (!key) return -1;
+    return parseIntKey(makePortSectionName(port), key, out);
+}
+
+int Fg_ConfigFileParser::parsePortIntKey(int port, const char* key, int64_t* out) {
+    if (!key) return -1;
+    return parseIntKey(makePortSectionName(port), key, out);
+}
+
+int Fg_ConfigFileParser::parseKeyFromLine(const char* key, char* out, size_t outSize) {
+    if (log_) log_->trace("Fg_ConfigFileParser::parseKeyFromLine");
+    if (key) {
+        for (const std::string& line : lines_) {
+            if (line.find(key) == std::string::npos) continue;
+            const std::string_view l = line;
+            const size_t start = skipDelims(l, 0, "='");
+            const size_t end = l.find_first_of("='", start);
+            const std::string value =
+                end == std::string_view::npos ? std::string() : std::string(pieceAt(l, end, "='"));
+            copyBounded(value, out, outSize);
+            return 0;
+        }
+    }
+    copyBounded("Error", out, outSize);
+    return kNotFound;
+}
+
+// --- conversions -------------------------------------------------------------------
+
+int Fg_ConfigFileParser::getIntValue(std::string_view text, int32_t* out) {
+    if (out) *out = textToInt32(text);
+    return 0;
+}
+
+namespace {
+std::string_view trimLeft(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r')))
+        text.remove_prefix(1);
+    return text;
+}
+} // namespace
+
+int Fg_ConfigFileParser::getIntValue(std::string_view text, uint64_t* out) {
+    text = trimLeft(text);
+    if (text.starts_with('+')) text.remove_prefix(1);
+    uint64_t value = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (res.ec == std::errc() && out) *out = value;
+    return 0;
+}
+
+int Fg_ConfigFileParser::getIntValue(std::string_view text, int64_t* out) {
+    text = trimLeft(text);
+    bool negative = false;
+    if (text.starts_with('+') || text.starts_with('-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (text.size() > 1 && text[0] == '0') {
+        base = 8;
+    }
+    uint64_t magnitude = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (res.ec != std::errc() || !out) return 0;
+    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    if (magnitude > limit) return 0;
+    *out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return 0;
+}
+
+int Fg_ConfigFileParser::getDoubleValue(std::string_view text, double* out) {
+    if (out) *out = textToDouble(text);
+    return 0;
+}

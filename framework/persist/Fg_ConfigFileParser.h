@@ -1,0 +1,132 @@
+#pragma once
+// Reader and writer of the camera configuration file (.mcf).
+//
+// File format: Windows text. A header section "[Kamerasektion]" with the identity keys,
+// then one section "[Port A]", "[Port B]", ... per camera port. A key line is
+// key=value; with text values between single quotes. Lines end in CR LF when written;
+// the reader takes LF or CR LF and lines of any length. Numbers never depend on the
+// process locale.
+//
+// Saving writes a temporary file beside the target; nothing reaches the target until
+// commitSaveFile() succeeds. A parser destroyed or closed before the commit leaves the
+// target as it was.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Optional debug text log of the parser. Writes only while a log file is open.
+class ConfigParserLog {
+public:
+    ConfigParserLog() = default;
+    ~ConfigParserLog() { close(); }
+    ConfigParserLog(const ConfigParserLog&) = delete;
+    ConfigParserLog& operator=(const ConfigParserLog&) = delete;
+
+    bool open(const char* path); // appends; false when the file cannot be opened
+    int close();
+
+    void trace(const char*) {}
+    void note(const char*) {}
+    int logError(const char* text);
+    int logInfo(const char* text, int value);
+    int logErrorInt(const char* text, const char* what, int value);
+    int logErrorDouble(const char* text, const char* what, double value);
+    void writeLogHeader();
+    static std::string currentTimeText();
+    void logPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+private:
+    int writeLine(const std::string& text);
+    std::FILE* file_ = nullptr;
+};
+
+class Fg_ConfigFileParser {
+public:
+    static constexpr size_t kValueBufferSize = 256;  // what char* readers assume by default
+    static constexpr int kNotFound = -8000;
+    static constexpr int kWriteFailed = -5001;
+
+    // With a path of type ".mcf" that exists, the file is read for lookups. readOnly is
+    // kept for the callers' sake; the parser never writes to a file it reads.
+    Fg_ConfigFileParser(ConfigParserLog* log, const char* path, int readOnly);
+    ~Fg_ConfigFileParser();
+    Fg_ConfigFileParser(const Fg_ConfigFileParser&) = delete;
+    Fg_ConfigFileParser& operator=(const Fg_ConfigFileParser&) = delete;
+
+    bool hasFile() const { return loaded_ || out_ != nullptr; }
+    // Ends every state; an uncommitted save is discarded.
+    void close();
+
+    // --- writing ---------------------------------------------------------------------
+    // false (nothing created) for a path without ".mcf" or when the temporary file
+    // beside it cannot be created.
+    bool setSaveFile(const char* path);
+    // Flushes, closes and moves the written file onto the target. 0, or -5001 when any
+    // write, the close or the rename failed; the target is then unchanged.
+    int commitSaveFile();
+
+    void writeConfigFileHeader();
+    // Key writers answer 0, or -5001 once a write has failed.
+    int writeConfigFile(const char* key, const char* text);
+    int writeConfigFileValue(const char* key, const char* valueText);
+    int writeConfigFileIntKey(const char* key, int32_t value);
+    int writeConfigFileUInt64Key(const char* key, uint64_t value);
+    int writeConfigFileUInt64Key(const char* key, int64_t value);
+    int wrtiteConfigFileDoubleKey(const char* key, double value);
+    int writePortSection(int port);
+    static std::string makePortSectionName(int port);
+
+    static bool checkFileType(const char* path);
+    static bool checkFileExist(const char* path);
+
+    // --- reading ---------------------------------------------------------------------
+    // A key is searched in its section only: from the section line to the next line
+    // that begins with '['. The value is copied with its terminator, cut to fit outSize.
+    int parseKey(std::string_view section, const char* key, char* out,
+                 size_t outSize = kValueBufferSize);
+    int parseKey(std::string_view section, const char* key, std::string& out);
+    int parseIntKey(std::string_view section, const char* key, int32_t* out);
+    int parseIntKey(std::string_view section, const char* key, uint64_t* out);
+    int parseIntKey(std::string_view section, const char* key, int64_t* out);
+    int parseDoubleKey(std::string_view section, const char* key, double* out);
+    int parseIntKeyFromHeader(const char* key, int32_t* out);
+
+    int parsePortKey(int port, const char* key, char* out, size_t outSize = kValueBufferSize);
+    int parsePortDoubleKey(int port, const char* key, double* out);
+    int parsePortIntKey(int port, const char* key, int32_t* out);
+    int parsePortIntKey(int port, const char* key, uint64_t* out);
+    int parsePortIntKey(int port, const char* key, int64_t* out);
+
+    // Identity lookup: the first line of the whole file that contains the key.
+    int parseKeyFromLine(const char* key, char* out, size_t outSize = kValueBufferSize);
+
+    // Text to number, independent of the locale. int32: leading blanks and a sign, stops
+    // at the first non-digit, 0 without a number, saturated at the int32 range. The
+    // 64-bit forms leave out untouched when the text holds no number (int64 also reads
+    // "0x" hexadecimal and leading-zero octal). double: 0.0 without a number.
+    static int getIntValue(std::string_view text, int32_t* out);
+    static int getIntValue(std::string_view text, uint64_t* out);
+    static int getIntValue(std::string_view text, int64_t* out);
+    static int getDoubleValue(std::string_view text, double* out);
+
+    // Number texts as the writers put them into the file.
+    static std::string formatDouble(double value);
+
+private:
+    int writeRaw(std::string_view text);
+    int findKeyInSection(std::string_view section, bool sectionAtLineEnd, const char* key,
+                         std::string& out) const;
+    static void copyBounded(const std::string& value, char* out, size_t outSize);
+
+    ConfigParserLog* log_ = nullptr;
+    std::vector<std::string> lines_; // the file read for lookups, line ends removed
+    bool loaded_ = false;
+
+    std::FILE* out_ = nullptr;  // temporary file of a save in progress
+    std::string target_;
+    std::string tempPath_;
+    bool writeFailed_ = false;
+};

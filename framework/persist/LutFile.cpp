@@ -1,0 +1,245 @@
+#include "LutFile.h"
+
+#include "TextLines.h"
+
+#include <algorithm>
+#include <charconv>
+
+using namespace persist_detail;
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+struct Section {
+    size_t begin = 0; // first line after the section line
+    size_t end = 0;   // next section line or end of file
+    bool found = false;
+};
+
+Section findSection(const std::vector<std::string>& lines, std::string_view name) {
+    Section s;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(name) == std::string::npos) continue;
+        s.found = true;
+        s.begin = i + 1;
+        s.end = s.begin;
+        while (s.end < lines.size() && !lines[s.end].starts_with('[')) ++s.end;
+        break;
+    }
+    return s;
+}
+
+// Value text of "key=value;" within the section, or false when no line holds the key.
+bool findKeyValue(const std::vector<std::string>& lines, const Section& s, std::string_view key,
+                  std::string_view& value) {
+    for (size_t i = s.begin; i < s.end; ++i) {
+        const std::string_view line = lines[i];
+        if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != '=')
+            continue;
+        value = line.substr(key.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+int32_t readIntKey(const std::vector<std::string>& lines, const Section& s, std::string_view key) {
+    std::string_view value;
+    return findKeyValue(lines, s, key, value) ? textToInt32(value) : 0;
+}
+
+// Entry lines "index,value;" of the section: calls store(index, valueText) for each line
+// whose index parses; the caller decides which indexes it keeps.
+template <typename Store>
+void forEachEntry(const std::vector<std::string>& lines, const Section& s, Store store) {
+    for (size_t i = s.begin; i < s.end; ++i) {
+        const std::string_view line = lines[i];
+        const size_t comma = line.find(',');
+        if (comma == std::string_view::npos) continue;
+        int64_t index = -1;
+        auto res = std::from_chars(line.data(), line.data() + comma, index);
+        if (res.ec != std::errc() || res.ptr != line.data() + comma) continue;
+        store(index, line.substr(comma + 1));
+    }
+}
+
+} // namespace
+
+bool LutFile::exists(const char* path) { return fileReadable(path); }
+
+int LutFile::close() {
+    if (!file_) return 0;
+    const bool ok = std::fflush(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok && closed ? 0 : -1;
+}
+
+int LutFile::readLutSection(const char* path, LutTable& table, std::string_view section,
+                            uint32_t capacity) {
+    table.values.clear();
+    std::vector<std::string> lines;
+    if (!readTextLines(path, lines)) return -1;
+    const Section s = findSection(lines, section);
+    if (!s.found) return kParseFailed;
+    const int32_t count = readIntKey(lines, s, "nrOfElements");
+    if (count < 0 || static_cast<uint32_t>(count) > capacity) return kParseFailed;
+
+    table.id = readIntKey(lines, s, "id");
+    table.nrOfElements = static_cast<uint32_t>(count);
+    table.format = readIntKey(lines, s, "format");
+    table.number = static_cast<uint8_t>(readIntKey(lines, s, "number") & 0xFF);
+    table.values.assign(static_cast<size_t>(count), 0);
+    std::vector<bool> seen(table.values.size(), false);
+    forEachEntry(lines, s, [&](int64_t index, std::string_view value) {
+        if (index < 0 || index >= count || seen[static_cast<size_t>(index)]) return;
+        seen[static_cast<size_t>(index)] = true;
+        table.values[static_cast<size_t>(index)] = textToInt32(value);
+    });
+    return 0;
+}
+
+int LutFile::readRgbLut(const char* path, LutTable& red, LutTable& green, LutTable& blue,
+                        uint32_t capacity) {
+    if (int rc = readLutSection(path, red, "[red]", capacity)) return rc;
+    if (int rc = readLutSection(path, green, "[green]", capacity)) return rc;
+    return readLutSection(path, blue, "[blue]", capacity);
+}
+
+int LutFile::applyLutSection(const char* path, std::string_view section,
+                             std::vector<int32_t>& lut) {
+    LutTable table;
+    const int rc = readLutSection(path, table, section, static_cast<uint32_t>(lut.size()));
+    if (rc != 0) return rc;
+    std::copy(table.values.begin(), table.values.end(), lut.begin());
+    return 0;
+}
+
+int LutFile::readKneeSection(const char* path, KneeLutTable& table, std::string_view section) {
+    table.values.clear();
+    std::vector<std::string> lines;
+    if (!readTextLines(path, lines)) return -1;
+    const Section s = findSection(lines, section);
+    if (!s.found) return kParseFailed;
+    table.values.assign(table.count, 0.0);
+    std::vector<bool> seen(table.values.size(), false);
+    forEachEntry(lines, s, [&](int64_t index, std::string_view value) {
+        if (index < 0 || index >= static_cast<int64_t>(table.count) ||
+            seen[static_cast<size_t>(index)])
+            return;
+        seen[static_cast<size_t>(index)] = true;
+        table.values[static_cast<size_t>(index)] = textToDouble(value);
+    });
+    return 0;
+}
+
+int LutFile::readRgbKneeLut(const char* path, KneeLutTable& red, KneeLutTable& green,
+                            KneeLutTable& blue) {
+    if (int rc = readKneeSection(path, red, "[red]")) return rc;
+    if (int rc = readKneeSection(path, green, "[green]")) return rc;
+    return readKneeSection(path, blue, "[blue]");
+}
+
+// --- writing ---------------------------------------------------------------------------
+
+bool LutFile::openForWrite(const char* path) {
+    close();
+    writeFailed_ = false;
+    if (!path || !checkFileType(path)) return false;
+    file_ = std::fopen(path, "wb");
+    return file_ != nullptr;
+}
+
+int LutFile::finishWrite() {
+    const bool failed = writeFailed_;
+    writeFailed_ = false;
+    return close() == 0 && !failed ? 0 : -1;
+}
+
+void LutFile::writeText(std::string_view text) {
+    if (!file_ || writeFailed_) return;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) writeFailed_ = true;
+}
+
+void LutFile::writeKeyLine(std::string_view name, std::string_view value,
+                           std::string_view separator) {
+    std::string line;
+    line.reserve(name.size() + value.size() + 4);
+    line.append(name).append(separator).append(value).append(";").append(kLineEnd);
+    writeText(line);
+}
+
+void LutFile::writeIntKey(std::string_view key, int64_t value) {
+    writeKeyLine(key, formatInt(value), "=");
+}
+
+void LutFile::writeTableBody(const LutTable& table) {
+    writeIntKey("id", table.id);
+    writeIntKey("nrOfElements", table.nrOfElements);
+    writeIntKey("format", table.format);
+    writeIntKey("number", table.number);
+    const size_t n = std::min<size_t>(table.nrOfElements, table.values.size());
+    for (size_t i = 0; i < n; ++i)
+        writeKeyLine(formatInt(static_cast<int64_t>(i)), formatInt(table.values[i]), ",");
+}
+
+void LutFile::writeKneeEntries(const KneeLutTable& table) {
+    const size_t n = std::min<size_t>(table.count, table.values.size());
+    for (size_t i = 0; i < n; ++i)
+        writeKeyLine(formatInt(static_cast<int64_t>(i)), formatFixed(table.values[i], 12), ",");
+}
+
+int LutFile::writeGrayLut(const char* path, const LutTable& table) {
+    if (!openForWrite(path)) return -1;
+    writeText("# Lut data file v1.1\r\n\r\n\r\n\r\n[gray]\r\n\r\n");
+    writeTableBody(table);
+    return finishWrite();
+}
+
+int LutFile::writeRgbLut(const char* path, const LutTable& red, const LutTable& green,
+                         const LutTable& blue) {
+    if (!openForWrite(path)) return -1;
+    writeText("# Lut data file v1.1\r\n\r\n");
+    writeText("[red]\r\n\r\n");
+    writeTableBody(red);
+    writeText("\r\n\r\n[green]\r\n\r\n");
+    writeTableBody(green);
+    writeText("\r\n\r\n[blue]\r\n\r\n");
+    writeTableBody(blue);
+    return finishWrite();
+}
+
+int LutFile::writeKneeLut(const char* path, const KneeLutTable& table,
+                          std::string_view sectionText) {
+    if (!openForWrite(path)) return -1;
+    writeText("# KneeLut data file v1.0\r\n\r\n");
+    writeText(sectionText);
+    writeText("\r\n\r\n");
+    writeKneeEntries(table);
+    return finishWrite();
+}
+
+int LutFile::writeRgbKneeLut(const char* path, const KneeLutTable& red,
+                             const KneeLutTable& green, const KneeLutTable& blue) {
+    if (!openForWrite(path)) return -1;
+    writeText("# KneeLut data file v1.1");
+    const std::pair<const char*, const KneeLutTable*> channels[] = {
+        {"[red]", &red}, {"[green]", &green}, {"[blue]", &blue}};
+    for (const auto& [name, table] : channels) {
+        writeText("\r\n\r\n");
+        writeText(name);
+        writeText("\r\n\r\n");
+        writeKneeEntries(*table);
+    }
+    return finishWrite();
+}
+
+int LutFile::writeValueList(const char* path, std::string_view headerText,
+                            const int32_t* values, uint32_t count) {
+    if (!openForWrite(path)) return -1;
+    writeText(headerText);
+    writeIntKey("nrOfElements", count);
+    for (uint32_t i = 0; values && i < count; ++i)
+        writeKeyLine(formatInt(i), formatInt(values[i]), ",");
+    return finishWrite();
+}

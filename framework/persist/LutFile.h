@@ -1,0 +1,85 @@
+#pragma once
+// Reader and writer of LUT data files: a gray table ("[gray]"), three colour tables
+// ("[red]", "[green]", "[blue]") and the knee-point forms with double entries.
+//
+// Layout of a table section: the section line, the key lines id=, nrOfElements=,
+// format=, number= and one entry line "index,value;" per entry. Lines are written with
+// CR LF; the reader takes LF or CR LF. A key and the entries of a table are taken from
+// that table's own section only (up to the next line that begins with '[').
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct LutTable {
+    std::vector<int32_t> values;
+    int32_t id = 0;
+    uint32_t nrOfElements = 0;
+    int32_t format = 0;
+    uint8_t number = 0;
+};
+
+struct KneeLutTable {
+    std::vector<double> values;
+    uint32_t count = 0; // entries to read; set by the caller
+};
+
+class LutFile {
+public:
+    static constexpr int kParseFailed = -5001;
+
+    LutFile() = default;
+    ~LutFile() { close(); }
+    LutFile(const LutFile&) = delete;
+    LutFile& operator=(const LutFile&) = delete;
+
+    // Closes the file held by a write still open; 0, or -1 when the flush or close failed.
+    int close();
+
+    static bool exists(const char* path);
+    static bool checkFileType(const char*) { return true; }
+
+    // Reads the table of the named section. `capacity` is the most entries the caller's
+    // table holds. 0; -1 when the file cannot be read; -5001 when the section is missing
+    // or its nrOfElements is negative or above capacity. A missing or empty nrOfElements
+    // gives an empty table; entries without a line stay 0; missing keys give 0.
+    int readLutSection(const char* path, LutTable& table, std::string_view section,
+                       uint32_t capacity);
+    int readRgbLut(const char* path, LutTable& red, LutTable& green, LutTable& blue,
+                   uint32_t capacity);
+
+    // Reads the section into the caller's table: the first nrOfElements entries are
+    // replaced, the ones beyond keep their values. Results as readLutSection, with the
+    // size of `lut` as capacity; on failure `lut` is unchanged.
+    int applyLutSection(const char* path, std::string_view section, std::vector<int32_t>& lut);
+
+    // Knee-point forms: `count` of each table says how many entries to read.
+    int readKneeSection(const char* path, KneeLutTable& table, std::string_view section);
+    int readRgbKneeLut(const char* path, KneeLutTable& red, KneeLutTable& green,
+                       KneeLutTable& blue);
+
+    // Writers: 0, or -1 when the file cannot be created or a write fails. nrOfElements
+    // entries are written (at most the entries the table holds).
+    int writeGrayLut(const char* path, const LutTable& table);
+    int writeRgbLut(const char* path, const LutTable& red, const LutTable& green,
+                    const LutTable& blue);
+    int writeKneeLut(const char* path, const KneeLutTable& table, std::string_view sectionText);
+    int writeRgbKneeLut(const char* path, const KneeLutTable& red, const KneeLutTable& green,
+                        const KneeLutTable& blue);
+    int writeValueList(const char* path, std::string_view headerText, const int32_t* values,
+                       uint32_t count);
+
+private:
+    bool openForWrite(const char* path);
+    int finishWrite();
+    void writeText(std::string_view text);
+    void writeKeyLine(std::string_view name, std::string_view value, std::string_view separator);
+    void writeIntKey(std::string_view key, int64_t value);
+    void writeTableBody(const LutTable& table);
+    void writeKneeEntries(const KneeLutTable& table);
+
+    std::FILE* file_ = nullptr;
+    bool writeFailed_ = false;
+};

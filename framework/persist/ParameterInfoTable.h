@@ -1,0 +1,198 @@
+#pragma once
+// Parameter description tree: one tree of ParameterInfoNode records per camera port
+// ("slot"). The record is read by the host and its applications, so it is a plain
+// C struct; the table that owns the records is C++.
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Kind codes of ParameterInfoNode::kind. */
+enum ParameterInfoKind {
+    PARAMINFO_CATEGORY = 0,
+    PARAMINFO_UINT32 = 1,
+    PARAMINFO_ENUM = 3,
+    PARAMINFO_STRING = 5,
+    PARAMINFO_DOUBLE = 6,
+    PARAMINFO_INT_FIELD = 7,
+    PARAMINFO_DOUBLE_FIELD = 8,
+    PARAMINFO_UINT64 = 9,
+    PARAMINFO_INT32 = 11,
+    PARAMINFO_INT64 = 12,
+    PARAMINFO_INT_FIELD2 = 13
+};
+
+/* Access mode bits. */
+enum ParameterInfoAccess {
+    PARAMINFO_ACCESS_READ = 1,
+    PARAMINFO_ACCESS_WRITE = 2,
+    PARAMINFO_ACCESS_EXTRA = 4,
+    PARAMINFO_READ_ONLY = 1,
+    PARAMINFO_READ_WRITE = 7
+};
+
+typedef struct ParameterInfoNode ParameterInfoNode;
+
+struct ParameterInfoNode {
+    int32_t kind;           /* ParameterInfoKind */
+    int32_t indexInParent;  /* position in the parent's child array; 0 for top level */
+    char* description;      /* category title or parameter label; never null */
+    char* name;             /* parameter name; null for categories */
+    int32_t accessMode;     /* 1 readable, 2 writable, 4 extra; 0 for categories */
+    int32_t attribute;      /* stored for the host, unread here; 0 for categories */
+    int32_t visible;        /* non-zero: part of the XML document */
+    int32_t id;             /* public parameter id; 0 for categories */
+    union {
+        struct {
+            int32_t childCount;
+            ParameterInfoNode** children; /* exactly childCount entries, null while empty */
+            int32_t nextChildIndex;
+        } category;
+        struct { uint32_t min, max, inc; } u32;
+        struct { int32_t min, max, inc; } i32;
+        struct { uint64_t min, max, inc; } u64;
+        struct { int64_t min, max, inc; } i64;
+        struct { double min, max, inc; } dbl;
+        struct {
+            int32_t count;
+            char** names;          /* count entries, null where unset */
+            int32_t* values;       /* count entries */
+            void* unused1;
+            void* unused2;
+            char** descriptions;   /* count entries (symbolic names), each may be null */
+        } enumeration;
+        struct {
+            int32_t unused;
+            char* initial;         /* initial text or null */
+        } string;
+        struct {
+            int32_t min, max, count, zero, minAgain;
+        } intField;
+    } value;
+    ParameterInfoNode* next;     /* top level only: the category added before this one */
+    ParameterInfoNode* previous; /* top level only: the category added after this one */
+    int32_t depth;               /* categories: 0 top level, parent's depth + 1 below */
+    char* parentName;            /* sub-categories: copy of the parent's description */
+    char* unit;                  /* unit text or null; null for categories */
+    int32_t slot;                /* camera port of the node */
+};
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+#include <atomic>
+#include <vector>
+
+// Owns the trees of every slot. Nodes never move and live until the table is destroyed.
+// Adders return the new node, or nullptr when they refuse (bad slot, null text where a
+// text is required, missing parent, parent that is not a category), changing nothing.
+class ParameterInfoTable {
+public:
+    explicit ParameterInfoTable(int slotCount);
+    ~ParameterInfoTable();
+    ParameterInfoTable(const ParameterInfoTable&) = delete;
+    ParameterInfoTable& operator=(const ParameterInfoTable&) = delete;
+
+    int slotCount() const { return static_cast<int>(slots_.size()); }
+
+    ParameterInfoNode* addCategory(int slot, ParameterInfoNode* parent, const char* description);
+    ParameterInfoNode* addEnumeration(ParameterInfoNode* parent, const char* description,
+                                      const char* name, int entryCount, int accessMode,
+                                      int attribute, int visible, const char* unit, int id,
+                                      int slot);
+    ParameterInfoNode* addUInt32Parameter(ParameterInfoNode* parent, const char* description,
+                                          const char* name, uint32_t min, uint32_t max,
+                                          uint32_t inc, int accessMode, int attribute,
+                                          int visible, const char* unit, int id, int slot);
+    ParameterInfoNode* addInt32Parameter(ParameterInfoNode* parent, const char* description,
+                                         const char* name, int32_t min, int32_t max,
+                                         int32_t inc, int accessMode, int attribute,
+                                         int visible, const char* unit, int id, int slot);
+    ParameterInfoNode* addUInt64Parameter(ParameterInfoNode* parent, const char* description,
+                                          const char* name, uint64_t min, uint64_t max,
+                                          uint64_t inc, int accessMode, int attribute,
+                                          int visible, const char* unit, int id, int slot);
+    ParameterInfoNode* addInt64Parameter(ParameterInfoNode* parent, const char* description,
+                                         const char* name, int64_t min, int64_t max,
+                                         int64_t inc, int accessMode, int attribute,
+                                         int visible, const char* unit, int id, int slot);
+    ParameterInfoNode* addDoubleParameter(ParameterInfoNode* parent, const char* description,
+                                          const char* name, double min, double max,
+                                          double inc, int accessMode, int attribute,
+                                          int visible, const char* unit, int id, int slot);
+    ParameterInfoNode* addStringParameter(ParameterInfoNode* parent, const char* description,
+                                          const char* name, const char* initialText,
+                                          int accessMode, int attribute, int visible,
+                                          const char* unit, int id, int slot);
+    ParameterInfoNode* addIntFieldParameter(ParameterInfoNode* parent, const char* description,
+                                            const char* name, int32_t elementCount,
+                                            int32_t min, int32_t max, int32_t inc,
+                                            int accessMode, int attribute, int visible,
+                                            const char* unit, int id, int slot);
+
+    // Sets entry `index` of an enumeration node. 0 on success; -2070 for a node that is
+    // not an enumeration, an index outside 0..count-1 or a null entry name.
+    int setEnumEntry(ParameterInfoNode* node, int index, const char* entryName, int32_t value,
+                     const char* entryDescription);
+
+    // Head of the slot's chain of top-level categories (the one added last), or nullptr.
+    ParameterInfoNode* getRoot(int slot) const;
+
+    // Largest value of a register of the given bit width: all width bits set; 64 bits
+    // and more give all ones, a width of 0 or less gives 0.
+    static uint64_t registerMaximum(int bitWidth) {
+        if (bitWidth <= 0) return 0;
+        if (bitWidth >= 64) return ~uint64_t{0};
+        return (uint64_t{1} << bitWidth) - 1;
+    }
+
+    // The three fields rewritten after start-up while readers run without the applet
+    // lock: stores and loads are atomic so that no reader sees a torn value.
+    static void setAccessMode(ParameterInfoNode* node, int32_t mode) {
+        std::atomic_ref<int32_t>(node->accessMode).store(mode, std::memory_order_relaxed);
+    }
+    static int32_t accessMode(const ParameterInfoNode* node) {
+        return std::atomic_ref<int32_t>(const_cast<ParameterInfoNode*>(node)->accessMode)
+            .load(std::memory_order_relaxed);
+    }
+    static void setUInt32Maximum(ParameterInfoNode* node, uint32_t max) {
+        std::atomic_ref<uint32_t>(node->value.u32.max).store(max, std::memory_order_relaxed);
+    }
+    static void setInt32Maximum(ParameterInfoNode* node, int32_t max) {
+        std::atomic_ref<int32_t>(node->value.i32.max).store(max, std::memory_order_relaxed);
+    }
+    static uint32_t uint32Maximum(const ParameterInfoNode* node) {
+        return std::atomic_ref<uint32_t>(const_cast<ParameterInfoNode*>(node)->value.u32.max)
+            .load(std::memory_order_relaxed);
+    }
+    static int32_t int32Maximum(const ParameterInfoNode* node) {
+        return std::atomic_ref<int32_t>(const_cast<ParameterInfoNode*>(node)->value.i32.max)
+            .load(std::memory_order_relaxed);
+    }
+    static void setDoubleMaximum(ParameterInfoNode* node, double max) {
+        std::atomic_ref<double>(node->value.dbl.max).store(max, std::memory_order_relaxed);
+    }
+    static double doubleMaximum(const ParameterInfoNode* node) {
+        return std::atomic_ref<double>(const_cast<ParameterInfoNode*>(node)->value.dbl.max)
+            .load(std::memory_order_relaxed);
+    }
+
+private:
+    struct Slot {
+        ParameterInfoNode* head = nullptr;
+        std::vector<ParameterInfoNode*> nodes; // owns the nodes, creation order
+    };
+
+    ParameterInfoNode* newParameter(ParameterInfoNode* parent, int kind, const char* description,
+                                    const char* name, int accessMode, int attribute, int visible,
+                                    const char* unit, int id, int slot);
+    void link(ParameterInfoNode* node, ParameterInfoNode* parent, int slot);
+    ParameterInfoNode* attach(ParameterInfoNode* node, ParameterInfoNode* parent, int slot);
+    static void freeNode(ParameterInfoNode* node);
+
+    std::vector<Slot> slots_;
+};
+
+#endif /* __cplusplus */

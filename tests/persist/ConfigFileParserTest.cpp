@@ -1,0 +1,305 @@
+#include "Fg_ConfigFileParser.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+TEST(PersistConfigFile, SaveWritesWindowsLinesAndCommits) {
+    TempDir dir;
+    const std::string path = dir.file("cam.mcf");
+    Fg_ConfigFileParser p(nullptr, nullptr, 0);
+    ASSERT_TRUE(p.setSaveFile(path.c_str()));
+    p.writeConfigFileHeader();
+    EXPECT_EQ(p.writeConfigFile("Hersteller", "Korvanne"), 0);
+    EXPECT_EQ(p.writeConfigFile("Typ", "grab_dual_base_line_gray"), 0);
+    EXPECT_EQ(p.writeConfigFileIntKey("AktivePort", 0), 0);
+    EXPECT_EQ(p.writePortSection(0), 0);
+    EXPECT_EQ(p.writeConfigFileIntKey("FG_WIDTH", -1024), 0);
+    EXPECT_EQ(p.writeConfigFileUInt64Key("FG_U64", std::numeric_limits<uint64_t>::max()), 0);
+    EXPECT_EQ(p.writeConfigFileUInt64Key("FG_I64", std::numeric_limits<int64_t>::min()), 0);
+    EXPECT_EQ(p.wrtiteConfigFileDoubleKey("FG_D", 34359738.3612345), 0);
+    EXPECT_EQ(p.writePortSection(1), 0);
+    EXPECT_EQ(p.wrtiteConfigFileDoubleKey("FG_D", 1.5e-20), 0);
+    EXPECT_FALSE(std::filesystem::exists(path)); // nothing reaches the target before the commit
+    ASSERT_EQ(p.commitSaveFile(), 0);
+    EXPECT_EQ(TempDir::read(path),
+              "[Kamerasektion]\r\n\r\nConfigFileVersion=2.0;\r\n"
+              "Hersteller='Korvanne';\r\nTyp='grab_dual_base_line_gray';\r\nAktivePort=0;\r\n"
+              "\r\n[Port A]\r\nFG_WIDTH=-1024;\r\nFG_U64=18446744073709551615;\r\n"
+              "FG_I64=-9223372036854775808;\r\nFG_D=34359738.3612;\r\n"
+              "\r\n[Port B]\r\nFG_D=1.5e-20;\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+
+    Fg_ConfigFileParser r(nullptr, path.c_str(), 1);
+    int32_t i = 0;
+    uint64_t u = 0;
+    int64_t s = 0;
+    double d = 0;
+    EXPECT_EQ(r.parsePortIntKey(0, "FG_WIDTH", &i), 0);
+    EXPECT_EQ(i, -1024);
+    EXPECT_EQ(r.parsePortIntKey(0, "FG_U64", &u), 0);
+    EXPECT_EQ(u, std::numeric_limits<uint64_t>::max());
+    EXPECT_EQ(r.parsePortIntKey(0, "FG_I64", &s), 0);
+    EXPECT_EQ(s, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(r.parsePortDoubleKey(0, "FG_D", &d), 0);
+    EXPECT_EQ(d, 34359738.3612);
+    EXPECT_EQ(r.parsePortDoubleKey(1, "FG_D", &d), 0);
+    EXPECT_EQ(d, 1.5e-20);
+    EXPECT_EQ(r.parseIntKeyFromHeader("AktivePort", &i), 0);
+    EXPECT_EQ(i, 0);
+}
+
+// One file, many lookups. The same content is tried with LF and with CR LF line ends.
+TEST(PersistConfigFile, LookupCases) {
+    const std::string longValue(300, 'v');
+    const std::string lines[] = {
+        "[Kamerasektion]",
+        "",
+        "ConfigFileVersion=2.0;",
+        "Hersteller='Typ and Co';",
+        "Typ='grab_dual_base_line_gray';",
+        "AktivePort=abc;",
+        "",
+        "[Port A]",
+        "FG_WIDTH=1024;",
+        "FG_WIDTHMAX=2048;",
+        " FG_BLANK=1;",
+        "FG_SPACE =1;",
+        "FG_EMPTY=;",
+        "FG_TEXT='*.lut';",
+        "FG_QUOTE='ab'cd';",
+        "FG_EQ='ab=cd';",
+        "FG_NOSEMI=77",
+        "FG_BOTH=1;",
+        "FG_WORD=abc;",
+        "FG_EXP2=1.5e+20;",
+        "FG_EXP3=1.5e+020;",
+        "FG_EXPNEG=2.5E-005;",
+        "FG_LONG='" + longValue + "';",
+        "fg_width=5;",
+        "",
+        "[Port B]",
+        "FG_BOTH=2;",
+        "FG_ONLY_B=3;",
+    };
+    struct Case {
+        int port;
+        const char* key;
+        int rc;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, "FG_WIDTH", 0, "1024"},
+        {0, "FG_WIDTHMAX", 0, "2048"},
+        {0, "FG_BLANK", -8000, "Error"},
+        {0, "FG_SPACE", -8000, "Error"},
+        {0, "FG_EMPTY", 0, ""},
+        {0, "FG_TEXT", 0, "*.lut"},
+        {0, "FG_QUOTE", 0, "ab"},
+        {0, "FG_EQ", 0, "ab"},
+        {0, "FG_NOSEMI", 0, "77"},
+        {0, "FG_BOTH", 0, "1"},
+        {1, "FG_BOTH", 0, "2"},
+        {0, "FG_ONLY_B", -8000, "Error"}, // never taken from another port's section
+        {1, "FG_WIDTH", -8000, "Error"},
+        {0, "fg_width", 0, "5"},
+        {0, "FG_width", -8000, "Error"},
+        {2, "FG_WIDTH", -8000, "Error"},   // no such section
+        {0, "FG_LONG", 0, longValue},      // lines of any length
+    };
+    for (const char* eol : {"\n", "\r\n"}) {
+        TempDir dir;
+        std::string content;
+        for (const std::string& l : lines) content += l + eol;
+        const std::string path = dir.file("c.mcf");
+        TempDir::write(path, content);
+        Fg_ConfigFileParser p(nullptr, path.c_str(), 1);
+        ASSERT_TRUE(p.hasFile());
+        for (const Case& c : cases) {
+            char out[512];
+            std::memset(out, 'x', sizeof out);
+            EXPECT_EQ(p.parsePortKey(c.port, c.key, out, sizeof out), c.rc) << c.key << eol;
+            EXPECT_EQ(std::string(out), c.text) << c.key;
+        }
+        int32_t i = -1;
+        double d = -1;
+        EXPECT_EQ(p.parsePortIntKey(0, "FG_EMPTY", &i), 0);
+        EXPECT_EQ(i, 0);
+        EXPECT_EQ(p.parsePortDoubleKey(0, "FG_EMPTY", &d), 0);
+        EXPECT_EQ(d, 0.0);
+        i = -1;
+        EXPECT_EQ(p.parsePortIntKey(0, "FG_WORD", &i), 0);
+        EXPECT_EQ(i, 0);
+        EXPECT_EQ(p.parsePortIntKey(0, "FG_NOSEMI", &i), 0);
+        EXPECT_EQ(i, 77);
+        i = 42;
+        EXPECT_EQ(p.parsePortIntKey(0, "FG_ONLY_B", &i), -1);
+        EXPECT_EQ(i, 42);
+        EXPECT_EQ(p.parsePortIntKey(0, nullptr, &i), -1);
+        char buf[8];
+        EXPECT_EQ(p.parsePortKey(0, nullptr, buf), -1);
+        for (const char* key : {"FG_EXP2", "FG_EXP3"}) {
+            EXPECT_EQ(p.parsePortDoubleKey(0, key, &d), 0);
+            EXPECT_EQ(d, 1.5e20) << key;
+        }
+        EXPECT_EQ(p.parsePortDoubleKey(0, "FG_EXPNEG", &d), 0);
+        EXPECT_EQ(d, 2.5e-5);
+
+        // The header and the identity lookups.
+        EXPECT_EQ(p.parseIntKeyFromHeader("AktivePort", &i), 0); // non-numeric passes
+        EXPECT_EQ(p.parseIntKeyFromHeader("FG_WIDTH", &i), -1);
+        char id[260];
+        EXPECT_EQ(p.parseKeyFromLine("Hersteller", id), 0);
+        EXPECT_STREQ(id, "Typ and Co");
+        EXPECT_EQ(p.parseKeyFromLine("Typ", id), 0); // the first line holding "Typ"
+        EXPECT_STREQ(id, "Typ and Co");
+        EXPECT_EQ(p.parseKeyFromLine("Nowhere", id), -8000);
+        EXPECT_STREQ(id, "Error");
+
+        // Values are copied bounded.
+        char small[8];
+        EXPECT_EQ(p.parsePortKey(0, "FG_LONG", small, sizeof small), 0);
+        EXPECT_STREQ(small, "vvvvvvv");
+    }
+}
+
+TEST(PersistConfigFile, HeaderSectionMustEndItsLineAndEmptyFilesFindNothing) {
+    const std::pair<const char*, int> files[] = {
+        {"[Kamerasektion]  \r\nAktivePort=0;\r\n", -1},
+        {"", -1},
+        {"AktivePort=0;\r\n", -1},
+        {"[Kamerasektion]\r\nAktivePort=3;\r\n", 0},
+    };
+    for (auto [content, rc] : files) {
+        TempDir dir;
+        const std::string path = dir.file("h.mcf");
+        TempDir::write(path, content);
+        Fg_ConfigFileParser p(nullptr, path.c_str(), 1);
+        int32_t v = -7;
+        EXPECT_EQ(p.parseIntKeyFromHeader("AktivePort", &v), rc) << content;
+        EXPECT_EQ(v, rc == 0 ? 3 : -7);
+    }
+}
+
+TEST(PersistConfigFile, NumberConversions) {
+    const std::pair<const char*, int32_t> ints[] = {
+        {"42", 42}, {"  -17xyz", -17}, {"+8", 8}, {"", 0}, {"abc", 0}, {"1e3", 1},
+        {"99999999999", std::numeric_limits<int32_t>::max()},
+        {"-99999999999", std::numeric_limits<int32_t>::min()}};
+    for (auto [text, value] : ints) {
+        int32_t out = -1;
+        Fg_ConfigFileParser::getIntValue(text, &out);
+        EXPECT_EQ(out, value) << text;
+    }
+    const std::pair<const char*, int64_t> i64s[] = {
+        {"-9223372036854775808", std::numeric_limits<int64_t>::min()}, {"0x1F", 31}, {"017", 15},
+        {" 12;", 12}, {"nothing", -1}, {"", -1}, {"9223372036854775808", -1}};
+    for (auto [text, value] : i64s) {
+        int64_t out = -1;
+        Fg_ConfigFileParser::getIntValue(text, &out);
+        EXPECT_EQ(out, value) << text;
+    }
+    const std::pair<const char*, uint64_t> u64s[] = {
+        {"18446744073709551615", std::numeric_limits<uint64_t>::max()}, {"-1", 5}, {"x", 5}};
+    for (auto [text, value] : u64s) {
+        uint64_t out = 5;
+        Fg_ConfigFileParser::getIntValue(text, &out);
+        EXPECT_EQ(out, value) << text;
+    }
+    const std::pair<double, const char*> doubles[] = {
+        {0.1, "0.1"}, {34359738.36, "34359738.36"}, {1.0 / 3, "0.333333333333"},
+        {1e12, "1e+12"}, {123456789012.0, "123456789012"}, {0.0001, "0.0001"},
+        {0.00001, "1e-05"}, {-1, "-1"}, {1e300, "1e+300"}};
+    for (auto [value, text] : doubles) {
+        EXPECT_EQ(Fg_ConfigFileParser::formatDouble(value), text);
+        double back = 0;
+        Fg_ConfigFileParser::getDoubleValue(text, &back);
+        EXPECT_DOUBLE_EQ(back, std::stod(text)) << text;
+    }
+}
+
+TEST(PersistConfigFile, SaveFailuresLeaveTargetAlone) {
+    TempDir dir;
+    {   // no ".mcf": refused, nothing created
+        Fg_ConfigFileParser p(nullptr, nullptr, 0);
+        EXPECT_FALSE(p.setSaveFile(dir.file("cam.txt").c_str()));
+        EXPECT_FALSE(p.setSaveFile(nullptr));
+        EXPECT_EQ(p.commitSaveFile(), -5001);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+    }
+    {   // directory that cannot take the file
+        Fg_ConfigFileParser p(nullptr, nullptr, 0);
+        EXPECT_FALSE(p.setSaveFile(dir.file("missing/cam.mcf").c_str()));
+        TempDir::write(dir.file("plainfile"), "x");
+        EXPECT_FALSE(p.setSaveFile(dir.file("plainfile/cam.mcf").c_str()));
+    }
+    const std::string target = dir.file("keep.mcf");
+    TempDir::write(target, "old");
+    {   // abandoned save: the target keeps its content, no temporary remains
+        Fg_ConfigFileParser p(nullptr, nullptr, 0);
+        ASSERT_TRUE(p.setSaveFile(target.c_str()));
+        p.writeConfigFileHeader();
+    }
+    EXPECT_EQ(TempDir::read(target), "old");
+    {   // the rename fails: a directory stands where the file goes
+        const std::string blocked = dir.file("blocked.mcf");
+        std::filesystem::create_directory(blocked);
+        std::filesystem::create_directory(blocked + "/inner");
+        Fg_ConfigFileParser p(nullptr, nullptr, 0);
+        ASSERT_TRUE(p.setSaveFile(blocked.c_str()));
+        p.writeConfigFileHeader();
+        EXPECT_EQ(p.commitSaveFile(), -5001);
+        EXPECT_TRUE(std::filesystem::is_directory(blocked + "/inner"));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 3); // plainfile, keep, blocked
+}
+
+TEST(PersistConfigFile, FileChecksAndReadersWithoutFile) {
+    TempDir dir;
+    const std::string path = dir.file("a.mcf.bak");
+    TempDir::write(path, "[Port A]\nFG_X=1;\n");
+    EXPECT_TRUE(Fg_ConfigFileParser::checkFileType(path.c_str()));
+    EXPECT_FALSE(Fg_ConfigFileParser::checkFileType("a.MCF"));
+    EXPECT_FALSE(Fg_ConfigFileParser::checkFileType(nullptr));
+    EXPECT_TRUE(Fg_ConfigFileParser::checkFileExist(path.c_str()));
+    EXPECT_FALSE(Fg_ConfigFileParser::checkFileExist(dir.file("none.mcf").c_str()));
+    EXPECT_EQ(Fg_ConfigFileParser::makePortSectionName(1), "[Port B]");
+
+    const std::string wrongType = dir.file("a.txt");
+    TempDir::write(wrongType, "[Port A]\nFG_X=1;\n");
+    for (const std::string& p : {wrongType, dir.file("none.mcf")}) {
+        Fg_ConfigFileParser parser(nullptr, p.c_str(), 1);
+        EXPECT_FALSE(parser.hasFile());
+        char out[16];
+        EXPECT_EQ(parser.parsePortKey(0, "FG_X", out, sizeof out), -8000);
+    }
+    Fg_ConfigFileParser parser(nullptr, path.c_str(), 1);
+    char out[16];
+    EXPECT_EQ(parser.parsePortKey(0, "FG_X", out, sizeof out), 0);
+    EXPECT_STREQ(out, "1");
+}
+
+TEST(PersistConfigFile, DebugLogWritesOnlyWhenOpen) {
+    TempDir dir;
+    ConfigParserLog log;
+    EXPECT_EQ(log.logError("nothing"), 0);
+    ASSERT_TRUE(log.open(dir.file("p.log").c_str()));
+    Fg_ConfigFileParser p(&log, nullptr, 0);
+    EXPECT_FALSE(p.setSaveFile("x.txt"));
+    log.logInfo("count", 3);
+    log.logErrorDouble("rate", "FG_D", 0.5);
+    EXPECT_EQ(log.close(), 0);
+    EXPECT_EQ(TempDir::read(dir.file("p.log")),
+              "quadrillIV::Error >> Config File is Invalid;\r\n"
+              "quadrillIV::Info >> count >> 3;\r\n"
+              "quadrillIV::Error >> rate >> FG_D >> 0.5;\r\n");
+    const std::string t = ConfigParserLog::currentTimeText();
+    EXPECT_EQ(t.size(), 25u);
+    EXPECT_EQ(t.back(), '\n');
+}
+
+} // namespace
