@@ -1,0 +1,29 @@
+// Family glue of the dual line-scan applets: one source, compiled once per applet library
+// with VEXA_APPLET naming the applet. It hands the shared applet object the applet's
+// tables and the registry of its parameter setters and getters.
+#include "AppletDefinition.h"
+#include "AppletTablesEntry.h"
+#include "ParameterHandlers.h"
+
+#ifndef VEXA_APPLET
+#error "VEXA_APPLET must name the applet"
+#endif
+#define VEXA_JOIN2(a, b) a##b
+#define VEXA_JOIN(a, b) VEXA_JOIN2(a, b)
+#define VEXA_APPLET_TABLES VEXA_JOIN(tables_, VEXA_APPLET)
+
+namespace vexa::core {
+
+const AppletDefinition& appletDefinition() {
+    static const ParameterHandlers handlers = [] {
+        ParameterHandlers registry;
+        // Cached getters of the shadow-valued parameters; the access layer's own
+        // setters and getters take their rows as they are added.
+        addShadowGetters(registry, vexa::tables::VEXA_APPLET_TABLES());
+        return registry;
+    }();
+    static const AppletDefinition definition{vexa::tables::VEXA_APPLET_TABLES(), handlers, {}};
+    return definition;
+}
+
+}  // namespace vexa::core

@@ -1,0 +1,43 @@
+#pragma once
+// What one applet library gives the shared applet object: its tables, the setters and
+// getters of its public parameters, and the family's own start-up steps. The family glue
+// defines vexa::core::appletDefinition() once per applet library.
+#include <memory>
+
+#include "AppletTables.h"
+#include "ParameterHandlers.h"
+
+class FgPxWrapperImpl;
+class Fg_ConfigFileParser;
+
+namespace vexa::core {
+
+// Per-object state that a family's access layer keeps beside the port shadows (debug
+// points, output formats, LUT copies, simulator timing, ...).
+struct FamilyState {
+    virtual ~FamilyState() = default;
+};
+
+// The family's start-up and configuration steps; a null step is skipped (the
+// configuration key steps then read nothing and write nothing).
+struct FamilySteps {
+    std::unique_ptr<FamilyState> (*makeState)(FgPxWrapperImpl& applet) = nullptr;
+    void (*retrievePxParameterIds)(FgPxWrapperImpl& applet) = nullptr;
+    void (*buildParameterDescriptions)(FgPxWrapperImpl& applet) = nullptr;
+    void (*readDesignMetadata)(FgPxWrapperImpl& applet) = nullptr;
+    // Replaces the table-driven defaults when set.
+    void (*applyParameterDefaults)(FgPxWrapperImpl& applet) = nullptr;
+    bool (*readConfigFileKeys)(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) = nullptr;
+    void (*writeConfigFileKeys)(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) = nullptr;
+};
+
+struct AppletDefinition {
+    const vexa::tables::AppletTables& tables;
+    const ParameterHandlers& handlers;
+    FamilySteps steps;
+};
+
+// Defined by the family glue of each applet library.
+const AppletDefinition& appletDefinition();
+
+}  // namespace vexa::core
