@@ -1,4 +1,5 @@
 #include "DynamicLibrary.h"
+#include "OsServices.h"
 
 #include <cerrno>
 #include <dlfcn.h>
@@ -47,7 +48,25 @@ bool DynamicLibrary::open(const std::string& name) {
     path_ = isLinuxLibraryName(base) ? name : nativeName(name);
     errno = 0;
     dlerror();
-    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (slash == std::string::npos) {
+        // A bare name: one already in the process wins; then the folder of the library
+        // that holds this code (what RUNPATH $ORIGIN gives, also where a sanitizer's
+        // dlopen interceptor hides the caller); then the loader's own search.
+        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        if (handle_ == nullptr) {
+            const std::string own = modulePathOf(reinterpret_cast<const void*>(&nativeName));
+            const auto ownSlash = own.find_last_of('/');
+            if (ownSlash != std::string::npos) {
+                const std::string beside = own.substr(0, ownSlash + 1) + path_;
+                handle_ = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+                if (handle_ != nullptr)
+                    path_ = beside;
+            }
+        }
+        dlerror();
+    }
+    if (handle_ == nullptr)
+        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ != nullptr) {
         errorCode_ = 0;
         errorText_.clear();

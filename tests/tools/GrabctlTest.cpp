@@ -1,0 +1,308 @@
+// grabctl run as a process, the way a person or a script uses it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ErrorText.h"
+#include "GrabctlRunner.h"
+
+namespace {
+
+using grabctl_test::Outcome;
+using grabctl_test::runGrabctl;
+using grabctl_test::ScratchFolder;
+
+const std::string kApplet = "grab_dual_base_line_gray";
+
+bool appletBuilt() {
+    return std::filesystem::exists(std::string(VEXA_BUILD_LIB) + "/" + kApplet + ".so");
+}
+
+#define REQUIRE_APPLET() \
+    if (!appletBuilt()) GTEST_SKIP() << kApplet << ".so is not built"
+
+// The code of a failure line "<what>: <code>, <meaning of the code>".
+struct Reported {
+    bool matched = false;
+    int code = 0;
+};
+Reported reported(const std::string& err, const std::string& what) {
+    size_t at = err.find(what + ": -");
+    if (at == std::string::npos) return {};
+    std::istringstream rest(err.substr(at + what.size() + 2));
+    int code = 0;
+    std::string meaning;
+    if (!(rest >> code) || rest.get() != ',' || rest.get() != ' ' || !std::getline(rest, meaning))
+        return {};
+    if (meaning != grabctl::errorMeaning(code)) return {};
+    return {true, code};
+}
+
+// Printed lines split into blank-separated words.
+using Rows = std::vector<std::vector<std::string>>;
+Rows rowsOf(const std::string& text) {
+    Rows rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        rows.emplace_back();
+        for (std::string w; words >> w;) rows.back().push_back(w);
+    }
+    return rows;
+}
+
+// The words of the first row whose first word is `first`; empty when there is none.
+std::vector<std::string> rowOf(const std::string& text, const std::string& first) {
+    for (auto& row : rowsOf(text))
+        if (!row.empty() && row[0] == first) return row;
+    return {};
+}
+
+// A small design for the applet: one parameter per value form, ids 1 to 4; the applet
+// reaches them directly as ids 2000001 to 2000004.
+const char* kTestDesign =
+    "vexa-design 1\n"
+    "name grab_dual_base_line_gray\n"
+    "param Device1_Process0_Test_Count id=1 type=uint32 init=7\n"
+    "param Device1_Process0_Test_Offset id=2 type=int32 init=0\n"
+    "param Device1_Process0_Test_Period id=3 type=double init=0\n"
+    "param Device1_Process0_Test_Label id=4 type=string init=start\n";
+
+TEST(ToolsGrabctl, UsageAndLookupMistakesAnswerWithAMessageAndANonZeroCode) {
+    ScratchFolder empty;
+    ScratchFolder junk;
+    grabctl_test::writeFile(junk.file("notanapplet.so"), "this is no library");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string inErr;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "usage: grabctl"},
+        {{"--log"}, 2, "--log needs a value"},
+        {{"--log", "loud", "applets"}, 2, "bad log level 'loud'"},
+        {{"applets", "extra"}, 2, "applets takes no arguments"},
+        {{"--dir", empty.path(), "no_such_applet", "params"}, 1,
+         "open no_such_applet: cannot load " + empty.path() + "/no_such_applet.so"},
+        {{"--dir", junk.path(), "notanapplet", "info"}, 1, "open notanapplet: cannot load"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        Outcome o = runGrabctl(c.args);
+        EXPECT_EQ(o.exitCode, c.exitCode);
+        EXPECT_NE(o.err.find(c.inErr), std::string::npos) << o.err;
+    }
+    Outcome none = runGrabctl({"--dir", junk.path(), "applets"});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, "no applets in " + junk.path() + "\n");
+    Outcome help = runGrabctl({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("set NAME|ID VALUE"), std::string::npos);
+}
+
+TEST(ToolsGrabctl, AppletsListsTheBuiltApplets) {
+    REQUIRE_APPLET();
+    Outcome o = runGrabctl({"applets"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    auto row = rowOf(o.out, kApplet);
+    ASSERT_GE(row.size(), 3u) << o.out;
+    EXPECT_EQ(row[1], "2");  // ports
+}
+
+TEST(ToolsGrabctl, ParamsListsEveryParameterWithItsCurrentValue) {
+    REQUIRE_APPLET();
+    Outcome table = runGrabctl({kApplet, "params"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_EQ(rowsOf(table.out).front(),
+              (std::vector<std::string>{"ID", "NAME", "ACCESS", "VALUE", "RANGE"}));
+    // the number of processes answers on every applet, described or not
+    auto row = rowOf(table.out, "3070");
+    ASSERT_GE(row.size(), 4u) << table.out;
+    EXPECT_EQ(row[1], "FG_NR_OF_PROCESSES");
+    EXPECT_EQ(row[3], "2");
+
+    Outcome json = runGrabctl({kApplet, "params", "--json", "--port", "1"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.front(), '[');
+    EXPECT_EQ(json.out.substr(json.out.size() - 2), "]\n");
+    EXPECT_NE(json.out.find("\"id\":3070,\"name\":\"FG_NR_OF_PROCESSES\",\"value\":2"),
+              std::string::npos);
+    // one object per table row
+    auto rows = std::count(table.out.begin(), table.out.end(), '\n') - 1;
+    auto objects = std::count(json.out.begin(), json.out.end(), '{') -
+                   std::count(json.out.begin(), json.out.end(), '[') + 1;
+    EXPECT_GE(objects, rows);
+}
+
+TEST(ToolsGrabctl, GetFindsAParameterByNameOrById) {
+    REQUIRE_APPLET();
+    for (const char* key : {"FG_NR_OF_PROCESSES", "3070"}) {
+        Outcome o = runGrabctl({kApplet, "get", key});
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.out, "2\n") << key;
+    }
+}
+
+TEST(ToolsGrabctl, ScriptSetsThenGetsEveryValueFormOnOneOpenApplet) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    grabctl_test::writeFile(work.file("test.hap"), kTestDesign);
+    const std::string script =
+        "# one applet, several commands\n"
+        "get 2000001\n"
+        "set 2000001 42\n"
+        "get 2000001\n"
+        "set 2000002 -5 --type 1\n"
+        "get 2000002 --type 1\n"
+        "set 2000003 2.5 --type 5\n"
+        "get 2000003 --type 5\n"
+        "set 2000004 \"two words\" --type 6\n"
+        "get 2000004 --type 6\n";
+    grabctl_test::writeFile(work.file("script"), script);
+    const std::string expected = "7\n42\n-5\n2.5\ntwo words\n";
+    // from a file, from standard input with "run -", and from standard input alone
+    const std::vector<std::vector<std::string>> commands = {
+        {"run", work.file("script")}, {"run", "-"}, {}};
+    for (const auto& command : commands) {
+        std::vector<std::string> args{"--no-defaults", "--hap", work.file("test.hap"), kApplet};
+        args.insert(args.end(), command.begin(), command.end());
+        Outcome o = runGrabctl(args, command.empty() || command[1] == "-" ? script : "");
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.out, expected);
+    }
+}
+
+TEST(ToolsGrabctl, AFailingScriptLineStopsTheScriptWithItsLineAndCode) {
+    REQUIRE_APPLET();
+    Outcome o = runGrabctl({kApplet, "run", "-"},
+                            "get FG_NR_OF_PROCESSES\nset FG_NR_OF_PROCESSES 3\nget 3070\n");
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.out, "2\n");
+    Reported r = reported(o.err, "grabctl: line 2: set FG_NR_OF_PROCESSES=3 on port 0");
+    EXPECT_TRUE(r.matched) << o.err;
+    EXPECT_EQ(r.code, -12);  // read-only
+}
+
+TEST(ToolsGrabctl, InvalidValuesArePrintedWithCodeMeaningAndRequest) {
+    REQUIRE_APPLET();
+    // refused by the applet: exit code 1 and the applet's code in words
+    Outcome unaligned = runGrabctl({kApplet, "set", "FG_WIDTH", "5"});
+    EXPECT_EQ(unaligned.exitCode, 1);
+    Reported r = reported(unaligned.err, "grabctl: set FG_WIDTH=5 on port 0");
+    EXPECT_TRUE(r.matched) << unaligned.err;
+    if (runGrabctl({kApplet, "set", "FG_WIDTH", "1024"}).exitCode == 0) {
+        EXPECT_EQ(r.code, -7080);  // once widths are settable, 5 is refused for alignment
+    }
+
+    Outcome unknown = runGrabctl({kApplet, "get", "FG_NO_SUCH_PARAMETER", "--port", "1"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    r = reported(unknown.err, "grabctl: get FG_NO_SUCH_PARAMETER on port 1");
+    EXPECT_TRUE(r.matched) << unknown.err;
+    EXPECT_EQ(r.code, -2070);
+
+    // refused before the applet is asked: exit code 2 and the reason
+    struct Case {
+        std::vector<std::string> command;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"set", "3070", "abc"}, "grabctl: set FG_NR_OF_PROCESSES=abc on port 0: 'abc' is not"},
+        {{"set", "3070", "1", "--type", "99"}, "value type code 99 is none of"},
+        {{"get", "3070", "--port", "-1"}, "bad port '-1'"},
+        {{"get"}, "usage: get NAME|ID"},
+        {{"set", "FG_WIDTH"}, "usage: set NAME|ID VALUE"},
+        {{"frobnicate"}, "frobnicate: unknown command"},
+        {{"params", "--colour"}, "unknown option --colour"},
+        {{"get", "3070", "12", "--type", "2"}, "an index is only given for array parameters"},
+        {{"set", "2000001", "1.5", "--type", "4"}, "'1.5' is not a 64-bit unsigned integer"},
+        {{"set", "2000001", "x", "--type", "4098"}, "give INDEX=VALUE or FIRST:V1,V2,..."},
+        {{"get", "2000001", "0:0", "--type", "4096"}, "bad range '0:0'"},
+        {{"run", "/no/such/script"}, "run /no/such/script: cannot read the script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.command));
+        std::vector<std::string> args{kApplet};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        Outcome o = runGrabctl(args);
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+}
+
+TEST(ToolsGrabctl, XmlIsWrittenToTheFileGiven) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    const std::string file = work.file("port1.xml");
+    Outcome o = runGrabctl({kApplet, "xml", "--port", "1", "-o", file});
+    if (o.exitCode != 0) {
+        // a port without descriptions is refused in words, and no file is left behind
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_TRUE(reported(o.err, "grabctl: xml on port 1").matched) << o.err;
+        EXPECT_FALSE(std::filesystem::exists(file));
+        return;
+    }
+    EXPECT_EQ(o.out, "");
+    std::string text = grabctl_test::readFile(file);
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u) << text.substr(0, 200);
+    Outcome stdoutCopy = runGrabctl({kApplet, "xml", "--port", "1"});
+    EXPECT_EQ(stdoutCopy.exitCode, 0);
+    EXPECT_EQ(stdoutCopy.out.substr(0, text.size()), text);
+
+    Outcome unwritable = runGrabctl({kApplet, "xml", "-o", work.file("no/such/dir/x.xml")});
+    EXPECT_EQ(unwritable.exitCode, 2);
+    EXPECT_NE(unwritable.err.find("xml on port 0: cannot write"), std::string::npos);
+}
+
+TEST(ToolsGrabctl, SavedConfigurationLoadsInASecondProcessWithTheSameValues) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    const std::string mcf = work.file("camera.mcf");
+    // widths change when the applet can set them; the save and load hold either way
+    Outcome saved = runGrabctl({kApplet, "run", "-"},
+                                "set FG_WIDTH 2048 --port 1\n");
+    bool widthSettable = saved.exitCode == 0;
+    saved = runGrabctl({kApplet, "run", "-"},
+                        std::string(widthSettable ? "set FG_WIDTH 2048 --port 1\n" : "") +
+                            "save " + mcf + "\nparams --json --port 0\nparams --json --port 1\n");
+    if (saved.exitCode != 0) {
+        EXPECT_TRUE(reported(saved.err, "save " + mcf).matched) << saved.err;
+        GTEST_SKIP() << "the applet cannot save yet: " << saved.err;
+    }
+    Outcome loaded = runGrabctl({kApplet, "run", "-"},
+                                 "load " + mcf + "\nparams --json --port 0\nparams --json --port 1\n");
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+    EXPECT_EQ(loaded.out, saved.out);
+    if (widthSettable) {
+        Outcome width = runGrabctl({kApplet, "run", "-"},
+                                    "load " + mcf + "\nget FG_WIDTH --port 1\nget FG_WIDTH\n");
+        EXPECT_EQ(width.out.substr(0, 5), "2048\n");
+    }
+}
+
+TEST(ToolsGrabctl, InfoAndEventsDescribeTheApplet) {
+    REQUIRE_APPLET();
+    Outcome info = runGrabctl({kApplet, "info"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(rowOf(info.out, "name:"), (std::vector<std::string>{"name:", kApplet}));
+    EXPECT_EQ(rowOf(info.out, "ports:"), (std::vector<std::string>{"ports:", "2"}));
+    auto model = rowOf(info.out, "board");
+    ASSERT_FALSE(model.empty()) << info.out;
+    EXPECT_EQ(model.back(), "30017");
+    Outcome events = runGrabctl({kApplet, "events"});
+    EXPECT_EQ(events.exitCode, 0) << events.err;
+    EXPECT_FALSE(events.out.empty());
+}
+
+TEST(ToolsGrabctl, AMissingDesignFileFailsTheOpenInWords) {
+    REQUIRE_APPLET();
+    Outcome o = runGrabctl({"--hap", "/no/such/design.hap", kApplet, "info"});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("grabctl: open " + kApplet + ": -100, hardware applet not loaded"),
+              std::string::npos)
+        << o.err;
+}
+
+}  // namespace

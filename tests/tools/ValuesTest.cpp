@@ -1,0 +1,130 @@
+// Parsing and formatting of the values that grabctl reads from a command line.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ErrorText.h"
+#include "Session.h"
+#include "Values.h"
+
+namespace {
+
+using grabctl::parseDouble;
+using grabctl::parseInt32;
+using grabctl::parseInt64;
+using grabctl::parseUInt32;
+using grabctl::parseUInt64;
+
+struct IntCase {
+    const char* text;
+    std::optional<int64_t> int32;   // expected parseInt32
+    std::optional<int64_t> uint32;  // expected parseUInt32
+};
+
+TEST(ToolsValues, IntegersOfThirtyTwoBitsAcceptOnlyWholeNumbersThatFit) {
+    const std::vector<IntCase> cases = {
+        {"0", 0, 0},
+        {"1024", 1024, 1024},
+        {"+7", 7, 7},
+        {"-1", -1, std::nullopt},
+        {"0x10", 16, 16},
+        {"0XfF", 255, 255},
+        {"2147483647", 2147483647, 2147483647},
+        {"2147483648", std::nullopt, 2147483648},
+        {"-2147483648", -2147483648LL, std::nullopt},
+        {"4294967295", std::nullopt, 4294967295LL},
+        {"4294967296", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"-", std::nullopt, std::nullopt},
+        {"0x", std::nullopt, std::nullopt},
+        {"12abc", std::nullopt, std::nullopt},
+        {" 12", std::nullopt, std::nullopt},
+        {"1.5", std::nullopt, std::nullopt},
+        {"--3", std::nullopt, std::nullopt},
+        {"+-3", std::nullopt, std::nullopt},
+        {"FG_GRAY", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto i = parseInt32(c.text);
+        auto u = parseUInt32(c.text);
+        EXPECT_EQ(i ? std::optional<int64_t>(*i) : std::nullopt, c.int32);
+        EXPECT_EQ(u ? std::optional<int64_t>(*u) : std::nullopt, c.uint32);
+    }
+}
+
+TEST(ToolsValues, SixtyFourBitIntegersReachTheirLimits) {
+    EXPECT_EQ(parseInt64("-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(parseInt64("9223372036854775807"), INT64_MAX);
+    EXPECT_EQ(parseInt64("9223372036854775808"), std::nullopt);
+    EXPECT_EQ(parseInt64("-9223372036854775809"), std::nullopt);
+    EXPECT_EQ(parseUInt64("18446744073709551615"), UINT64_MAX);
+    EXPECT_EQ(parseUInt64("0xFFFFFFFFFFFFFFFF"), UINT64_MAX);
+    EXPECT_EQ(parseUInt64("18446744073709551616"), std::nullopt);
+    EXPECT_EQ(parseUInt64("-1"), std::nullopt);
+}
+
+TEST(ToolsValues, DoublesAreReadAndWrittenTheSameUnderAnyLocale) {
+    // a locale with a decimal comma, when the machine has one, must change nothing
+    const char* locale = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    EXPECT_EQ(parseDouble("1.5"), 1.5);
+    EXPECT_EQ(parseDouble("-2e3"), -2000.0);
+    EXPECT_EQ(parseDouble("7"), 7.0);
+    EXPECT_EQ(parseDouble("1,5"), std::nullopt);
+    EXPECT_EQ(parseDouble("nan"), std::nullopt);
+    EXPECT_EQ(parseDouble("inf"), std::nullopt);
+    EXPECT_EQ(parseDouble("1e999"), std::nullopt);
+    EXPECT_EQ(parseDouble(""), std::nullopt);
+    EXPECT_EQ(grabctl::formatDouble(0.1), "0.1");
+    EXPECT_EQ(grabctl::formatDouble(375.0), "375");
+    const double awkward = 124.99999999999999;
+    EXPECT_EQ(parseDouble(grabctl::formatDouble(awkward)), awkward);
+    if (locale) std::setlocale(LC_ALL, "C");
+}
+
+TEST(ToolsValues, JsonStringsEscapeQuotesControlsAndLatin1Bytes) {
+    EXPECT_EQ(grabctl::jsonString("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");
+    EXPECT_EQ(grabctl::jsonString("\xb5s"), "\"\\u00b5s\"");
+    EXPECT_EQ(grabctl::jsonString(std::string("\x01", 1)), "\"\\u0001\"");
+}
+
+TEST(ToolsCommandLine, WordsSplitAtBlanksWithQuotesAndComments) {
+    using Words = std::vector<std::string>;
+    const std::vector<std::pair<std::string, Words>> cases = {
+        {"set FG_WIDTH 1024", {"set", "FG_WIDTH", "1024"}},
+        {"  get\tFG_WIDTH  --port 1 ", {"get", "FG_WIDTH", "--port", "1"}},
+        {"set FG_LUT_CUSTOM_FILE \"my lut.lut\"", {"set", "FG_LUT_CUSTOM_FILE", "my lut.lut"}},
+        {"set X \"\"", {"set", "X", ""}},
+        {"set X \"a\\\"b\"", {"set", "X", "a\"b"}},
+        {"# a comment", {}},
+        {"get FG_WIDTH # why", {"get", "FG_WIDTH"}},
+        {"set X \"#not a comment\"", {"set", "X", "#not a comment"}},
+        {"", {}},
+        {"get X\r", {"get", "X"}},
+    };
+    for (const auto& [line, words] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(grabctl::splitCommandLine(line), words);
+    }
+    EXPECT_THROW(grabctl::splitCommandLine("set X \"open"), grabctl::Failure);
+}
+
+TEST(ToolsErrorText, FailureMessagesNameWhatWasAskedTheCodeAndItsMeaning) {
+    grabctl::Failure withCode{"set FG_WIDTH=5 on port 0", -7080, {}};
+    EXPECT_EQ(withCode.message(),
+              "set FG_WIDTH=5 on port 0: -7080, value not aligned (widths and offsets in "
+              "multiples of 4, line Bayer heights even)");
+    EXPECT_EQ(withCode.exitCode(), 1);
+    grabctl::Failure usage{"set FG_WIDTH=abc on port 0", 0, "not a number"};
+    EXPECT_EQ(usage.message(), "set FG_WIDTH=abc on port 0: not a number");
+    EXPECT_EQ(usage.exitCode(), 2);
+    for (int code : {-12, -100, -500, -2001, -2031, -2070, -2075, -2076, -2078, -2130, -2140,
+                     -2141, -5000, -5001, -6000, -8000})
+        EXPECT_STRNE(grabctl::errorMeaning(code), "unknown error") << code;
+    EXPECT_STREQ(grabctl::errorMeaning(-424242), "unknown error");
+}
+
+}  // namespace

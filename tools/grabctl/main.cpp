@@ -1,0 +1,182 @@
+// grabctl: plays the host for an applet library on the simulated board.
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Applet.h"
+#include "Discovery.h"
+#include "ErrorText.h"
+#include "Session.h"
+#include "Values.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: grabctl [--dir DIR] applets\n"
+    "       grabctl [options] APPLET COMMAND [ARGS]\n"
+    "\n"
+    "commands:\n"
+    "  params [--port N] [--json]           every public parameter with value and range\n"
+    "  get NAME|ID [INDEX|FIRST:COUNT] [--port N] [--type N]\n"
+    "  set NAME|ID VALUE [--port N] [--type N]\n"
+    "  xml [--port N] [-o FILE]             parameter description as GenApi XML\n"
+    "  save FILE.mcf | load FILE.mcf        camera configuration file\n"
+    "  info                                 the applet's information queries\n"
+    "  events                               event names and masks\n"
+    "  run SCRIPT | run -                   one command per line (no command: standard input)\n"
+    "\n"
+    "options:\n"
+    "  --dir DIR        folder of the applet libraries (default: ../lib beside the program)\n"
+    "  --no-defaults    open without writing the parameter defaults (init flag bit 0)\n"
+    "  --hap FILE       run the applet on this design file instead of its own\n"
+    "  --log LEVEL      show the applet's log records of LEVEL and above on standard error\n";
+
+// Log records below this level are not shown unless --log asks for them.
+constexpr const char* kQuietLogLevel = "4294967295";
+constexpr const char* kLogLevelVariable = "TRACE_FANOUT_HUB_LEVEL";
+
+struct Options {
+    std::string folder;
+    bool noDefaults = false;
+    std::string hapFile;
+    std::optional<std::string> logLevel;
+    bool help = false;
+    std::vector<std::string> words;  // applet or "applets", then the command
+};
+
+[[noreturn]] void badUsage(const std::string& text) {
+    throw grabctl::Failure{"usage", 0, text};
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto operand = [&]() -> std::string {
+            if (i + 1 >= argc) badUsage(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--dir") {
+            o.folder = operand();
+        } else if (a == "--no-defaults") {
+            o.noDefaults = true;
+        } else if (a == "--hap") {
+            o.hapFile = operand();
+        } else if (a == "--log") {
+            std::string level = operand();
+            if (!grabctl::parseUInt32(level)) badUsage("bad log level '" + level + "'");
+            o.logLevel = level;
+        } else if (a == "-h" || a == "--help") {
+            o.help = true;
+        } else {
+            o.words.push_back(a);
+        }
+    }
+    return o;
+}
+
+int listApplets(const std::string& folder) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& path : grabctl::candidateLibraries(folder)) {
+        try {
+            grabctl::AppletLibrary lib(path);
+            std::string name = lib.infoText(0x1050);
+            if (name.empty()) name = grabctl::appletBaseName(path);
+            rows.push_back({name, std::to_string(lib.infoResult(0x0700)), lib.infoText(0x1060),
+                            lib.infoText(0x1010)});
+        } catch (const std::exception&) {
+            // not an applet library
+        }
+    }
+    if (rows.empty()) {
+        std::cout << "no applets in " << folder << '\n';
+        return 0;
+    }
+    size_t width = 4;
+    for (const auto& r : rows) width = std::max(width, r[0].size());
+    std::cout << "NAME" << std::string(width - 4 + 2, ' ') << "PORTS  VERSION  CATEGORY\n";
+    for (const auto& r : rows) {
+        std::cout << r[0] << std::string(width - r[0].size() + 2, ' ') << r[1]
+                  << std::string(r[1].size() < 7 ? 7 - r[1].size() : 1, ' ') << r[2]
+                  << std::string(r[2].size() < 9 ? 9 - r[2].size() : 1, ' ') << r[3] << '\n';
+    }
+    return 0;
+}
+
+int runApplet(const Options& o) {
+    const std::string& applet = o.words[0];
+    std::string path = grabctl::appletLibraryPath(applet, o.folder);
+    std::optional<grabctl::AppletLibrary> library;
+    try {
+        library.emplace(path);
+    } catch (const std::exception& e) {
+        std::cerr << "grabctl: open " << applet << ": cannot load " << path << ": " << e.what()
+                  << '\n';
+        return 1;
+    }
+    grabctl::Applet::Options open;
+    open.initFlags = o.noDefaults ? 1 : 0;
+    open.hapFile = o.hapFile;
+    open.appletName = grabctl::appletBaseName(path);
+    std::optional<grabctl::Applet> handle;
+    try {
+        handle.emplace(*library, open);
+    } catch (const grabctl::Applet::OpenError& e) {
+        std::cerr << "grabctl: open " << applet << ": " << grabctl::describeError(e.code)
+                  << (e.detail.empty() ? "" : " (" + e.detail + ")") << '\n';
+        return 1;
+    }
+    grabctl::Session session(*handle, std::cout);
+    std::vector<std::string> command(o.words.begin() + 1, o.words.end());
+    if (command.empty() || command[0] == "run") {
+        if (command.size() > 2) badUsage("run SCRIPT");
+        std::string script = command.size() == 2 ? command[1] : "-";
+        if (script == "-") return session.runScript(std::cin, std::cerr);
+        std::ifstream in(script);
+        if (!in) throw grabctl::Failure{"run " + script, 0, "cannot read the script"};
+        return session.runScript(in, std::cerr);
+    }
+    session.execute(command);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        Options o = parseOptions(argc, argv);
+        if (o.help) {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (o.words.empty()) {
+            std::cerr << kUsage;
+            return 2;
+        }
+        if (o.folder.empty()) o.folder = grabctl::defaultAppletFolder();
+        // the logging dispatcher reads its level when an applet's logger registers
+        if (o.logLevel)
+            setenv(kLogLevelVariable, o.logLevel->c_str(), 1);
+        else
+            setenv(kLogLevelVariable, kQuietLogLevel, 0);
+        if (o.words[0] == "applets") {
+            if (o.words.size() != 1) badUsage("applets takes no arguments");
+            return listApplets(o.folder);
+        }
+        return runApplet(o);
+    } catch (const grabctl::Failure& f) {
+        std::cout.flush();
+        std::cerr << "grabctl: " << f.message() << '\n';
+        return f.exitCode();
+    } catch (const std::exception& e) {
+        std::cerr << "grabctl: " << e.what() << '\n';
+        return 1;
+    } catch (...) {
+        std::cerr << "grabctl: unexpected failure\n";
+        return 1;
+    }
+}
