@@ -1,8 +1,12 @@
 // Family glue of the dual line-scan applets: one source, compiled once per applet library
 // with VEXA_APPLET naming the applet. It hands the shared applet object the applet's
 // tables and the registry of its parameter setters and getters.
+#include "AccessLayer.h"
+#include "AccessRowsEntry.h"
 #include "AppletDefinition.h"
 #include "AppletTablesEntry.h"
+#include "DualLineConfig.h"
+#include "DualLineDescriptions.h"
 #include "ParameterHandlers.h"
 
 #ifndef VEXA_APPLET
@@ -19,10 +23,17 @@ const AppletDefinition& appletDefinition() {
         ParameterHandlers registry;
         // Cached getters of the shadow-valued parameters; the access layer's own
         // setters and getters take their rows as they are added.
+        vexa::access::registerAccessLayer(registry, vexa::tables::VEXA_JOIN(accessRows_, VEXA_APPLET)());
         addShadowGetters(registry, vexa::tables::VEXA_APPLET_TABLES());
         return registry;
     }();
-    static const AppletDefinition definition{vexa::tables::VEXA_APPLET_TABLES(), handlers, {}};
+    static const AppletDefinition definition{
+        vexa::tables::VEXA_APPLET_TABLES(), handlers,
+        FamilySteps{.makeState = &vexa::access::makeAccessState,
+                    .retrievePxParameterIds = &vexa::access::retrievePxParameterIds,
+                    .buildParameterDescriptions = &vexa::dual_line::buildParameterDescriptions,
+                    .readConfigFileKeys = &vexa::dual_line::readConfigFileKeys,
+                    .writeConfigFileKeys = &vexa::dual_line::writeConfigFileKeys}};
     return definition;
 }
 

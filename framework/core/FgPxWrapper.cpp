@@ -5,6 +5,7 @@
 #include "ErrorCodes.h"
 #include "Logging.h"
 #include "ModuleCells.h"
+#include "ParameterInfoBuilderXML.h"
 
 using vexa::tools::logging::logIf;
 namespace error = vexa::core::error;
@@ -150,21 +151,17 @@ void FgPxWrapper::setBoardAndAppletHandles(VexaBoardHandle boardHandle,
     host_->appletHandle = appletHandle;
 }
 
-// Configuration files and the XML description are served by the persistence layer,
-// which the applet object does not bind yet: the slots answer -2130 (not supported).
-int FgPxWrapper::saveConfig(VexaGrabber*, const char*) {
-    setLastError(error::kNotSupported);
-    return error::kNotSupported;
-}
+// saveConfig and loadConfig: ConfigSlots.cpp.
 
-int FgPxWrapper::loadConfig(VexaGrabber*, const char*) {
-    setLastError(error::kNotSupported);
-    return error::kNotSupported;
-}
-
-int FgPxWrapper::getParameterInfoXML(VexaGrabber*, int, char*, unsigned int*) {
-    setLastError(error::kNotSupported);
-    return error::kNotSupported;
+// The port's description tree as a GenApi document in the caller's buffer (size query
+// with a null buffer); the result is also the last error.
+int FgPxWrapper::getParameterInfoXML(VexaGrabber*, int port, char* buffer,
+                                     unsigned int* length) {
+    const char* model = getAppletName();
+    const int result = copyParameterInfoXML(getParameterInfoTable(), model ? model : "", port,
+                                            buffer, length);
+    setLastError(result);
+    return result;
 }
 
 void* FgPxWrapper::allocShading(std::int32_t, std::uint32_t) { return nullptr; }

@@ -108,6 +108,12 @@ void FgPxWrapperImpl::buildParameterDescriptions() {
     }
 }
 
+int FgPxWrapperImpl::getParameterInfoXML(VexaGrabber* ignored, int port, char* buffer,
+                                         unsigned int* length) {
+    vexa::templates::platform::CriticalSectionGuard guard(lock_);
+    return FgPxWrapper::getParameterInfoXML(ignored, port, buffer, length);
+}
+
 void FgPxWrapperImpl::retrievePxParameterIds() {
     if (definition_.steps.retrievePxParameterIds != nullptr) {
         definition_.steps.retrievePxParameterIds(*this);

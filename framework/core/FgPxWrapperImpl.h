@@ -34,6 +34,9 @@ public:
     int setDmaAlignment(int, int) override;
     int getDmaAlignment(int) override;
     void buildParameterDescriptions() override;
+    // Renders under the object's lock, so a concurrent set never tears a document.
+    int getParameterInfoXML(VexaGrabber* ignored, int port, char* buffer,
+                            unsigned int* length) override;
     int setParameterWithType(int id, const void* value, int dmaIndex, int type) override;
     int getParameterWithType(int id, void* value, int dmaIndex, int type) override;
     int freeParameterStringWithType(int id, void* value, int dmaIndex, int type) override;
@@ -47,6 +50,9 @@ public:
     const char* getAppletName() override;
     const char* getConfigVersion() override;
     int getLoadAppletId() override;
+    // Save and load hold the object's lock around the base class's file frame.
+    int saveConfig(VexaGrabber* hostHandle, const char* file) override;
+    int loadConfig(VexaGrabber* hostHandle, const char* file) override;
 
     // --- start-up steps, in the order Std_entry runs them ---
     void registerParameters();
@@ -62,6 +68,7 @@ public:
 
     // --- what the family's access layer works with ---
     const vexa::tables::AppletTables& tables() const { return definition_.tables; }
+    const vexa::core::ParameterHandlers& handlers() const { return definition_.handlers; }
     int processCount() const { return processCount_; }
     PortShadow& portShadow(int port) { return ports_.at(static_cast<std::size_t>(port)); }
     vexa::core::FamilyState* familyState() { return familyState_.get(); }

@@ -67,6 +67,8 @@ public:
     // Flushes, closes and moves the written file onto the target. 0, or -5001 when any
     // write, the close or the rename failed; the target is then unchanged.
     int commitSaveFile();
+    // Marks the save in progress failed: commitSaveFile then answers -5001.
+    void markWriteFailed() { writeFailed_ = true; }
 
     void writeConfigFileHeader();
     // Key writers answer 0, or -5001 once a write has failed.

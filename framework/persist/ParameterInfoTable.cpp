@@ -249,6 +249,14 @@ ParameterInfoNode* ParameterInfoTable::addIntFieldParameter(
 }
 
 
+int ParameterInfoTable::setCategoryName(ParameterInfoNode* category, const char* name) {
+    if (!isCategory(category)) return -2070;
+    char* copy = copyText(name);
+    std::free(category->name);
+    category->name = copy;
+    return 0;
+}
+
 int ParameterInfoTable::setEnumEntry(ParameterInfoNode* node, int index, const char* entryName,
                                      int32_t value, const char* entryDescription) {
     if (!node || node->kind != PARAMINFO_ENUM || index < 0 ||

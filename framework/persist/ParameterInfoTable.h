@@ -137,6 +137,10 @@ public:
     int setEnumEntry(ParameterInfoNode* node, int index, const char* entryName, int32_t value,
                      const char* entryDescription);
 
+    // Gives a category a copy of name (categories are made without one). 0 on success;
+    // -2070 for a node that is not a category.
+    int setCategoryName(ParameterInfoNode* category, const char* name);
+
     // Head of the slot's chain of top-level categories (the one added last), or nullptr.
     ParameterInfoNode* getRoot(int slot) const;
 

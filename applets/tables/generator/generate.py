@@ -661,6 +661,8 @@ def main(argv):
         write_if_changed(os.path.join(args.out, "AppletTablesEntry.h"), emit_header(t))
         write_if_changed(os.path.join(args.out, f"AppletTables_{args.applet}.cpp"), emit_cpp(t, design, icon_png))
         write_if_changed(args.design, design)
+        import access_rows  # the access layer's setter and getter rows
+        access_rows.write(sys.modules[__name__], args.data, t, args.out)
     except DataError as e:
         print(f"error: {e}", file=sys.stderr)
         return 1

@@ -1,0 +1,192 @@
+"""Setter and getter rows of the access layer: families/<family>/setters.csv,
+families/<family>/getters.csv and applets/<applet>/access_constants.csv, turned into
+AccessRows_<applet>.cpp and AccessRowsEntry.h. A family or applet without these files gets
+empty rows. Imported by generate.py; failures raise the generator's DataError."""
+
+import os
+
+CHECKS = {"none": "None", "range": "Range", "real": "RealRange", "list": "List"}
+GETTER_KINDS = {"shared": "Shared", "fixed": "Fixed", "design": "Design", "bespoke": "Bespoke"}
+CONVERSIONS = {"value": "Value", "real": "Real", "const": "Constant", "map": "Map",
+               "input": "InputIndex", "prescale": "Prescale"}
+
+
+def _design_index(g, t, src, line, template, port):
+    name = template.replace("{p}", str(port))
+    names = t["design_names"]
+    if name not in names:
+        g.fail(src.path, line, f"design parameter {name} is not in the applet's list")
+    return names.index(name)
+
+
+def _write(g, t, src, line, text):
+    if "=" not in text:
+        g.fail(src.path, line, f"write '{text}' must be <design>=<conversion>")
+    target, conv = (s.strip() for s in text.split("=", 1))
+    words = conv.split()
+    if not words or words[0] not in CONVERSIONS:
+        g.fail(src.path, line, f"unknown conversion '{conv}'")
+    kind, args = words[0], words[1:]
+    w = dict(kind=CONVERSIONS[kind], constant=0, map=[], failure=-6000, design=[-1, -1])
+    for a in list(args):
+        if a.startswith("!"):
+            w["failure"] = g.parse_int(src, line, a[1:], "failure code")
+            args.remove(a)
+    if kind == "const":
+        if len(args) != 1:
+            g.fail(src.path, line, "const takes one value")
+        w["constant"] = g.parse_int(src, line, args[0], "constant")
+    elif kind == "map":
+        for pair in args:
+            frm, _, to = pair.partition(":")
+            w["map"].append((None if frm == "*" else g.parse_int(src, line, frm, "map key"),
+                             g.parse_int(src, line, to, "map value")))
+    elif args:
+        g.fail(src.path, line, f"conversion '{kind}' takes no values")
+    if target.startswith("host:"):
+        w["host"] = g.parse_int(src, line, target[5:], "host id")
+    else:
+        w["design"] = [_design_index(g, t, src, line, target, p) for p in (0, 1)]
+    return w
+
+
+def load(g, root, t):
+    fam = f"families/{t['family']}"
+    params = t["params"]
+    rows = {"setters": [], "getters": [], "constants": []}
+
+    def param(src, line, name):
+        if name not in params:
+            g.fail(src.path, line, f"{name} is not in {fam}/parameters.csv")
+        return params[name]
+
+    path = os.path.join(root, fam, "setters.csv")
+    if os.path.isfile(path):
+        src = g.Source(root, f"{fam}/setters.csv")
+        seen = set()
+        for line, r in src.csv(["name", "check", "body", "partners", "shared", "writes", "updaters"]):
+            p = param(src, line, r["name"])
+            if p["name"] in seen:
+                g.fail(src.path, line, f"duplicate name {p['name']}")
+            seen.add(p["name"])
+            if not any(c["name"] == p["name"] for c in t["dispatch"]):
+                continue  # the applet does not have this parameter
+            check = r["check"].split(None, 1)
+            if not check or check[0] not in CHECKS:
+                g.fail(src.path, line, f"unknown check '{r['check']}'")
+            row = dict(name=p["name"], id=p["id"], form=p["form"], check=CHECKS[check[0]],
+                       imin=0, imax=0, rmin=0.0, rmax=0.0, table=-1, body=r["body"],
+                       shared=r["shared"] == "1")
+            if check[0] == "range":
+                lo, hi = check[1].split()
+                row["imin"] = g.parse_int(src, line, lo, "minimum")
+                row["imax"] = g.parse_int(src, line, hi, "maximum")
+            elif check[0] == "real":
+                lo, hi = check[1].split()
+                row["rmin"] = g.parse_float(src, line, lo, "minimum")
+                row["rmax"] = g.parse_float(src, line, hi, "maximum")
+            elif check[0] == "list":
+                if check[1] not in t["tables"]:
+                    g.fail(src.path, line, f"allowed-value table '{check[1]}' is missing")
+                row["table"] = t["table_order"].index(check[1])
+            row["partners"] = [param(src, line, n.strip())["id"] for n in r["partners"].split(";") if n.strip()]
+            row["writes"] = [_write(g, t, src, line, w) for w in r["writes"].split(";") if w.strip()]
+            row["updaters"] = [u.strip() for u in r["updaters"].split(";") if u.strip()]
+            rows["setters"].append(row)
+
+    path = os.path.join(root, fam, "getters.csv")
+    if os.path.isfile(path):
+        src = g.Source(root, f"{fam}/getters.csv")
+        seen = set()
+        for line, r in src.csv(["name", "kind", "value", "design", "type", "body"]):
+            p = param(src, line, r["name"])
+            if p["name"] in seen:
+                g.fail(src.path, line, f"duplicate name {p['name']}")
+            seen.add(p["name"])
+            if not any(c["name"] == p["name"] for c in t["dispatch"]):
+                continue
+            if r["kind"] not in GETTER_KINDS:
+                g.fail(src.path, line, f"unknown getter kind '{r['kind']}'")
+            row = dict(name=p["name"], id=p["id"], form=p["form"], kind=GETTER_KINDS[r["kind"]],
+                       value=g.parse_int(src, line, r["value"] or "0", "value"), design=[-1, -1],
+                       type=g.parse_int(src, line, r["type"] or "0", "type"), body=r["body"])
+            if r["design"]:
+                row["design"] = [_design_index(g, t, src, line, r["design"], port) for port in (0, 1)]
+            rows["getters"].append(row)
+
+    path = os.path.join(root, f"applets/{t['applet']}/access_constants.csv")
+    if os.path.isfile(path):
+        src = g.Source(root, f"applets/{t['applet']}/access_constants.csv")
+        for line, r in src.csv(["name", "form", "value"]):
+            if r["form"] not in g.FORMS or r["form"] == "array":
+                g.fail(src.path, line, f"bad form '{r['form']}'")
+            rows["constants"].append((r["name"], r["form"], g.parse_value(src, line, r["form"], r["value"], r["name"])))
+
+    rows["setters"].sort(key=lambda r: r["id"])
+    rows["getters"].sort(key=lambda r: r["id"])
+    return rows
+
+
+def emit_cpp(g, t, rows):
+    a = t["applet"]
+    out = [g.BANNER, '#include "AccessRowsEntry.h"\n\nnamespace vexa::tables {\nnamespace {\n\n']
+    setter_lines = []
+    for i, r in enumerate(rows["setters"]):
+        for j, w in enumerate(r["writes"]):
+            if w["map"]:
+                entries = ", ".join(f"{{{'0' if k is None else k}, {v}, {'true' if k is None else 'false'}}}"
+                                    for k, v in w["map"])
+                out.append(f"constexpr MapEntry kMap{i}_{j}[] = {{{entries}}};\n")
+        writes = []
+        for j, w in enumerate(r["writes"]):
+            m = f"kMap{i}_{j}" if w["map"] else "{}"
+            host = w.get("host", 0)
+            writes.append(f"    {{{{{w['design'][0]}, {w['design'][1]}}}, Conversion::{w['kind']}, "
+                          f"{w['constant']}, {m}, {w['failure']}, {host}}},\n")
+        if writes:
+            out.append(f"constexpr DesignWrite kWrites{i}[] = {{\n{''.join(writes)}}};\n")
+        if r["partners"]:
+            out.append(f"constexpr std::int32_t kPartners{i}[] = {{{', '.join(map(str, r['partners']))}}};\n")
+        if r["updaters"]:
+            out.append(f"constexpr const char* kUpdaters{i}[] = {{{', '.join(g.cstr(u) for u in r['updaters'])}}};\n")
+        setter_lines.append(
+            f"    {{{g.cstr(r['name'])}, {r['id']}, ValueForm::{g.FORMS[r['form']]}, CheckKind::{r['check']}, "
+            f"{g.cint(r['imin'])}, {g.cint(r['imax'])}, {g.cdouble(r['rmin'])}, {g.cdouble(r['rmax'])}, {r['table']}, "
+            f"{g.cstr(r['body'])}, {f'kWrites{i}' if r['writes'] else '{}'}, "
+            f"{f'kPartners{i}' if r['partners'] else '{}'}, {'true' if r['shared'] else 'false'}, "
+            f"{f'kUpdaters{i}' if r['updaters'] else '{}'}}},\n")
+    out.append("\nconstexpr SetterRow kSetters[] = {\n" if setter_lines else "\n")
+    if setter_lines:
+        out.extend(setter_lines)
+        out.append("};\n")
+    getter_lines = [
+        f"    {{{g.cstr(r['name'])}, {r['id']}, ValueForm::{g.FORMS[r['form']]}, GetterKind::{r['kind']}, "
+        f"{g.cint(r['value'])}, {{{r['design'][0]}, {r['design'][1]}}}, {r['type']}, {g.cstr(r['body'])}}},\n"
+        for r in rows["getters"]]
+    if getter_lines:
+        out.append("\nconstexpr GetterRow kGetters[] = {\n")
+        out.extend(getter_lines)
+        out.append("};\n")
+    if rows["constants"]:
+        out.append("\nconstexpr NamedConstant kAccessConstants[] = {\n")
+        for name, form, value in rows["constants"]:
+            out.append(f"    {{{g.cstr(name)}, ValueForm::{g.FORMS[form]}, {g.cvalue(form, value)}}},\n")
+        out.append("};\n")
+    spans = [("kSetters", setter_lines), ("kGetters", getter_lines), ("kAccessConstants", rows["constants"])]
+    body = ", ".join(name if present else "{}" for name, present in spans)
+    out.append(f"\nconstexpr AccessRows kRows{{{body}}};\n\n}}  // namespace\n\n")
+    out.append(f"const AccessRows& accessRows_{a}() {{ return kRows; }}\n\n}}  // namespace vexa::tables\n")
+    return "".join(out)
+
+
+def emit_header(g, t):
+    a = t["applet"]
+    return (g.BANNER + "#pragma once\n\n#include \"AccessRows.h\"\n\nnamespace vexa::tables {\n\n"
+            f"// The setter and getter rows of {a}.\nconst AccessRows& accessRows_{a}();\n\n"
+            "}  // namespace vexa::tables\n")
+
+
+def write(g, root, t, out_dir):
+    rows = load(g, root, t)
+    g.write_if_changed(os.path.join(out_dir, "AccessRowsEntry.h"), emit_header(g, t))
+    g.write_if_changed(os.path.join(out_dir, f"AccessRows_{t['applet']}.cpp"), emit_cpp(g, t, rows))

@@ -1,0 +1,353 @@
+// Id binding, accessors and the setter and getter engine over the generated rows.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "AccessLayer.h"
+#include "AccessWriters.h"
+#include "ErrorCodes.h"
+#include "FgPxWrapperImpl.h"
+#include "Logging.h"
+
+namespace vexa::access {
+
+namespace error = vexa::core::error;
+using vexa::core::SetValue;
+using vexa::tables::CheckKind;
+using vexa::tables::Conversion;
+using vexa::tables::SetterRow;
+using vexa::tables::ValueForm;
+
+namespace {
+
+// Registries of one applet library, filled while its handlers are built (once, before
+// any applet object exists) and only read afterwards.
+struct Registry {
+    std::map<std::string, SetterBody> bodies;
+    std::map<std::string, vexa::core::Getter> getterBodies;
+    std::map<std::string, Updater> updaters;
+    const vexa::tables::AccessRows* rows = nullptr;
+    // Per setter row (same order as rows->setters): its body and resolved updaters.
+    std::vector<SetterBody> rowBodies;
+    std::vector<std::vector<Updater>> rowUpdaters;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+std::size_t rowIndex(const vexa::tables::AccessRows& rows, std::int32_t id) {
+    const auto it = std::lower_bound(rows.setters.begin(), rows.setters.end(), id,
+                                     [](const SetterRow& r, std::int32_t v) { return r.id < v; });
+    if (it == rows.setters.end() || it->id != id) throw error::kInvalidArgument;
+    return static_cast<std::size_t>(it - rows.setters.begin());
+}
+
+const vexa::tables::GetterRow& getterRow(const vexa::tables::AccessRows& rows, std::int32_t id) {
+    const auto it = std::lower_bound(
+        rows.getters.begin(), rows.getters.end(), id,
+        [](const vexa::tables::GetterRow& r, std::int32_t v) { return r.id < v; });
+    if (it == rows.getters.end() || it->id != id) throw error::kInvalidArgument;
+    return *it;
+}
+
+// The row's check: -6000 when the value does not pass; nothing has changed then.
+void checkValue(FgPxWrapperImpl& applet, const SetterRow& row, const SetValue& value) {
+    switch (row.check) {
+    case CheckKind::None: return;
+    case CheckKind::Range: {
+        // A range from 0 or more compares as unsigned 32-bit numbers, so that a negative
+        // value never passes it; a range with a negative minimum compares signed.
+        if (row.minimum < 0) {
+            if (value.int32 < row.minimum || value.int32 > row.maximum) throw error::kOutOfRange;
+            return;
+        }
+        const auto v = static_cast<std::uint32_t>(value.int32);
+        if (v < static_cast<std::uint32_t>(row.minimum) || v > static_cast<std::uint32_t>(row.maximum))
+            throw error::kOutOfRange;
+        return;
+    }
+    case CheckKind::RealRange:
+        // Written so that NaN fails too.
+        if (!(value.real >= row.minimumReal && value.real <= row.maximumReal)) throw error::kOutOfRange;
+        return;
+    case CheckKind::List: {
+        const auto& tables = applet.tables().valueTables;
+        if (row.valueTable < 0 || static_cast<std::size_t>(row.valueTable) >= tables.size() ||
+            !vexa::tables::contains(tables[static_cast<std::size_t>(row.valueTable)].entries, value.int32))
+            throw error::kOutOfRange;
+        return;
+    }
+    }
+}
+
+std::int32_t inputIndex(std::int32_t code, std::int32_t failure) {
+    if (code >= 0 && code <= 7) return code;
+    if (code >= 16 && code <= 19) return code - 8;
+    if (code == -1) return 0;  // software trigger: no input
+    throw failure;
+}
+
+std::int32_t mapped(const vexa::tables::DesignWrite& w, std::int32_t v) {
+    const vexa::tables::MapEntry* fallback = nullptr;
+    for (const auto& e : w.map) {
+        if (e.isDefault) fallback = &e;
+        else if (e.from == v) return e.to;
+    }
+    if (fallback != nullptr) return fallback->to;
+    throw w.failure;
+}
+
+void writeRow(FgPxWrapperImpl& applet, const vexa::tables::DesignWrite& w, int port,
+              const SetValue& value) {
+    const auto dma = static_cast<std::uint32_t>(port);
+    std::int32_t integer = 0;
+    switch (w.conversion) {
+    case Conversion::Real: {
+        const double real = value.real;
+        if (w.design[0] < 0) {
+            const int r = applet.hostSetParameterWithType(w.hostId, &real, port, 5);
+            if (r != 0) throw r;
+            return;
+        }
+        writeDesign(applet, w.design[port == 0 ? 0 : 1], &real, dma, 5);
+        return;
+    }
+    case Conversion::Value: integer = value.int32; break;
+    case Conversion::Constant: integer = w.constant; break;
+    case Conversion::Map: integer = mapped(w, value.int32); break;
+    case Conversion::InputIndex: integer = inputIndex(value.int32, w.failure); break;
+    case Conversion::Prescale:
+        integer = static_cast<std::int32_t>(value.real * 125.0 / 3.0 + 0.5);
+        break;
+    }
+    if (w.design[0] < 0) {
+        // The host's own parameter, not a design parameter.
+        const int r = applet.hostSetParameterWithType(w.hostId, &integer, port, 2);
+        if (r != 0) throw r;
+        return;
+    }
+    writeDesign(applet, w.design[port == 0 ? 0 : 1], &integer, dma, 2);
+}
+
+void storeValue(ShadowCell& cell, const SetValue& value) {
+    switch (value.form) {
+    case ValueForm::Double: cell.real = value.real; break;
+    case ValueForm::Int64: cell.integer = value.int64; break;
+    default: cell.integer = value.int32; break;
+    }
+}
+
+// The plain body: keep, store, write the row's design parameters in order, restore on a
+// thrown code (writes already made stay).
+void plainBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    ShadowCell& cell = shadowOf(applet, port, row.id);
+    const ShadowCell kept{cell.form, cell.integer, cell.real, {}};
+    storeValue(cell, value);
+    try {
+        for (const auto& w : row.writes) writeRow(applet, w, port, value);
+    } catch (int) {
+        cell.integer = kept.integer;
+        cell.real = kept.real;
+        throw;
+    }
+}
+
+// The one setter of every row-driven id: finds the row, checks, runs the body, then the
+// updaters; a failure is rethrown or swallowed by the flag.
+void rowSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value,
+               bool throwOnError) {
+    const Registry& reg = registry();
+    try {
+        const AccessState& state = accessState(applet);
+        const std::size_t index = rowIndex(state.rows, id);
+        const SetterRow& row = state.rows.setters[index];
+        checkValue(applet, row, value);
+        reg.rowBodies[index](applet, row, port, value);
+        for (const Updater u : reg.rowUpdaters[index]) u(applet, port);
+    } catch (int) {
+        if (throwOnError) throw;
+    }
+}
+
+template <typename T>
+void put(void* out, T v) {
+    std::memcpy(out, &v, sizeof v);
+}
+
+void sharedGetter(FgPxWrapperImpl& applet, std::int32_t id, int, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    put(out, accessState(applet).shared(id));
+}
+
+void fixedGetter(FgPxWrapperImpl& applet, std::int32_t id, int, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    const auto& row = getterRow(accessState(applet).rows, id);
+    if (row.form == ValueForm::Int64) put(out, static_cast<std::int64_t>(row.fixed));
+    else put(out, static_cast<std::int32_t>(row.fixed));
+}
+
+void designGetter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    const auto& row = getterRow(accessState(applet).rows, id);
+    readDesign(applet, row.design[port == 0 ? 0 : 1], out, static_cast<std::uint32_t>(port), row.type);
+}
+
+}  // namespace
+
+// --- state ----------------------------------------------------------------------------
+
+AccessState::AccessState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& accessRows)
+    : rows(accessRows) {
+    // Shared values start at port 0's construction value of the parameter.
+    for (const auto& row : rows.setters) {
+        if (!row.shared) continue;
+        std::int32_t start = 0;
+        for (const auto& s : applet.tables().startValues)
+            if (s.id == row.id) start = static_cast<std::int32_t>(s.port[0].integer);
+        shared_.emplace_back(row.id, start);
+    }
+    std::sort(shared_.begin(), shared_.end());
+    for (int port = 0; port < 2 && port < applet.processCount(); ++port)
+        resolveWriterIds(applet, port, writerIds[static_cast<std::size_t>(port)]);
+}
+
+std::int32_t AccessState::shared(std::int32_t id) const {
+    const auto it = std::lower_bound(shared_.begin(), shared_.end(), std::make_pair(id, INT32_MIN));
+    if (it == shared_.end() || it->first != id) throw error::kInvalidArgument;
+    return it->second;
+}
+
+void AccessState::setShared(std::int32_t id, std::int32_t value) {
+    const auto it = std::lower_bound(shared_.begin(), shared_.end(), std::make_pair(id, INT32_MIN));
+    if (it == shared_.end() || it->first != id) throw error::kInvalidArgument;
+    it->second = value;
+}
+
+std::int64_t AccessState::constant(const char* name, std::int64_t fallback) const {
+    const auto* c = rows.findConstant(name);
+    return c == nullptr ? fallback : c->value.integer;
+}
+
+AccessState& accessState(FgPxWrapperImpl& applet) {
+    auto* state = dynamic_cast<AccessState*>(applet.familyState());
+    if (state == nullptr) throw error::kInternalFailure;
+    return *state;
+}
+
+ShadowCell& shadowOf(FgPxWrapperImpl& applet, int port, std::int32_t id) {
+    PortShadow& shadow = applet.portShadow(port);
+    return shadow.has(id) ? shadow.cell(id) : shadow.requested(id);
+}
+
+// --- binding and accessors -------------------------------------------------------------
+
+void retrievePxParameterIds(FgPxWrapperImpl& applet) {
+    const auto& names = applet.tables().designParameterNames;
+    for (std::size_t i = 0; i < names.size() && i < applet.pxParameterIds.size(); ++i) {
+        const int id = applet.getPxParameterIdByName(names[i]);
+        applet.pxParameterIds[i] = id;
+        if (id >= 1) continue;
+        vexa::tools::logging::logIf(applet.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
+            return std::string("cannot retrieve PX id for PX parameter: '") + names[i] + "'";
+        });
+    }
+}
+
+namespace {
+std::int32_t idAt(FgPxWrapperImpl& applet, std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= applet.pxParameterIds.size())
+        throw error::kBindFailed;  // the applet's list lacks the design parameter
+    return applet.pxParameterIds[static_cast<std::size_t>(index)];
+}
+}  // namespace
+
+int writeDesign(FgPxWrapperImpl& applet, std::int32_t index, const void* value,
+                std::uint32_t dmaIndex, std::int32_t type, bool throwOnError) {
+    if (value == nullptr) {
+        if (throwOnError) throw error::kInvalidArgument;
+        return error::kInvalidArgument;
+    }
+    const int r = applet.hostSetParameterWithType(idAt(applet, index), value,
+                                                  static_cast<int>(dmaIndex), type);
+    if (r != 0 && throwOnError) throw r;
+    return r;
+}
+
+int readDesign(FgPxWrapperImpl& applet, std::int32_t index, void* value, std::uint32_t dmaIndex,
+               std::int32_t type, bool throwOnError) {
+    if (value == nullptr) {
+        if (throwOnError) throw error::kInvalidArgument;
+        return error::kInvalidArgument;
+    }
+    const int r = applet.hostGetParameterWithType(idAt(applet, index), value,
+                                                  static_cast<int>(dmaIndex), type);
+    if (r != 0 && throwOnError) throw r;
+    return r;
+}
+
+std::int32_t designIndex(FgPxWrapperImpl& applet, int process, const char* name) {
+    const std::string full = "Device1_Process" + std::to_string(process) + "_" + name;
+    return applet.tables().designParameterIndex(full.c_str());
+}
+
+// --- registration ------------------------------------------------------------------------
+
+void registerSetterBody(const char* name, SetterBody body) { registry().bodies[name] = body; }
+void registerGetterBody(const char* name, vexa::core::Getter getter) {
+    registry().getterBodies[name] = getter;
+}
+void registerUpdater(const char* name, Updater updater) { registry().updaters[name] = updater; }
+
+void callSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, std::int32_t value,
+                bool throwOnError) {
+    SetValue v;
+    v.int32 = value;
+    v.int64 = value;
+    rowSetter(applet, id, port, v, throwOnError);
+}
+
+std::unique_ptr<vexa::core::FamilyState> makeAccessState(FgPxWrapperImpl& applet) {
+    const Registry& reg = registry();
+    if (reg.rows == nullptr) throw error::kInternalFailure;
+    return std::make_unique<AccessState>(applet, *reg.rows);
+}
+
+void registerAccessLayer(vexa::core::ParameterHandlers& handlers,
+                         const vexa::tables::AccessRows& rows) {
+    registerRoutingBodies();
+    registerWriterGetters();
+    Registry& reg = registry();
+    reg.rows = &rows;
+    if (reg.bodies.count("plain") == 0) reg.bodies["plain"] = &plainBody;
+    reg.rowBodies.clear();
+    reg.rowUpdaters.clear();
+    for (const auto& row : rows.setters) {
+        const auto body = reg.bodies.find(row.body);
+        reg.rowBodies.push_back(body == reg.bodies.end() ? nullptr : body->second);
+        std::vector<Updater> updaters;
+        for (const char* name : row.updaters) {
+            const auto u = reg.updaters.find(name);
+            if (u != reg.updaters.end()) updaters.push_back(u->second);
+        }
+        reg.rowUpdaters.push_back(std::move(updaters));
+        if (body != reg.bodies.end()) handlers.addSetter(row.id, &rowSetter);
+    }
+    for (const auto& row : rows.getters) {
+        switch (row.kind) {
+        case vexa::tables::GetterKind::Shared: handlers.addGetter(row.id, &sharedGetter); break;
+        case vexa::tables::GetterKind::Fixed: handlers.addGetter(row.id, &fixedGetter); break;
+        case vexa::tables::GetterKind::Design: handlers.addGetter(row.id, &designGetter); break;
+        case vexa::tables::GetterKind::Bespoke: {
+            const auto g = reg.getterBodies.find(row.body);
+            if (g != reg.getterBodies.end()) handlers.addGetter(row.id, g->second);
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace vexa::access

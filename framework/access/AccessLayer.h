@@ -1,0 +1,179 @@
+#pragma once
+// The parameter access layer: design-parameter id binding, the design-parameter accessors,
+// the setter engine over the generated setter rows (check, keep, store, write in order,
+// restore and rethrow or swallow, then the dependent-limit updaters), the getters of the
+// getter rows, the conversion helpers, the multi-register writers and the output routing.
+//
+// A family instantiates it once per applet library: registerAccessLayer() fills the
+// applet's ParameterHandlers from its AccessRows, and the FamilySteps it sets create the
+// per-object AccessState and bind the design-parameter ids at start-up.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "AccessRows.h"
+#include "DebugPoints.h"
+#include "OutputFormats.h"
+#include "AppletDefinition.h"
+#include "ParameterHandlers.h"
+#include "PortShadow.h"
+
+class FgPxWrapperImpl;
+
+namespace vexa::access {
+
+inline constexpr int kLutEntries = 4096;
+
+// The design parameters of one port that the multi-register writers write, resolved by
+// name once per applet object (-1 when the applet's list lacks one).
+enum WriterParam : std::size_t {
+    kSorterSensorWidth, kSorterVantagePoint, kSorterTapWidth, kSorterTapCount, kSorterDummyTaps,
+    kSorterTapOrder, kSorterMirror, kSorterSelect0,
+    kDynamicShift = kSorterSelect0 + 16,
+    kSimulatorImageWidth, kSimulatorLineGap, kSimulatorImageHeight, kSimulatorFrameGap,
+    kSimulatorActivePixel, kLutContent, kTriggerYOffset, kTriggerYLength, kImageHeight,
+    kWriterParamCount
+};
+using WriterIds = std::array<std::int32_t, kWriterParamCount>;
+
+// The family's per-object mutable state beside the port shadows. A family that needs more
+// derives from it; the access layer reaches it through accessState().
+class AccessState : public vexa::core::FamilyState {
+public:
+    AccessState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& rows);
+
+    const vexa::tables::AccessRows& rows;
+
+    // Shared routing values (one per parameter, common to both ports), by public id.
+    std::int32_t shared(std::int32_t id) const;
+    void setShared(std::int32_t id, std::int32_t value);
+
+    // The applied camera-simulator geometry of each port, as last written (rounded).
+    struct SimulatorGeometry {
+        std::uint32_t width = 1024;
+        std::uint32_t lineGap = 0;
+        std::uint32_t frameGap = 0;
+        std::uint32_t height = 1024;  // effective height
+        double clock = 0.0;           // simulator clock (Hz), set at start-up
+        double frameRate = 10.0;      // the frame rate the simulator produces (Hz)
+    };
+    std::array<SimulatorGeometry, 2> simulator{};
+    // The maximal output bit count M of each port, read from the design at start-up.
+    std::array<std::int32_t, 2> maxOutputBits{};
+    // The output formats each port's design offers, read at start-up.
+    std::array<OutputFormatTable, 2> outputFormats{};
+    // The debug points of each port, read from the design at start-up.
+    std::array<DebugPointTable, 2> debugPoints{};
+    // The table last sent to each port's lookup table.
+    std::array<std::array<std::int32_t, kLutEntries>, 2> lut{};
+
+    // Per port: the writers' design parameters.
+    std::array<WriterIds, 2> writerIds{};
+
+    // An access constant of the applet (access_constants.csv), or `fallback`.
+    std::int64_t constant(const char* name, std::int64_t fallback) const;
+
+private:
+    std::vector<std::pair<std::int32_t, std::int32_t>> shared_;  // ascending id
+};
+
+// The applet's AccessState; -2090 when the family did not create one.
+AccessState& accessState(FgPxWrapperImpl& applet);
+
+// --- design-parameter id binding -----------------------------------------------------
+
+// Resolves every name of the applet's design-parameter list into pxParameterIds; a name
+// the host does not resolve (result below 1) is logged once at level 4 and kept as it came.
+void retrievePxParameterIds(FgPxWrapperImpl& applet);
+
+// --- design-parameter accessors -------------------------------------------------------
+
+// One host call with the design parameter's entry of pxParameterIds (index into the
+// applet's design-parameter list). A null value throws -2070 with the flag set and is
+// refused without a host call; a missing host function or handle gives -12; a non-zero
+// host result is thrown unchanged with the flag set, else returned.
+int writeDesign(FgPxWrapperImpl& applet, std::int32_t index, const void* value,
+                std::uint32_t dmaIndex, std::int32_t type, bool throwOnError = true);
+int readDesign(FgPxWrapperImpl& applet, std::int32_t index, void* value,
+               std::uint32_t dmaIndex, std::int32_t type, bool throwOnError = true);
+// Writes a 32-bit integer (type 2) to the design parameter named `prefix` + `name` of
+// the applet's list ("Device1_Process<port>_" + name); -2031 when the list lacks it.
+std::int32_t designIndex(FgPxWrapperImpl& applet, int process, const char* name);
+
+// --- setter and getter engine -----------------------------------------------------------
+
+// A setter body: runs after the row's check passed; keeps, stores, writes and restores its
+// own shadow values; throws its int code on failure.
+using SetterBody = void (*)(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row,
+                            int port, const vexa::core::SetValue& value);
+// A dependent-limit updater, run after a successful set of a row that names it.
+using Updater = void (*)(FgPxWrapperImpl& applet, int port);
+
+// Bodies and updaters are registered by name before registerAccessLayer() runs; a row
+// whose body is not registered gets no setter (the dispatch answers -2130), an updater
+// name that is not registered is passed over.
+void registerSetterBody(const char* name, SetterBody body);
+void registerGetterBody(const char* name, vexa::core::Getter getter);
+void registerUpdater(const char* name, Updater updater);
+
+// Fills `handlers` from the rows; run once per applet library, before any applet object
+// exists. The family's steps then take makeAccessState and retrievePxParameterIds.
+void registerAccessLayer(vexa::core::ParameterHandlers& handlers,
+                         const vexa::tables::AccessRows& rows);
+// FamilySteps::makeState: the AccessState over the registered rows.
+std::unique_ptr<vexa::core::FamilyState> makeAccessState(FgPxWrapperImpl& applet);
+
+// The shadow cell of a parameter of a port: its current value, or the requested member for
+// parameters whose getter answers something else.
+ShadowCell& shadowOf(FgPxWrapperImpl& applet, int port, std::int32_t id);
+
+// Calls the registered setter of `id` for `port` with a 32-bit value.
+void callSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, std::int32_t value,
+                bool throwOnError);
+
+// --- conversion helpers ------------------------------------------------------------------
+
+void decodeCameraLinkCamType(std::int32_t code, std::int32_t* bitsPerComponent,
+                             bool* threeComponents);
+// x offset + width, computed without wrapping; -6000 when the region does not fit (the
+// limit for vantage points 0 and 2 is `leftLimit`, 49140 or 32768 by applet).
+std::uint32_t checkXOffsetAndWidth(std::int32_t vantagePoint, std::uint32_t sensorWidth,
+                                   std::uint32_t xOffset, std::uint32_t width,
+                                   std::uint32_t leftLimit = 49140);
+void checkYOffsetAndHeight(std::int32_t vantagePoint, std::uint32_t sensorHeight,
+                           std::uint32_t yOffset, std::uint32_t height);
+void buildGammaLut(std::int32_t* table, std::int32_t inBits, std::int32_t outBits, double gain,
+                   double gamma, double offset, std::int32_t invert);
+
+// --- multi-register writers (port 0 writes Device1_Process0_..., port 1 Process1) ----------
+
+void writeTapGeometrySorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGeometry,
+                            std::int32_t sensorWidth, std::int32_t sensorHeight,
+                            std::int32_t vantagePoint, std::int32_t xOffset, std::int32_t width,
+                            std::int32_t yOffset, std::int32_t height);
+void writeBitAlignmentShift(FgPxWrapperImpl& applet, int port, std::int32_t customShift,
+                            std::int32_t mode, std::int32_t formatBits);
+void writeCameraSimulatorWidth(FgPxWrapperImpl& applet, int port, std::uint32_t width,
+                               std::uint32_t lineGap);
+void writeCameraSimulatorHeight(FgPxWrapperImpl& applet, int port, std::uint32_t height,
+                                std::uint32_t frameGap);
+double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, std::int32_t flag);
+void updateProcessingLut(FgPxWrapperImpl& applet, int port);
+void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path);
+void writeImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t yOffset,
+                             std::int32_t height, std::int32_t imageTriggerMode);
+
+// --- output routing -------------------------------------------------------------------------
+
+// Select index and invert flag of a signal code and polarity; -2031 for an unknown code.
+void mapSignalCodeToSelect(std::int32_t* select, std::int32_t* invert, std::int32_t signal,
+                           std::int32_t polarity);
+// Source and polarity of a CCSEL code for a port: 0, or -1 for FG_OTHER (outputs untouched);
+// -2031 for a code outside the list.
+int mapCcselToSignal(int port, std::int32_t* signal, std::int32_t* polarity, std::int32_t ccsel);
+// The CCSEL code of a CC line's source and polarity (FG_OTHER, -1, when none fits).
+std::int32_t ccselOfSignal(int port, std::int32_t signal, std::int32_t polarity);
+
+}  // namespace vexa::access

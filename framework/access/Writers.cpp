@@ -1,0 +1,319 @@
+// Conversion helpers and the multi-register writers of one port.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "AccessLayer.h"
+#include "AccessWriters.h"
+#include "ErrorCodes.h"
+#include "FgPxWrapperImpl.h"
+#include "LutFile.h"
+#include "vexa/host_api.h"
+
+namespace vexa::access {
+
+namespace error = vexa::core::error;
+
+// --- conversion helpers -------------------------------------------------------------------
+
+void decodeCameraLinkCamType(std::int32_t code, std::int32_t* bitsPerComponent,
+                             bool* threeComponents) {
+    struct Row {
+        std::int32_t code, bits;
+        bool three;
+    };
+    static constexpr Row kRows[] = {
+        {8, 8, false},    {108, 8, false},  {120, 8, false},  {208, 8, false},  {308, 8, false},
+        {310, 8, false},  {10, 10, false},  {110, 10, false}, {210, 10, false}, {219, 10, false},
+        {311, 10, false}, {12, 12, false},  {112, 12, false}, {212, 12, false}, {220, 12, false},
+        {14, 14, false},  {16, 16, false},  {214, 8, true},   {320, 8, true},   {321, 8, true},
+        {500, 8, true},   {216, 10, true},  {218, 10, true},  {322, 10, true}};
+    for (const Row& r : kRows) {
+        if (r.code != code) continue;
+        if (bitsPerComponent != nullptr) *bitsPerComponent = r.bits;
+        if (threeComponents != nullptr) *threeComponents = r.three;
+        return;
+    }
+    throw error::kBindFailed;
+}
+
+std::uint32_t checkXOffsetAndWidth(std::int32_t vantagePoint, std::uint32_t sensorWidth,
+                                   std::uint32_t xOffset, std::uint32_t width,
+                                   std::uint32_t leftLimit) {
+    // In 64 bits: a sum beyond 32 bits must fail, not wrap into range.
+    const std::uint64_t sum = std::uint64_t{xOffset} + width;
+    const std::uint64_t limit = (vantagePoint == 0 || vantagePoint == 2) ? leftLimit : sensorWidth;
+    if (sum > limit) throw error::kOutOfRange;
+    return static_cast<std::uint32_t>(sum);
+}
+
+void checkYOffsetAndHeight(std::int32_t vantagePoint, std::uint32_t sensorHeight, std::uint32_t,
+                           std::uint32_t height) {
+    const std::uint32_t limit = (vantagePoint == 2 || vantagePoint == 3) ? sensorHeight : 0xFFFFFFu;
+    if (height > limit) throw error::kOutOfRange;
+}
+
+void buildGammaLut(std::int32_t* table, std::int32_t inBits, std::int32_t outBits, double gain,
+                   double gamma, double offset, std::int32_t invert) {
+    if (table == nullptr || inBits < 1 || inBits > 24 || outBits < 1 || outBits > 30) return;
+    const std::int64_t n = std::int64_t{1} << inBits;
+    const std::int32_t max = static_cast<std::int32_t>((std::int64_t{1} << outBits) - 1);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double base = gain * (static_cast<double>(i) / static_cast<double>(n - 1) + offset);
+        std::int32_t entry = 0;
+        if (base >= 0.0) {
+            // In double, clamped before the conversion: gamma 0 gives an infinite
+            // exponent, NaN counts as above the maximum.
+            const double v = std::pow(base, 1.0 / gamma) * max + 0.5;
+            entry = (v >= static_cast<double>(max) || std::isnan(v)) ? max : static_cast<std::int32_t>(v);
+        }
+        if (invert == 1) entry = max - entry;
+        table[i] = entry;
+    }
+    for (std::int64_t i = 0; i < n; ++i) table[i] = std::clamp(table[i], 0, max);
+}
+
+// --- writers --------------------------------------------------------------------------------
+
+void resolveWriterIds(FgPxWrapperImpl& applet, int port, WriterIds& ids) {
+    static const char* const kNames[] = {
+        "Buffer_0_TapGeometrySorter_SensorWidth",
+        "Buffer_0_TapGeometrySorter_TranslateVantagePoint_Value",
+        "Buffer_0_TapGeometrySorter_TapWidth",
+        "Buffer_0_TapGeometrySorter_TapCount",
+        "Buffer_0_TapGeometrySorter_DummyTaps",
+        "Buffer_0_TapGeometrySorter_TapOrder",
+        "Buffer_0_TapGeometrySorter_ReferenceTapMirror_Field"};
+    for (std::size_t i = 0; i < std::size(kNames); ++i) ids[i] = designIndex(applet, port, kNames[i]);
+    for (std::size_t k = 0; k < 16; ++k) {
+        const std::string name = "Buffer_0_TapGeometrySorter_ParallelResort_Select" +
+                                 std::to_string(k) + "_Select_Value";
+        ids[kSorterSelect0 + k] = designIndex(applet, port, name.c_str());
+    }
+    ids[kDynamicShift] = designIndex(applet, port, "OutputFormat_DynamicShift_Shift_Value");
+    ids[kSimulatorImageWidth] = designIndex(applet, port, "CameraSimulator_Size_ImageWidth");
+    ids[kSimulatorLineGap] = designIndex(applet, port, "CameraSimulator_LineGap_Number");
+    ids[kSimulatorImageHeight] = designIndex(applet, port, "CameraSimulator_Size_ImageHeight");
+    ids[kSimulatorFrameGap] = designIndex(applet, port, "CameraSimulator_FrameGap_Number");
+    ids[kSimulatorActivePixel] =
+        designIndex(applet, port, "CameraSimulator_PixelFrequency_ActivePixel_Number");
+    ids[kLutContent] = designIndex(applet, port, "LookupTable_LookupTable_LUTcontent");
+    ids[kTriggerYOffset] = designIndex(applet, port, "Trigger_Trigger_YOffset");
+    ids[kTriggerYLength] = designIndex(applet, port, "Trigger_Trigger_YLength");
+    ids[kImageHeight] = designIndex(applet, port, "ImageHeight_ImageHeight");
+}
+
+namespace {
+
+const WriterIds& idsOf(FgPxWrapperImpl& applet, int port) {
+    return accessState(applet).writerIds.at(static_cast<std::size_t>(port));
+}
+
+void writeInt(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int32_t value) {
+    writeDesign(applet, index, &value, static_cast<std::uint32_t>(port), 2);
+}
+
+void writeBlock(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int32_t* values,
+                std::uint32_t count) {
+    FieldValueBlock block{};
+    block.valueType = 2;
+    block.firstIndex = 0;
+    block.count = count;
+    block.values = values;
+    writeDesign(applet, index, &block, static_cast<std::uint32_t>(port), 4096);
+}
+
+struct TapRow {
+    std::int32_t code;
+    std::int32_t taps, tapCount, dummy;
+    std::int32_t mirror[4];
+    std::int32_t selects[16];
+};
+
+constexpr TapRow kTapRows[] = {
+    {17825792, 1, 1, 0, {0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    {18874368, 1, 1, 0, {0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    {19922944, 1, 1, 0, {0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    {20971520, 1, 1, 0, {0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    {34603008, 2, 2, 0, {0, 0, 0, 0}, {0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15}},
+    {34668544, 2, 2, 0, {0, 1, 0, 0}, {0, 2, 4, 6, 7, 5, 3, 1, 8, 10, 12, 14, 15, 13, 11, 9}},
+    {34734080, 2, 2, 0, {1, 0, 0, 0}, {6, 4, 2, 0, 1, 3, 5, 7, 14, 12, 10, 8, 9, 11, 13, 15}},
+    {35651584, 2, 2, 0, {0, 0, 0, 0}, {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15}},
+    {35717120, 2, 2, 0, {0, 1, 0, 0}, {0, 1, 4, 5, 7, 6, 3, 2, 8, 9, 12, 13, 15, 14, 11, 10}},
+    {35782656, 2, 2, 0, {1, 0, 0, 0}, {5, 4, 1, 0, 2, 3, 6, 7, 13, 12, 9, 8, 10, 11, 14, 15}},
+    {51380224, 3, 4, 1, {0, 0, 0, 0}, {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}},
+    {68157440, 4, 4, 0, {0, 0, 0, 0}, {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}},
+};
+
+}  // namespace
+
+void writeTapGeometrySorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGeometry,
+                            std::int32_t sensorWidth, std::int32_t, std::int32_t vantagePoint,
+                            std::int32_t xOffset, std::int32_t width, std::int32_t,
+                            std::int32_t) {
+    const TapRow* row = nullptr;
+    for (const TapRow& r : kTapRows)
+        if (r.code == tapGeometry) row = &r;
+    if (row == nullptr || (vantagePoint != 0 && vantagePoint != 1)) throw error::kOutOfRange;
+
+    const bool oneTap = row->taps == 1;
+    // 64-bit sum: an offset and width beyond 32 bits must not wrap.
+    const std::uint64_t base = (oneTap && vantagePoint != 1)
+                                   ? std::uint64_t{static_cast<std::uint32_t>(xOffset)} +
+                                         static_cast<std::uint32_t>(width)
+                                   : std::uint64_t{static_cast<std::uint32_t>(sensorWidth)};
+    const auto tapWidth = static_cast<std::uint32_t>(base / static_cast<std::uint32_t>(row->taps));
+    const auto sorterWidth =
+        static_cast<std::int32_t>(((std::uint64_t{tapWidth} + 3) / 4) * 4 * row->tapCount);
+
+    std::int32_t order[4] = {0, 1, 2, 3};
+    std::int32_t mirror[4];
+    std::memcpy(mirror, row->mirror, sizeof mirror);
+    std::int32_t selects[16];
+    std::memcpy(selects, row->selects, sizeof selects);
+    for (std::int32_t i = 0; i < row->taps; ++i) {
+        if (vantagePoint == 1) {
+            order[i] = row->taps - 1 - i;
+            mirror[i] = mirror[i] == 0 ? 1 : 0;
+        } else {
+            order[i] = i;
+        }
+    }
+    if (vantagePoint == 1)
+        for (std::size_t g = 0; g < 16; g += 4) std::reverse(selects + g, selects + g + 4);
+
+    const WriterIds& ids = idsOf(applet, port);
+    writeInt(applet, port, ids[kSorterSensorWidth], sorterWidth);
+    writeInt(applet, port, ids[kSorterVantagePoint], vantagePoint != 0 ? 1 : 0);
+    writeInt(applet, port, ids[kSorterTapWidth], static_cast<std::int32_t>(tapWidth));
+    writeInt(applet, port, ids[kSorterTapCount], row->tapCount);
+    writeInt(applet, port, ids[kSorterDummyTaps], row->dummy);
+    writeBlock(applet, port, ids[kSorterTapOrder], order, 4);
+    writeBlock(applet, port, ids[kSorterMirror], mirror, 4);
+    for (std::size_t k = 0; k < 16; ++k) writeInt(applet, port, ids[kSorterSelect0 + k], selects[k]);
+}
+
+void writeBitAlignmentShift(FgPxWrapperImpl& applet, int port, std::int32_t customShift,
+                            std::int32_t mode, std::int32_t formatBits) {
+    const std::int64_t m = accessState(applet).maxOutputBits.at(static_cast<std::size_t>(port));
+    std::int64_t shift = 0;
+    switch (mode) {
+    case 0: shift = m - std::min<std::int64_t>(formatBits, 12); break;
+    case 1: shift = m - formatBits; break;
+    case 2:
+        shift = m + std::int64_t{customShift} - formatBits;
+        if (shift < 0 || shift > m - 1) throw error::kOutOfRange;
+        break;
+    default: throw error::kBindFailed;
+    }
+    writeInt(applet, port, idsOf(applet, port)[kDynamicShift], static_cast<std::int32_t>(shift));
+}
+
+void writeCameraSimulatorWidth(FgPxWrapperImpl& applet, int port, std::uint32_t width,
+                               std::uint32_t lineGap) {
+    AccessState& state = accessState(applet);
+    const std::uint64_t granule = static_cast<std::uint64_t>(state.constant("simulatorWidthGranule", 1));
+    const auto roundUp = [granule](std::uint64_t v) { return (v + granule - 1) / granule * granule; };
+    const std::uint64_t w = roundUp(width);
+    const std::uint64_t gap = roundUp(lineGap);
+    if (w + gap > 65536) throw error::kOutOfRange;
+    auto& geometry = state.simulator.at(static_cast<std::size_t>(port));
+    geometry.width = static_cast<std::uint32_t>(w);
+    geometry.lineGap = static_cast<std::uint32_t>(gap);
+    const WriterIds& ids = idsOf(applet, port);
+    writeInt(applet, port, ids[kSimulatorImageWidth], static_cast<std::int32_t>((w + gap) / granule));
+    writeInt(applet, port, ids[kSimulatorLineGap], static_cast<std::int32_t>(w / granule));
+}
+
+void writeCameraSimulatorHeight(FgPxWrapperImpl& applet, int port, std::uint32_t height,
+                                std::uint32_t frameGap) {
+    const std::uint64_t sum = std::uint64_t{height} + frameGap;
+    if (sum > 65536) throw error::kOutOfRange;
+    accessState(applet).simulator.at(static_cast<std::size_t>(port)).frameGap = frameGap;
+    const WriterIds& ids = idsOf(applet, port);
+    writeInt(applet, port, ids[kSimulatorImageHeight], static_cast<std::int32_t>(sum));
+    writeInt(applet, port, ids[kSimulatorFrameGap], static_cast<std::int32_t>(height));
+}
+
+double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, std::int32_t flag) {
+    if (flag != 0) {
+        const auto* c = applet.tables().findConstant("pixelFrequencyMaxMHz");
+        return c == nullptr ? 0.0 : c->value.real;
+    }
+    std::uint32_t n = 0;
+    readDesign(applet, idsOf(applet, port)[kSimulatorActivePixel], &n, static_cast<std::uint32_t>(port), 2);
+    const auto factor = static_cast<double>(accessState(applet).constant("pixelFrequencyFactor", 1));
+    return static_cast<double>(n) * factor / 2000.0 / 8e-9 / 1000000.0;
+}
+
+namespace {
+std::int32_t parameterId(FgPxWrapperImpl& applet, const char* name) {
+    const auto* e = applet.tables().findCatalogue(name);
+    if (e == nullptr) throw error::kInvalidArgument;
+    return e->id;
+}
+}  // namespace
+
+void updateProcessingLut(FgPxWrapperImpl& applet, int port) {
+    PortShadow& shadow = applet.portShadow(port);
+    if (shadow.cell(parameterId(applet, "FG_LUT_TYPE")).integer != 3) return;
+    auto& lut = accessState(applet).lut.at(static_cast<std::size_t>(port));
+    buildGammaLut(lut.data(), 12, 12, shadow.cell(parameterId(applet, "FG_PROCESSING_GAIN")).real,
+                  shadow.cell(parameterId(applet, "FG_PROCESSING_GAMMA")).real,
+                  shadow.cell(parameterId(applet, "FG_PROCESSING_OFFSET")).real,
+                  static_cast<std::int32_t>(
+                      shadow.cell(parameterId(applet, "FG_PROCESSING_INVERT")).integer));
+    writeBlock(applet, port, idsOf(applet, port)[kLutContent], lut.data(), kLutEntries);
+}
+
+void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
+    PortShadow& shadow = applet.portShadow(port);
+    if (shadow.cell(parameterId(applet, "FG_LUT_TYPE")).integer != 0) return;
+    if (path == nullptr || *path == '\0') return;
+    if (!LutFile::exists(path)) throw error::kFileType;
+    auto& lut = accessState(applet).lut.at(static_cast<std::size_t>(port));
+    std::vector<std::int32_t> copy(lut.begin(), lut.end());
+    LutFile file;
+    if (file.applyLutSection(path, "[gray]", copy) != 0) throw error::kFileWrite;
+    std::copy(copy.begin(), copy.end(), lut.begin());
+    writeBlock(applet, port, idsOf(applet, port)[kLutContent], lut.data(), kLutEntries);
+}
+
+void writeImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t yOffset,
+                             std::int32_t height, std::int32_t imageTriggerMode) {
+    std::int32_t length = 0;
+    switch (imageTriggerMode) {
+    case 0:
+    case 2:
+    case 5: length = height; break;
+    case 6:
+    case 9:
+        length = static_cast<std::int32_t>(accessState(applet).constant("imageTriggerWindowMaximum", 0xFFFFFF));
+        break;
+    case 8:
+        length = static_cast<std::int32_t>(
+            shadowOf(applet, port, parameterId(applet, "FG_IMGTRIGGER_ASYNC_HEIGHT")).integer);
+        break;
+    default: throw error::kOutOfRange;
+    }
+    const WriterIds& ids = idsOf(applet, port);
+    writeInt(applet, port, ids[kTriggerYOffset], 0);
+    writeInt(applet, port, ids[kTriggerYLength], length);
+    writeInt(applet, port, ids[kTriggerYOffset], yOffset);
+    writeInt(applet, port, ids[kImageHeight], height);
+}
+
+// --- getters of the writers' state ------------------------------------------------------------
+
+namespace {
+void appliedSimulatorWidth(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    const auto width = static_cast<std::int32_t>(accessState(applet).simulator.at(static_cast<std::size_t>(port)).width);
+    std::memcpy(out, &width, sizeof width);
+}
+}  // namespace
+
+void registerWriterGetters() { registerGetterBody("appliedSimulatorWidth", &appliedSimulatorWidth); }
+
+}  // namespace vexa::access

@@ -1,0 +1,199 @@
+// Configuration save and load: the frame of the .mcf file (header, identity keys) around
+// the per-port keys, and the table-driven key steps that connect the key engines of the
+// persistence layer to the applet's getters, port shadows and setters.
+#include "ConfigSlots.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ConfigKeys.h"
+#include "ErrorCodes.h"
+#include "FgPxWrapperImpl.h"
+#include "Fg_ConfigFileParser.h"
+#include "Locks.h"
+#include "Logging.h"
+
+namespace error = vexa::core::error;
+using vexa::persist::ConfigValue;
+using vexa::tables::ConfigKey;
+using vexa::tables::ValueForm;
+
+// --- the frame, the same for every applet --------------------------------------------------
+
+int FgPxWrapper::saveConfig(VexaGrabber*, const char* file) {
+    Fg_ConfigFileParser parser(nullptr, nullptr, 0);
+    if (!parser.setSaveFile(file)) {
+        setLastError(error::kFileWrite);
+        return error::kFileWrite;
+    }
+    parser.writeConfigFileHeader();
+    parser.writeConfigFile("Hersteller", getManufacturerName());
+    parser.writeConfigFile("Typ", getAppletName());
+    parser.writeConfigFile("Version", getConfigVersion());
+    parser.writeConfigFileIntKey("LoadAppletId", getLoadAppletId());
+    parser.writeConfigFileIntKey("AktivePort", 0);
+    writeConfigFileKeys(&parser);
+    // Nothing reaches the target unless every write, the close and the rename worked.
+    const int result = parser.commitSaveFile();
+    setLastError(result);
+    return result;
+}
+
+int FgPxWrapper::loadConfig(VexaGrabber*, const char* file) {
+    if (!Fg_ConfigFileParser::checkFileExist(file) || !Fg_ConfigFileParser::checkFileType(file)) {
+        setLastError(error::kFileType);
+        return error::kFileType;
+    }
+    Fg_ConfigFileParser parser(nullptr, file, 1);
+    char value[260];
+    std::int32_t activePort = 0;
+    const bool identified = parser.parseKeyFromLine("Hersteller", value, sizeof value) == 0 &&
+                            parser.parseKeyFromLine("Typ", value, sizeof value) == 0 &&
+                            std::strcmp(value, getAppletName()) == 0 &&
+                            parser.parseIntKeyFromHeader("AktivePort", &activePort) == 0;
+    const int result = identified && readConfigFileKeys(&parser) ? 0 : error::kConfigMismatch;
+    setLastError(result);
+    return result;
+}
+
+// The applet object holds its lock for a whole save or load: the getters and setters they
+// call take none of their own, and a concurrent typed set waits.
+int FgPxWrapperImpl::saveConfig(VexaGrabber* hostHandle, const char* file) {
+    vexa::templates::platform::CriticalSectionGuard guard(lock_);
+    return FgPxWrapper::saveConfig(hostHandle, file);
+}
+
+int FgPxWrapperImpl::loadConfig(VexaGrabber* hostHandle, const char* file) {
+    vexa::templates::platform::CriticalSectionGuard guard(lock_);
+    return FgPxWrapper::loadConfig(hostHandle, file);
+}
+
+// --- the table-driven key steps -------------------------------------------------------------
+
+namespace {
+
+constexpr int kStringType = 22;
+
+int typeCode(ValueForm form) {
+    switch (form) {
+    case ValueForm::Int32: return 2;
+    case ValueForm::Int64: return 3;
+    case ValueForm::Double: return 5;
+    case ValueForm::Text: return kStringType;
+    case ValueForm::Array: break;
+    }
+    return 0;
+}
+
+ConfigValue fromCell(const ShadowCell& cell, ValueForm form) {
+    ConfigValue value;
+    value.form = form;
+    value.int32 = static_cast<std::int32_t>(cell.integer);
+    value.int64 = cell.integer;
+    value.real = cell.real;
+    value.text = cell.text;
+    return value;
+}
+
+class AppletKeys final : public vexa::persist::ConfigKeyTarget {
+public:
+    explicit AppletKeys(FgPxWrapperImpl& applet) : applet_(applet) {}
+
+    void get(int port, const ConfigKey& key, ConfigValue& value) override {
+        const vexa::core::Getter getter = applet_.handlers().getter(key.id);
+        if (getter == nullptr) {
+            // Until the access layer gives the key a getter, the member the load stores
+            // into is what the applet holds for it.
+            const ShadowCell* cell = member(port, key);
+            if (cell == nullptr) throw error::kNotSupported;
+            value = fromCell(*cell, key.form);
+            return;
+        }
+        switch (key.form) {
+        case ValueForm::Int32: getter(applet_, key.id, port, &value.int32, typeCode(key.form)); return;
+        case ValueForm::Int64: getter(applet_, key.id, port, &value.int64, typeCode(key.form)); return;
+        case ValueForm::Double: getter(applet_, key.id, port, &value.real, typeCode(key.form)); return;
+        case ValueForm::Text: {
+            std::vector<char> buffer(FgPxWrapperImpl::kStringBufferSize + 1, '\0');
+            getter(applet_, key.id, port, buffer.data(), kStringType);
+            buffer.back() = '\0';
+            value.text = buffer.data();
+            return;
+        }
+        case ValueForm::Array: break;
+        }
+        throw error::kNotSupported;
+    }
+
+    ConfigValue kept(int port, const ConfigKey& key) override {
+        const ShadowCell* cell = member(port, key);
+        if (cell != nullptr) return fromCell(*cell, key.form);
+        ConfigValue none;
+        none.form = key.form;
+        return none;
+    }
+
+    void store(int port, const ConfigKey& key, const ConfigValue& value) override {
+        ShadowCell* cell = member(port, key);
+        if (cell == nullptr) return;
+        cell->integer = key.form == ValueForm::Int64 ? value.int64 : value.int32;
+        cell->real = value.real;
+        cell->text = value.text;
+    }
+
+    void apply(int port, const ConfigKey& key, const ConfigValue& value) override {
+        const vexa::core::Setter setter = applet_.handlers().setter(key.id);
+        if (setter == nullptr) throw error::kNotSupported;
+        vexa::core::SetValue v;
+        v.form = key.form;
+        v.int32 = value.int32;
+        v.int64 = value.int64;
+        v.real = value.real;
+        v.text = value.text.c_str();
+        v.type = typeCode(key.form);
+        // The throw flag is set only to learn of a refusal; the setter restores its
+        // shadow value in either case.
+        setter(applet_, key.id, port, v, true);
+    }
+
+    void restored(int port, const ConfigKey& key, int code) override {
+        vexa::tools::logging::logIf(applet_.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
+            return std::string("configuration key '") + key.name + "' refused on process " +
+                   std::to_string(port) + " (" + std::to_string(code) +
+                   "): the value from before the load is kept!";
+        });
+    }
+
+private:
+    // The member the load stores a key into: the requested member when the parameter
+    // keeps one, else its current shadow value; null when the port keeps neither.
+    ShadowCell* member(int port, const ConfigKey& key) {
+        PortShadow& shadow = applet_.portShadow(port);
+        if (shadow.hasRequested(key.id)) return &shadow.requested(key.id);
+        if (shadow.has(key.id)) return &shadow.cell(key.id);
+        return nullptr;
+    }
+
+    FgPxWrapperImpl& applet_;
+};
+
+}  // namespace
+
+namespace vexa::core {
+
+bool readTableConfigKeys(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) {
+    if (parser == nullptr) return false;
+    AppletKeys keys(applet);
+    return vexa::persist::readConfigKeys(*parser, applet.tables().configKeys, applet.processCount(),
+                                         keys);
+}
+
+void writeTableConfigKeys(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) {
+    if (parser == nullptr) return;
+    AppletKeys keys(applet);
+    vexa::persist::writeConfigKeys(*parser, applet.tables().configKeys, applet.processCount(), keys);
+}
+
+}  // namespace vexa::core

@@ -1,0 +1,61 @@
+#pragma once
+// The per-port keys of the camera configuration file, written and read over an applet's
+// generated key list (vexa::tables::ConfigKey rows). The same engines serve every family;
+// the applet supplies, through ConfigKeyTarget, the getter, the kept member and the setter
+// of each key of a port.
+//
+// Save: one section per port, one key line per key, in list order. A key whose value
+// cannot be had is left out when the load does not read it; when the load reads it, the
+// save fails (-5001), so a save never succeeds with a file its own load would refuse.
+//
+// Load, per port: pass 1 reads every key that the load reads and stores its value into
+// the kept member (no check, no design write); pass 2 hands every applied key to its
+// setter in list order, so each setter sees the file's values of the keys before and
+// after it. A key the setter refuses gets back the member's value from before the load.
+// A key missing from the port's own section ends the load.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "AppletTables.h"
+
+class Fg_ConfigFileParser;
+
+namespace vexa::persist {
+
+// One key's value in the key's form; only the member of `form` is meaningful.
+struct ConfigValue {
+    vexa::tables::ValueForm form = vexa::tables::ValueForm::Int32;
+    std::int32_t int32 = 0;
+    std::int64_t int64 = 0;
+    double real = 0.0;
+    std::string text;
+};
+
+class ConfigKeyTarget {
+public:
+    virtual ~ConfigKeyTarget() = default;
+    // The key's current value on the port, as its getter answers it; throws the int code
+    // of a failure.
+    virtual void get(int port, const vexa::tables::ConfigKey& key, ConfigValue& value) = 0;
+    // The member of the port that the load stores the key into, and a store into it.
+    virtual ConfigValue kept(int port, const vexa::tables::ConfigKey& key) = 0;
+    virtual void store(int port, const vexa::tables::ConfigKey& key, const ConfigValue& value) = 0;
+    // Passes the value to the port's setter; throws the setter's int code when refused.
+    virtual void apply(int port, const vexa::tables::ConfigKey& key, const ConfigValue& value) = 0;
+    // Told after a refused key got its earlier value back.
+    virtual void restored(int /*port*/, const vexa::tables::ConfigKey& /*key*/, int /*code*/) {}
+};
+
+// Writes the port sections of ports 0 .. portCount-1 into a parser set up for saving.
+// 0, or -5001 (the parser's save is then marked failed and will not commit).
+int writeConfigKeys(Fg_ConfigFileParser& parser, std::span<const vexa::tables::ConfigKey> keys,
+                    int portCount, ConfigKeyTarget& target);
+
+// Reads the port sections of ports 0 .. portCount-1 from a parser open on a file. true
+// when every read key of every port was found; false at the first missing key or int
+// code thrown by the target (what was stored and applied before stays).
+bool readConfigKeys(Fg_ConfigFileParser& parser, std::span<const vexa::tables::ConfigKey> keys,
+                    int portCount, ConfigKeyTarget& target);
+
+}  // namespace vexa::persist

@@ -1,0 +1,311 @@
+// The access layer inside the test process: the gray applet's tables and rows on an applet
+// object started against the host stand-in, for the conversion helpers, the multi-register
+// writers, the binding of unresolved names and the swallowing of failures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AccessLayer.h"
+#include "AccessRowsEntry.h"
+#include "AppletTablesEntry.h"
+#include "FgPxWrapperImpl.h"
+#include "LogCapture.h"
+#include "StartUp.h"
+#include "vexa/sim_control.h"
+
+using namespace vexa::access;
+
+namespace {
+
+struct Write {
+    std::string name;
+    std::string value;
+    std::uint32_t dma;
+    bool operator==(const Write&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Write& w) {
+    return os << w.name << "=" << w.value << "@" << w.dma;
+}
+
+const vexa::core::ParameterHandlers& handlers() {
+    static const vexa::core::ParameterHandlers h = [] {
+        vexa::core::ParameterHandlers r;
+        registerAccessLayer(r, vexa::tables::accessRows_grab_dual_base_line_gray());
+        vexa::core::addShadowGetters(r, vexa::tables::tables_grab_dual_base_line_gray());
+        return r;
+    }();
+    return h;
+}
+
+vexa::core::FamilySteps steps() {
+    vexa::core::FamilySteps s;
+    s.makeState = &makeAccessState;
+    s.retrievePxParameterIds = &retrievePxParameterIds;
+    return s;
+}
+
+class AccessEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
+        definition = std::make_unique<vexa::core::AppletDefinition>(
+            vexa::core::AppletDefinition{tables, handlers(), steps()});
+        int error = 1;
+        object.reset(vexa::core::startApplet(*definition, 0, &error, 1));
+        ASSERT_EQ(error, 0);
+        applet = dynamic_cast<FgPxWrapperImpl*>(object.get());
+        ASSERT_NE(applet, nullptr);
+        simhost_clearJournal();
+    }
+    void TearDown() override {
+        object.reset();
+        simhost_reset();
+    }
+    std::vector<Write> journal() {
+        std::vector<Write> out;
+        for (int i = 0; i < simhost_journalCount(); ++i) {
+            SimHostWrite w{};
+            simhost_journalEntry(i, &w);
+            out.push_back({w.name, w.value, w.dma});
+        }
+        return out;
+    }
+
+    vexa::tables::AppletTables tables = vexa::tables::tables_grab_dual_base_line_gray();
+    std::unique_ptr<vexa::core::AppletDefinition> definition;
+    std::unique_ptr<FgPxWrapper> object;
+    FgPxWrapperImpl* applet = nullptr;
+};
+
+const std::string P0 = "Device1_Process0_";
+const std::string P1 = "Device1_Process1_";
+const std::string kSorter = "Buffer_0_TapGeometrySorter_";
+
+std::vector<Write> sorterWrites(const std::string& prefix, std::uint32_t dma, int sensorWidth,
+                                int vantage, int tapWidth, int tapCount, int dummy,
+                                const std::string& order, const std::string& mirror,
+                                const std::vector<int>& selects) {
+    std::vector<Write> w = {{prefix + kSorter + "SensorWidth", std::to_string(sensorWidth), dma},
+                            {prefix + kSorter + "TranslateVantagePoint_Value", std::to_string(vantage), dma},
+                            {prefix + kSorter + "TapWidth", std::to_string(tapWidth), dma},
+                            {prefix + kSorter + "TapCount", std::to_string(tapCount), dma},
+                            {prefix + kSorter + "DummyTaps", std::to_string(dummy), dma},
+                            {prefix + kSorter + "TapOrder", order, dma},
+                            {prefix + kSorter + "ReferenceTapMirror_Field", mirror, dma}};
+    for (std::size_t k = 0; k < selects.size(); ++k)
+        w.push_back({prefix + kSorter + "ParallelResort_Select" + std::to_string(k) + "_Select_Value",
+                     std::to_string(selects[k]), dma});
+    return w;
+}
+
+}  // namespace
+
+TEST(AccessConversions, CameraTypesDecodeOrThrow) {
+    struct Case {
+        std::int32_t code;
+        int bits;
+        bool three;
+    };
+    for (const Case c : {Case{120, 8, false}, Case{500, 8, true}, Case{218, 10, true}, Case{16, 16, false}}) {
+        std::int32_t bits = 0;
+        bool three = !c.three;
+        decodeCameraLinkCamType(c.code, &bits, &three);
+        EXPECT_EQ(bits, c.bits) << c.code;
+        EXPECT_EQ(three, c.three) << c.code;
+    }
+    for (const std::int32_t code : {7, 18, 309, 501}) {
+        std::int32_t bits = 99;
+        EXPECT_EQ([&] {
+            try {
+                decodeCameraLinkCamType(code, &bits, nullptr);
+            } catch (int e) {
+                return e;
+            }
+            return 0;
+        }(), -2031) << code;
+        EXPECT_EQ(bits, 99);
+    }
+}
+
+namespace {
+int codeOf(auto&& f) {
+    try {
+        f();
+    } catch (int e) {
+        return e;
+    }
+    return 0;
+}
+}  // namespace
+
+TEST(AccessConversions, RegionChecksDoNotWrap) {
+    EXPECT_EQ(checkXOffsetAndWidth(0, 0, 40000, 9140), 49140u);
+    EXPECT_EQ(codeOf([] { checkXOffsetAndWidth(0, 0, 40000, 9144); }), -6000);
+    EXPECT_EQ(checkXOffsetAndWidth(1, 4096, 96, 4000), 4096u);
+    EXPECT_EQ(codeOf([] { checkXOffsetAndWidth(1, 4096, 96, 4004); }), -6000);
+    // 0xFFFFFFF0 + 0x20 wraps to 0x10 in 32 bits; it must fail.
+    EXPECT_EQ(codeOf([] { checkXOffsetAndWidth(0, 0, 0xFFFFFFF0u, 0x20); }), -6000);
+    EXPECT_EQ(codeOf([] { checkYOffsetAndHeight(0, 0, 123456789, 16777215); }), 0);
+    EXPECT_EQ(codeOf([] { checkYOffsetAndHeight(0, 0, 0, 16777216); }), -6000);
+}
+
+TEST(AccessConversions, GammaLutCases) {
+    std::vector<std::int32_t> lut(4096);
+    buildGammaLut(lut.data(), 12, 12, 1.0, 1.0, 0.0, 0);
+    for (int i = 0; i < 4096; ++i) ASSERT_EQ(lut[static_cast<std::size_t>(i)], i);
+    buildGammaLut(lut.data(), 12, 12, 1.0, 1.0, 0.0, 1);
+    EXPECT_EQ(lut[0], 4095);
+    EXPECT_EQ(lut[4095], 0);
+    buildGammaLut(lut.data(), 12, 12, 1.0, 1.0, -0.5, 0);
+    EXPECT_EQ(lut[2047], 0);
+    EXPECT_EQ(lut[4095], 2048);
+    buildGammaLut(lut.data(), 12, 12, 4.0, 1.0, 0.0, 0);
+    EXPECT_EQ(lut[1023], 4092);
+    EXPECT_EQ(lut[1024], 4095);
+    // Gamma 0 and negative gammas: infinite or huge exponents are clamped, not converted.
+    buildGammaLut(lut.data(), 12, 12, 1.0, 0.0, 0.0, 0);
+    EXPECT_EQ(lut[0], 0);
+    EXPECT_EQ(lut[4094], 0);
+    EXPECT_EQ(lut[4095], 4095);
+    buildGammaLut(lut.data(), 12, 12, 1.0, -1.0, 0.0, 0);
+    EXPECT_EQ(lut[0], 4095);  // 0^-1 is infinite
+    EXPECT_EQ(lut[4095], 4095);
+}
+
+TEST_F(AccessEngine, TapGeometrySorterWriteLists) {
+    writeTapGeometrySorter(*applet, 0, 34603008, 4096, 0, 0, 0, 1024, 0, 1);
+    EXPECT_EQ(journal(), sorterWrites(P0, 0, 4096, 0, 2048, 2, 0, "[0]0,1,2,3", "[0]0,0,0,0",
+                                      {0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15}));
+    simhost_clearJournal();
+    writeTapGeometrySorter(*applet, 1, 34603008, 4096, 0, 1, 0, 1024, 0, 1);
+    EXPECT_EQ(journal(), sorterWrites(P1, 1, 4096, 1, 2048, 2, 0, "[0]1,0,2,3", "[0]1,1,0,0",
+                                      {6, 4, 2, 0, 7, 5, 3, 1, 14, 12, 10, 8, 15, 13, 11, 9}));
+    simhost_clearJournal();
+    writeTapGeometrySorter(*applet, 0, 51380224, 4000, 0, 0, 0, 8, 0, 1);
+    const auto threeTap = journal();
+    ASSERT_EQ(threeTap.size(), 23u);
+    EXPECT_EQ(threeTap[0].value, "5344");
+    EXPECT_EQ(threeTap[2].value, "1333");
+    EXPECT_EQ(threeTap[3].value, "4");
+    EXPECT_EQ(threeTap[4].value, "1");
+    simhost_clearJournal();
+    writeTapGeometrySorter(*applet, 0, 17825792, 4096, 0, 0, 100, 1001, 0, 1);
+    EXPECT_EQ(journal()[2].value, "1101");
+    EXPECT_EQ(journal()[0].value, "1104");
+    simhost_clearJournal();
+    EXPECT_EQ(codeOf([&] { writeTapGeometrySorter(*applet, 0, 17825792, 4096, 0, 2, 0, 8, 0, 1); }), -6000);
+    EXPECT_EQ(codeOf([&] { writeTapGeometrySorter(*applet, 0, 12345, 4096, 0, 0, 0, 8, 0, 1); }), -6000);
+    EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(AccessEngine, BitShiftWithSixteenOutputBits) {
+    accessState(*applet).maxOutputBits = {16, 16};
+    struct Case {
+        int custom, mode, bits, result;
+        const char* shift;
+    };
+    const Case cases[] = {{0, 0, 8, 0, "8"},     {0, 0, 14, 0, "4"},     {0, 1, 14, 0, "2"},
+                          {-8, 2, 8, 0, "0"},    {-9, 2, 8, -6000, nullptr}, {7, 2, 8, 0, "15"},
+                          {8, 2, 8, -6000, nullptr}, {0, 3, 8, -2031, nullptr}};
+    for (const Case& c : cases) {
+        simhost_clearJournal();
+        EXPECT_EQ(codeOf([&] { writeBitAlignmentShift(*applet, 1, c.custom, c.mode, c.bits); }), c.result);
+        const auto w = journal();
+        if (c.shift == nullptr) {
+            EXPECT_TRUE(w.empty());
+            continue;
+        }
+        ASSERT_EQ(w.size(), 1u);
+        EXPECT_EQ(w[0], (Write{P1 + "OutputFormat_DynamicShift_Shift_Value", c.shift, 1}));
+    }
+}
+
+TEST_F(AccessEngine, SimulatorGeometryAndAppliedWidth) {
+    std::int32_t width = 0;
+    std::int32_t id = 30102;
+    ASSERT_EQ(applet->getParameterWithType(id, &width, 0, 2), 0);
+    EXPECT_EQ(width, 1024);
+    writeCameraSimulatorWidth(*applet, 0, 1000, 0);
+    EXPECT_EQ(journal(), (std::vector<Write>{{P0 + "CameraSimulator_Size_ImageWidth", "334", 0},
+                                             {P0 + "CameraSimulator_LineGap_Number", "334", 0}}));
+    ASSERT_EQ(applet->getParameterWithType(id, &width, 0, 2), 0);
+    EXPECT_EQ(width, 1002);
+    simhost_clearJournal();
+    EXPECT_EQ(codeOf([&] { writeCameraSimulatorWidth(*applet, 1, 65535, 3); }), -6000);
+    EXPECT_EQ(codeOf([&] { writeCameraSimulatorHeight(*applet, 1, 65536, 1); }), -6000);
+    EXPECT_TRUE(journal().empty());
+    writeCameraSimulatorHeight(*applet, 1, 1000, 24);
+    EXPECT_EQ(journal(), (std::vector<Write>{{P1 + "CameraSimulator_Size_ImageHeight", "1024", 1},
+                                             {P1 + "CameraSimulator_FrameGap_Number", "1000", 1}}));
+    EXPECT_DOUBLE_EQ(computeCameraSimulatorPixelFrequency(*applet, 0, 1), 375.0);
+}
+
+TEST_F(AccessEngine, ImageTriggerWindow) {
+    shadowOf(*applet, 0, 110067).integer = 500;  // FG_IMGTRIGGER_ASYNC_HEIGHT
+    writeImageTriggerWindow(*applet, 0, 7, 1000, 8);
+    const std::string t = P0 + "Trigger_Trigger_";
+    EXPECT_EQ(journal(), (std::vector<Write>{{t + "YOffset", "0", 0},
+                                             {t + "YLength", "500", 0},
+                                             {t + "YOffset", "7", 0},
+                                             {P0 + "ImageHeight_ImageHeight", "1000", 0}}));
+    simhost_clearJournal();
+    writeImageTriggerWindow(*applet, 0, 0, 1000, 9);
+    EXPECT_EQ(journal()[1].value, "16777215");
+    simhost_clearJournal();
+    EXPECT_EQ(codeOf([&] { writeImageTriggerWindow(*applet, 0, 0, 1000, 1); }), -6000);
+    EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(AccessEngine, ClearThrowFlagSwallowsFailuresAndRestoresTheShadow) {
+    const auto setter = handlers().setter(8112);  // FG_LINETRIGGERINSRC
+    ASSERT_NE(setter, nullptr);
+    vexa::core::SetValue v;
+    v.int32 = 99;  // not in the list
+    EXPECT_NO_THROW(setter(*applet, 8112, 0, v, false));
+    EXPECT_THROW(setter(*applet, 8112, 0, v, true), int);
+    simhost_failParameter((P0 + "Trigger_Trigger_LineTrgInSourceA").c_str(), -2031, SIMHOST_FAIL_SET);
+    const auto before = shadowOf(*applet, 0, 8112).integer;
+    v.int32 = 3;
+    EXPECT_NO_THROW(setter(*applet, 8112, 0, v, false));
+    EXPECT_EQ(shadowOf(*applet, 0, 8112).integer, before);
+}
+
+TEST_F(AccessEngine, AccessorsRefuseNullValuesWithoutCallingTheHost) {
+    EXPECT_EQ(codeOf([&] { writeDesign(*applet, 159, nullptr, 0, 5, true); }), -2070);
+    EXPECT_EQ(writeDesign(*applet, 159, nullptr, 0, 5, false), -2070);
+    EXPECT_TRUE(journal().empty());
+    const std::int32_t v = 1;
+    simhost_failParameter((P0 + "Trigger_Trigger_ExsyncEnable").c_str(), 77, SIMHOST_FAIL_SET);
+    EXPECT_EQ(codeOf([&] { writeDesign(*applet, 132, &v, 0, 2, true); }), 77);
+    EXPECT_EQ(writeDesign(*applet, 132, &v, 0, 2, false), 77);
+}
+
+TEST(AccessBindingUnresolved, EveryUnresolvedNameIsLoggedOnceInOrder) {
+    setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
+    coretest::LogCapture log;
+    ASSERT_TRUE(log.available());
+    static const char* const kNames[] = {"No_Such_Parameter_A", "No_Such_Parameter_B"};
+    vexa::tables::AppletTables tables = vexa::tables::tables_grab_dual_base_line_gray();
+    tables.designParameterNames = kNames;
+    const vexa::core::AppletDefinition definition{tables, handlers(), steps()};
+    int error = 1;
+    std::unique_ptr<FgPxWrapper> object(vexa::core::startApplet(definition, 0, &error, 1));
+    ASSERT_EQ(error, 0);
+    ASSERT_NE(object, nullptr);
+    std::vector<std::string> texts;
+    for (const auto& r : log.records())
+        if (r.text.rfind("cannot retrieve PX id", 0) == 0) {
+            EXPECT_EQ(r.level, 4u);
+            texts.push_back(r.text);
+        }
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "cannot retrieve PX id for PX parameter: 'No_Such_Parameter_A'",
+                         "cannot retrieve PX id for PX parameter: 'No_Such_Parameter_B'"}));
+    auto* impl = dynamic_cast<FgPxWrapperImpl*>(object.get());
+    ASSERT_NE(impl, nullptr);
+    EXPECT_EQ(impl->pxParameterIds, (std::vector<std::int32_t>{0, 0}));
+    object.reset();
+    simhost_reset();
+}

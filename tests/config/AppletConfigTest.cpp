@@ -1,0 +1,482 @@
+// Configuration save and load and the start-up defaults of the dual line-scan applets,
+// driven through the C interface on the simulated host.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppletHarness.h"
+#include "AppletTables.h"
+#include "LogCapture.h"
+
+namespace vexa::tables {
+const AppletTables& tables_grab_dual_base_line_gray();
+const AppletTables& tables_grab_dual_base_line_rgb();
+const AppletTables& tables_grab_dual_base_line_bayer_rg_gb();
+}  // namespace vexa::tables
+
+namespace {
+using namespace coretest;
+namespace fs = std::filesystem;
+using vexa::tables::AppletTables;
+using vexa::tables::ConfigKey;
+using vexa::tables::ConfigRead;
+using vexa::tables::ValueForm;
+
+constexpr const char* kGray = "grab_dual_base_line_gray";
+constexpr int kTimeout = 600;
+constexpr int kLineTriggerDelay = 8900;
+constexpr int kImgTriggerDebouncing = 110064;
+constexpr int kProcessingGain = 300002;
+constexpr int kSimulatorHeight = 200322;
+
+const AppletTables& tablesOf(const std::string& applet) {
+    if (applet == "grab_dual_base_line_rgb") return vexa::tables::tables_grab_dual_base_line_rgb();
+    if (applet == "grab_dual_base_line_bayer_rg_gb")
+        return vexa::tables::tables_grab_dual_base_line_bayer_rg_gb();
+    return vexa::tables::tables_grab_dual_base_line_gray();
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Replaces the line of `key` in the section that begins with `section`; an empty
+// replacement removes the line.
+std::string replaceKey(std::string text, const std::string& section, const std::string& key,
+                       const std::string& line) {
+    const size_t from = text.find(section);
+    const size_t at = text.find("\r\n" + key + "=", from);
+    if (from == std::string::npos || at == std::string::npos) return text;
+    const size_t end = text.find("\r\n", at + 2);
+    return text.replace(at, end - at, line.empty() ? "" : "\r\n" + line);
+}
+
+// A get's result and value as text, in the key's form.
+struct Answer {
+    int rc;
+    std::string value;
+    bool operator==(const Answer&) const = default;
+};
+void PrintTo(const Answer& a, std::ostream* out) { *out << a.rc << " '" << a.value << "'"; }
+
+Answer getKey(AppletApi& api, Grabber& g, int id, ValueForm form, int port) {
+    switch (form) {
+    case ValueForm::Int32: {
+        int32_t v = 0;
+        const int rc = api.Fg_getParameterWithType(g.handle(), id, &v, port, 2);
+        return {rc, rc == 0 ? std::to_string(v) : ""};
+    }
+    case ValueForm::Int64: {
+        int64_t v = 0;
+        const int rc = api.Fg_getParameterWithType(g.handle(), id, &v, port, 3);
+        return {rc, rc == 0 ? std::to_string(v) : ""};
+    }
+    case ValueForm::Double: {
+        double v = 0;
+        const int rc = api.Fg_getParameterWithType(g.handle(), id, &v, port, 5);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return {rc, rc == 0 ? text : ""};
+    }
+    case ValueForm::Text: {
+        char* text = nullptr;
+        const int rc = api.Fg_getParameterWithType(g.handle(), id, &text, port, 22);
+        Answer a{rc, rc == 0 && text != nullptr ? text : ""};
+        if (rc == 0) api.Fg_freeParameterStringWithType(g.handle(), id, &text, port, 22);
+        return a;
+    }
+    case ValueForm::Array: break;
+    }
+    return {-1, ""};
+}
+
+double getDouble(AppletApi& api, Grabber& g, int id, int port) {
+    double v = -1;
+    EXPECT_EQ(api.Fg_getParameterWithType(g.handle(), id, &v, port, 5), 0) << id;
+    return v;
+}
+
+int32_t getInt(AppletApi& api, Grabber& g, int id, int port) {
+    int32_t v = -1;
+    EXPECT_EQ(api.Fg_getParameterWithType(g.handle(), id, &v, port, 2), 0) << id;
+    return v;
+}
+
+class ConfigFixture {
+protected:
+    void prepare() {
+        ASSERT_NE(preloadHost(), nullptr);
+        simrun_reset();
+        simhw_reset();
+        if (auto reset = hostFunction<simhost_reset_t>("simhost_reset")) reset();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::path(::testing::TempDir()) / ("config_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void cleanUp() {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    std::string file(const std::string& name) const { return (dir / name).string(); }
+    fs::path dir;
+};
+
+class ConfigGray : public ::testing::Test, protected ConfigFixture {
+protected:
+    void SetUp() override { prepare(); }
+    void TearDown() override { cleanUp(); }
+    AppletApi api{appletPath(kGray)};
+};
+
+class ConfigEveryApplet : public ::testing::TestWithParam<const char*>, protected ConfigFixture {
+protected:
+    void SetUp() override { prepare(); }
+    void TearDown() override { cleanUp(); }
+};
+
+// --- save ----------------------------------------------------------------------------------
+
+TEST_P(ConfigEveryApplet, SaveWritesHeaderIdentityAndBothPortSectionsInKeyOrder) {
+    const std::string applet = GetParam();
+    AppletApi api{appletPath(applet)};
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    const std::string path = file("cam.mcf");
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), path.c_str()), 0);
+    EXPECT_EQ(g.lastError(), 0);
+
+    const std::string text = readFile(path);
+    ASSERT_TRUE(text.ends_with(";\r\n"));
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = text.find("\r\n", pos);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(text.substr(pos, end - pos));
+        ASSERT_EQ(lines.back().find('\n'), std::string::npos) << "a lone LF";
+        pos = end + 2;
+    }
+    const std::string version = applet == "grab_dual_base_line_bayer_rg_gb" ? "0.4" : "1.5";
+    const std::vector<std::string> head = {"[Kamerasektion]", "", "ConfigFileVersion=2.0;",
+                                           "Hersteller='Korvanne';", "Typ='" + applet + "';",
+                                           "Version='" + version + "';", "LoadAppletId=0;",
+                                           "AktivePort=0;", "", "[Port A]"};
+    ASSERT_GT(lines.size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head);
+
+    // Each section: key lines in list order. Every key the load reads is there; a key
+    // written for information only is left out when its value cannot be had.
+    const auto portB = std::find(lines.begin(), lines.end(), "[Port B]");
+    ASSERT_NE(portB, lines.end());
+    ASSERT_EQ(*(portB - 1), "");
+    const std::vector<std::string> sectionA(lines.begin() + head.size(), portB - 1);
+    const std::vector<std::string> sectionB(portB + 1, lines.end());
+    for (const auto* section : {&sectionA, &sectionB}) {
+        std::vector<std::string> names;
+        for (const std::string& line : *section) names.push_back(line.substr(0, line.find('=')));
+        size_t next = 0;
+        for (const ConfigKey& key : tablesOf(applet).configKeys) {
+            if (next < names.size() && names[next] == key.name) {
+                const std::string& line = (*section)[next];
+                EXPECT_TRUE(line.ends_with(";")) << line;
+                if (key.form == ValueForm::Text) {
+                    EXPECT_TRUE(line.ends_with("';")) << line;
+                }
+                ++next;
+            } else {
+                EXPECT_EQ(key.read, ConfigRead::NotRead) << key.name << " missing";
+            }
+        }
+        EXPECT_EQ(next, names.size()) << "keys out of order or unknown";
+    }
+}
+
+TEST_P(ConfigEveryApplet, FreshObjectLoadingTheFileAnswersLikeTheSaver) {
+    const std::string applet = GetParam();
+    AppletApi api{appletPath(applet)};
+    Grabber saver(api, 0);
+    ASSERT_TRUE(saver.open());
+    // Move a few values away from the defaults where the setters take them.
+    const int32_t timeouts[] = {1234, 4321};
+    for (int port = 0; port < 2; ++port) {
+        api.Fg_setParameterWithType(saver.handle(), kTimeout, &timeouts[port], port, 2);
+        const double period = 300.5 + port;
+        api.Fg_setParameterWithType(saver.handle(), 96, &period, port, 5);
+    }
+    const std::string path = file("round.mcf");
+    ASSERT_EQ(api.Fg_saveConfig(saver.handle(), path.c_str()), 0);
+
+    Grabber loader(api, 1);
+    ASSERT_TRUE(loader.open());
+    ASSERT_EQ(api.Fg_loadConfig(loader.handle(), path.c_str()), 0);
+    EXPECT_EQ(loader.lastError(), 0);
+    for (int port = 0; port < 2; ++port) {
+        for (const ConfigKey& key : tablesOf(applet).configKeys) {
+            if (key.read == ConfigRead::NotRead) continue;
+            EXPECT_EQ(getKey(api, loader, key.id, key.form, port),
+                      getKey(api, saver, key.id, key.form, port))
+                << key.name << " port " << port;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigDualLine, ConfigEveryApplet,
+                         ::testing::Values("grab_dual_base_line_gray", "grab_dual_base_line_rgb",
+                                           "grab_dual_base_line_bayer_rg_gb"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(ConfigGray, SaveFailuresCreateNothingAndKeepTheTarget) {
+    Grabber g(api, 1);
+    ASSERT_TRUE(g.open());
+    fs::create_directories(dir / "taken.mcf");
+    writeFile((dir / "taken.mcf" / "inside").string(), "kept");
+    const std::string cases[] = {
+        file("cam.cfg"),               // not a configuration file
+        file("missing/cam.mcf"),       // folder does not exist
+        file("taken.mcf"),             // the target is a folder: the final rename fails
+    };
+    for (const std::string& path : cases) {
+        EXPECT_EQ(api.Fg_saveConfig(g.handle(), path.c_str()), -5001) << path;
+        EXPECT_EQ(g.lastError(), -5001) << path;
+    }
+    EXPECT_EQ(api.Fg_saveConfig(g.handle(), nullptr), -5001);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"taken.mcf"});
+    EXPECT_EQ(readFile((dir / "taken.mcf" / "inside").string()), "kept");
+}
+
+// --- load ----------------------------------------------------------------------------------
+
+TEST_F(ConfigGray, LoadCases) {
+    std::string saved;
+    {
+        Grabber g(api, 1);
+        ASSERT_TRUE(g.open());
+        ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("base.mcf").c_str()), 0);
+        saved = readFile(file("base.mcf"));
+    }
+    // Every case's file carries its own processing gains, a key stored without a setter.
+    saved = replaceKey(saved, "[Port A]", "FG_PROCESSING_GAIN", "FG_PROCESSING_GAIN=2.5;");
+    saved = replaceKey(saved, "[Port B]", "FG_PROCESSING_GAIN", "FG_PROCESSING_GAIN=3.25;");
+    auto lf = [](std::string t) {
+        for (size_t at; (at = t.find("\r\n")) != std::string::npos;) t.erase(at, 1);
+        return t;
+    };
+    auto header = [&](const std::string& from, const std::string& to) {
+        std::string t = saved;
+        return t.replace(t.find(from), from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string content;
+        int rc;
+        double gainA, gainB;  // after the load; 1.0 is the value before it
+    } cases[] = {
+        {"as saved", "a.mcf", saved, 0, 2.5, 3.25},
+        {"LF line ends", "b.mcf", lf(saved), 0, 2.5, 3.25},
+        {"another maker", "c.mcf", header("'Korvanne'", "'Someone Else'"), 0, 2.5, 3.25},
+        {"non-numeric AktivePort", "d.mcf", header("AktivePort=0;", "AktivePort=x;"), 0, 2.5, 3.25},
+        {"extension inside the path", "e.mcf.bak", saved, 0, 2.5, 3.25},
+        {"unknown keys", "f.mcf", saved + "FG_UNKNOWN=1;\r\n", 0, 2.5, 3.25},
+        {"file of another applet", "g.mcf",
+         header("Typ='grab_dual_base_line_gray'", "Typ='grab_dual_base_line_rgb'"), -5000, 1.0, 1.0},
+        {"applet name in another case", "h.mcf",
+         header("Typ='grab_dual_base_line_gray'", "Typ='GRAB_DUAL_BASE_LINE_GRAY'"), -5000, 1.0, 1.0},
+        {"no maker", "i.mcf", header("Hersteller='Korvanne';\r\n", ""), -5000, 1.0, 1.0},
+        {"no AktivePort", "j.mcf", header("AktivePort=0;\r\n", ""), -5000, 1.0, 1.0},
+        {"last key of port B missing", "k.mcf",
+         replaceKey(saved, "[Port B]", "FG_CUSTOM_SIGNAL_EVENT_1_POLARITY", ""), -5000, 2.5, 3.25},
+        {"port A's key only in port B", "l.mcf",
+         replaceKey(saved, "[Port A]", "FG_CUSTOM_SIGNAL_EVENT_1_POLARITY", ""), -5000, 2.5, 1.0},
+        {"upper-case extension", "m.MCF", saved, -2076, 1.0, 1.0},
+        {"not a configuration file", "n.txt", saved, -2076, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        writeFile(file(c.name), c.content);
+        Grabber g(api, 1);
+        ASSERT_TRUE(g.open());
+        EXPECT_EQ(api.Fg_loadConfig(g.handle(), file(c.name).c_str()), c.rc) << c.what;
+        EXPECT_EQ(g.lastError(), c.rc) << c.what;
+        EXPECT_EQ(getDouble(api, g, kProcessingGain, 0), c.gainA) << c.what;
+        EXPECT_EQ(getDouble(api, g, kProcessingGain, 1), c.gainB) << c.what;
+    }
+    Grabber g(api, 1);
+    ASSERT_TRUE(g.open());
+    EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("none.mcf").c_str()), -2076);
+    EXPECT_EQ(api.Fg_loadConfig(g.handle(), nullptr), -2076);
+}
+
+TEST_F(ConfigGray, RefusedValueKeepsTheValueFromBeforeTheLoad) {
+    LogCapture log;
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("t.mcf").c_str()), 0);
+    const int32_t before = getInt(api, g, kTimeout, 0);
+    // A timeout below its range of 2 and more is refused by its setter.
+    writeFile(file("t.mcf"), replaceKey(readFile(file("t.mcf")), "[Port A]", "FG_TIMEOUT",
+                                        "FG_TIMEOUT=1;"));
+    log.clear();
+    EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("t.mcf").c_str()), 0);
+    EXPECT_EQ(getInt(api, g, kTimeout, 0), before);
+    if (log.available()) {
+        bool logged = false;
+        for (const auto& r : log.records())
+            logged |= r.level == 4 && r.text.starts_with("configuration key 'FG_TIMEOUT' refused on process 0");
+        EXPECT_TRUE(logged);
+    }
+}
+
+// Loads race typed gets and sets on other threads: every get answers a value that one
+// of the files (or the start) holds, and nothing waits forever.
+TEST_F(ConfigGray, LoadsRacingTypedCallsTearNothing) {
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("base.mcf").c_str()), 0);
+    const std::string base = readFile(file("base.mcf"));
+    const std::string files[] = {file("a.mcf"), file("b.mcf")};
+    const double gains[] = {2.5, 4.5};
+    const int32_t heights[] = {100, 200};
+    for (int f = 0; f < 2; ++f) {
+        std::string t = base;
+        for (const char* section : {"[Port A]", "[Port B]"}) {
+            t = replaceKey(t, section, "FG_PROCESSING_GAIN",
+                           "FG_PROCESSING_GAIN=" + std::to_string(gains[f]) + ";");
+            t = replaceKey(t, section, "FG_CAMERASIMULATOR_HEIGHT",
+                           "FG_CAMERASIMULATOR_HEIGHT=" + std::to_string(heights[f]) + ";");
+        }
+        writeFile(files[f], t);
+    }
+    const std::set<double> goodGains = {getDouble(api, g, kProcessingGain, 0), 2.5, 4.5};
+    const std::set<int32_t> goodHeights = {getInt(api, g, kSimulatorHeight, 0), 100, 200};
+
+    std::atomic<bool> done{false};
+    std::atomic<int> badLoads{0}, badGets{0}, badSets{0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; i < 150; ++i)
+            if (api.Fg_loadConfig(g.handle(), files[i % 2].c_str()) != 0) ++badLoads;
+        done = true;
+    });
+    for (int port = 0; port < 2; ++port) {
+        threads.emplace_back([&, port] {
+            while (!done) {
+                double gain = 0;
+                int32_t height = 0;
+                if (api.Fg_getParameterWithType(g.handle(), kProcessingGain, &gain, port, 5) != 0 ||
+                    !goodGains.count(gain))
+                    ++badGets;
+                if (api.Fg_getParameterWithType(g.handle(), kSimulatorHeight, &height, port, 2) != 0 ||
+                    !goodHeights.count(height))
+                    ++badGets;
+            }
+        });
+        threads.emplace_back([&, port] {
+            for (int32_t v = 10; !done; ++v) {
+                const int rc = api.Fg_setParameterWithType(g.handle(), kTimeout, &v, port, 2);
+                if (rc != 0 && rc != -2130) ++badSets;  // -2130 while its setter is missing
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(badLoads, 0);
+    EXPECT_EQ(badGets, 0);
+    EXPECT_EQ(badSets, 0);
+    EXPECT_EQ(getDouble(api, g, kProcessingGain, 1), gains[1]);  // the last load's file
+    // A set after the loads stays.
+    const int32_t last = 777;
+    if (api.Fg_setParameterWithType(g.handle(), kTimeout, &last, 1, 2) == 0) {
+        EXPECT_EQ(getInt(api, g, kTimeout, 1), last);
+    }
+}
+
+// --- start-up defaults ---------------------------------------------------------------------
+
+// true when the set road of `id` has a setter (a spare object is asked).
+bool setterRegistered(AppletApi& api, int id, ValueForm form) {
+    Grabber spare(api, 1);
+    int32_t i = 0;
+    double d = 0;
+    const void* value = form == ValueForm::Double ? static_cast<const void*>(&d) : &i;
+    return api.Fg_setParameterWithType(spare.handle(), id, value, 0, form == ValueForm::Double ? 5 : 2) != -2130;
+}
+
+TEST_P(ConfigEveryApplet, DefaultsWritePortZeroFirstAndSurviveAFailedWrite) {
+    AppletApi api{appletPath(GetParam())};
+    auto count = hostFunction<simhost_journalCount_t>("simhost_journalCount");
+    auto entry = hostFunction<simhost_journalEntry_t>("simhost_journalEntry");
+    auto failNth = hostFunction<simhost_failNthWrite_t>("simhost_failNthWrite");
+    ASSERT_TRUE(count && entry && failNth);
+    {
+        Grabber quiet(api, 1);
+        ASSERT_TRUE(quiet.open());
+        EXPECT_EQ(count(), 0) << "init flag bit 0 writes no defaults";
+    }
+    failNth(1, -2031);  // the first design write of the defaults fails
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    EXPECT_EQ(g.error(), 0);
+    int lastPort0 = -1, firstPort1 = count();
+    for (int i = 0; i < count(); ++i) {
+        SimHostWrite w{};
+        ASSERT_EQ(entry(i, &w), 0);
+        if (i == 0) {
+            EXPECT_EQ(w.result, -2031);
+        }
+        if (w.dma == 0) lastPort0 = i;
+        if (w.dma == 1 && i < firstPort1) firstPort1 = i;
+    }
+    EXPECT_LT(lastPort0, firstPort1);
+}
+
+TEST(ConfigDefaults, StartValuesPerPort) {
+    struct Case {
+        const char* applet;
+        int id;
+        ValueForm form;
+        int port;
+        double start;    // with init flag bit 0 set
+        double defaults;
+    } cases[] = {
+        {kGray, kLineTriggerDelay, ValueForm::Double, 0, 0.112, 0.0},
+        {kGray, kImgTriggerDebouncing, ValueForm::Double, 1, 0.0, 0.112},
+        {kGray, 96, ValueForm::Double, 1, 200.0, 200.0},
+        {kGray, 10030, ValueForm::Double, 0, 19.0, 19.0},
+        {kGray, 14041, ValueForm::Int32, 0, 2000, 2000},
+        {kGray, 14041, ValueForm::Int32, 1, 2010, 2010},
+        {"grab_dual_base_line_rgb", 11011, ValueForm::Int32, 1, 500, 500},
+        {"grab_dual_base_line_rgb", 700, ValueForm::Int32, 0, 2, 2},
+        {"grab_dual_base_line_bayer_rg_gb", 13020, ValueForm::Int32, 1, 2, 2},
+    };
+    ASSERT_NE(preloadHost(), nullptr);
+    for (const Case& c : cases) {
+        AppletApi api{appletPath(c.applet)};
+        for (int flags : {1, 0}) {
+            Grabber g(api, flags);
+            ASSERT_TRUE(g.open());
+            const double expected = flags == 1 ? c.start : c.defaults;
+            if (flags == 0 && !setterRegistered(api, c.id, c.form)) continue;  // not reachable yet
+            const double got = c.form == ValueForm::Double ? getDouble(api, g, c.id, c.port)
+                                                           : getInt(api, g, c.id, c.port);
+            EXPECT_EQ(got, expected) << c.applet << " id " << c.id << " port " << c.port
+                                     << " flags " << flags;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The key engines over a small key list and a recording target, without an applet.
+#include "ConfigKeys.h"
+#include "Fg_ConfigFileParser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using vexa::persist::ConfigValue;
+using vexa::tables::ConfigKey;
+using vexa::tables::ConfigRead;
+using vexa::tables::ValueForm;
+
+constexpr ConfigKey kKeys[] = {
+    {"FG_A", 1, ValueForm::Int32, ConfigRead::Applied},
+    {"FG_NOTE", 2, ValueForm::Int32, ConfigRead::NotRead},
+    {"FG_FILE", 3, ValueForm::Text, ConfigRead::Stored},
+    {"FG_RATE", 4, ValueForm::Double, ConfigRead::Applied},
+    {"FG_DIFF", 5, ValueForm::Int64, ConfigRead::NotRead},
+    {"FG_LAST", 6, ValueForm::Int32, ConfigRead::Applied},
+};
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "config_XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string file(const char* name) const { return (path / name).string(); }
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Values per (port, id); records every call in order as "<call> <port> <key>".
+class Recorder : public vexa::persist::ConfigKeyTarget {
+public:
+    std::map<std::pair<int, int>, ConfigValue> values;
+    std::set<std::pair<int, int>> failingGets;
+    std::map<int, int> refusals;  // id -> code thrown by its setter
+    std::vector<std::string> calls;
+
+    void get(int port, const ConfigKey& key, ConfigValue& value) override {
+        if (failingGets.count({port, key.id})) throw -2031;
+        value = values[{port, key.id}];
+    }
+    ConfigValue kept(int port, const ConfigKey& key) override { return values[{port, key.id}]; }
+    void store(int port, const ConfigKey& key, const ConfigValue& value) override {
+        calls.push_back("store " + std::to_string(port) + " " + key.name);
+        values[{port, key.id}] = value;
+    }
+    void apply(int port, const ConfigKey& key, const ConfigValue&) override {
+        calls.push_back("apply " + std::to_string(port) + " " + key.name);
+        if (refusals.count(key.id)) throw refusals[key.id];
+    }
+    void restored(int port, const ConfigKey& key, int code) override {
+        calls.push_back("restored " + std::to_string(port) + " " + key.name + " " +
+                        std::to_string(code));
+    }
+};
+
+ConfigValue intValue(int32_t v) {
+    ConfigValue c;
+    c.int32 = v;
+    return c;
+}
+
+Recorder filled() {
+    Recorder r;
+    for (int port = 0; port < 2; ++port) {
+        r.values[{port, 1}] = intValue(10 + port);
+        r.values[{port, 2}] = intValue(-7);
+        r.values[{port, 3}].form = ValueForm::Text;
+        r.values[{port, 3}].text = port == 0 ? "C:\\luts\\a.lut" : "";
+        r.values[{port, 4}].form = ValueForm::Double;
+        r.values[{port, 4}].real = port == 0 ? 0.1 + 0.2 : 1e-7;
+        r.values[{port, 5}].form = ValueForm::Int64;
+        r.values[{port, 5}].int64 = -(int64_t{1} << 40);
+        r.values[{port, 6}] = intValue(600 + port);
+    }
+    return r;
+}
+
+std::string save(const std::string& path, Recorder& r, int& keysResult) {
+    Fg_ConfigFileParser p(nullptr, nullptr, 0);
+    EXPECT_TRUE(p.setSaveFile(path.c_str()));
+    keysResult = vexa::persist::writeConfigKeys(p, kKeys, 2, r);
+    return std::to_string(p.commitSaveFile());
+}
+
+TEST(ConfigKeys, WritesEverySectionInListOrderInEachForm) {
+    TempDir dir;
+    Recorder r = filled();
+    int keys = 1;
+    EXPECT_EQ(save(dir.file("k.mcf"), r, keys), "0");
+    EXPECT_EQ(keys, 0);
+    EXPECT_EQ(readFile(dir.file("k.mcf")),
+              "\r\n[Port A]\r\nFG_A=10;\r\nFG_NOTE=-7;\r\nFG_FILE='C:\\luts\\a.lut';\r\n"
+              "FG_RATE=0.3;\r\nFG_DIFF=-1099511627776;\r\nFG_LAST=600;\r\n"
+              "\r\n[Port B]\r\nFG_A=11;\r\nFG_NOTE=-7;\r\nFG_FILE='';\r\n"
+              "FG_RATE=1e-07;\r\nFG_DIFF=-1099511627776;\r\nFG_LAST=601;\r\n");
+}
+
+// A key the load does not read may be left out; one it reads may not.
+TEST(ConfigKeys, UnwritableKeys) {
+    struct Case {
+        const char* what;
+        std::pair<int, int> failingGet;  // (port, id); id 0: none
+        std::string text;                // FG_FILE of port 1
+        int result;
+    } cases[] = {
+        {"getter of a key the load ignores fails", {1, 2}, "", 0},
+        {"getter of an applied key fails", {1, 6}, "", -5001},
+        {"getter of a stored key fails", {0, 3}, "", -5001},
+        {"text value with a line break", {0, 0}, "a\r\n[Port C]", -5001},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("u.mcf");
+        std::ofstream(path, std::ios::binary) << "old";
+        Recorder r = filled();
+        r.failingGets.insert(c.failingGet);
+        r.values[{1, 3}].text = c.text;
+        int keys = 1;
+        EXPECT_EQ(save(path, r, keys), std::to_string(c.result)) << c.what;
+        EXPECT_EQ(keys, c.result) << c.what;
+        const std::string text = readFile(path);
+        if (c.result == 0) {
+            // Only the failing key of port B is left out.
+            EXPECT_NE(text.find("[Port A]\r\nFG_A=10;\r\nFG_NOTE=-7;\r\nFG_FILE"), std::string::npos);
+            EXPECT_NE(text.find("[Port B]\r\nFG_A=11;\r\nFG_FILE=''"), std::string::npos);
+        } else {
+            EXPECT_EQ(text, "old") << c.what;  // the target keeps what it had
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1) << c.what;
+    }
+}
+
+std::string write(const TempDir& dir, const std::string& body) {
+    const std::string path = dir.file("r.mcf");
+    std::ofstream(path, std::ios::binary) << body;
+    return path;
+}
+
+const char* const kFile =
+    "[Port A]\nFG_A=1;\nFG_FILE='x.lut';\nFG_RATE=2.5;\nFG_LAST=3;\n"
+    "[Port B]\r\nFG_A=4;\r\nFG_FILE='';\r\nFG_RATE=1.5e+020;\r\nFG_LAST=6;\r\n";
+
+TEST(ConfigKeys, ReadsStoreAllThenApplyInOrderPortByPort) {
+    TempDir dir;
+    Fg_ConfigFileParser p(nullptr, write(dir, kFile).c_str(), 1);
+    Recorder r = filled();
+    ASSERT_TRUE(vexa::persist::readConfigKeys(p, kKeys, 2, r));
+    const std::vector<std::string> expected = {
+        "store 0 FG_A", "store 0 FG_FILE", "store 0 FG_RATE", "store 0 FG_LAST",
+        "apply 0 FG_A", "apply 0 FG_RATE", "apply 0 FG_LAST",
+        "store 1 FG_A", "store 1 FG_FILE", "store 1 FG_RATE", "store 1 FG_LAST",
+        "apply 1 FG_A", "apply 1 FG_RATE", "apply 1 FG_LAST"};
+    EXPECT_EQ(r.calls, expected);
+    EXPECT_EQ((r.values[{0, 1}].int32), 1);
+    EXPECT_EQ((r.values[{0, 3}].text), "x.lut");
+    EXPECT_EQ((r.values[{1, 4}].real), 1.5e20);
+    EXPECT_EQ((r.values[{1, 6}].int32), 6);
+    EXPECT_EQ((r.values[{0, 2}].int32), -7);  // not read: untouched
+}
+
+TEST(ConfigKeys, RefusedValueGetsItsEarlierValueBackAndTheLoadGoesOn) {
+    TempDir dir;
+    Fg_ConfigFileParser p(nullptr, write(dir, kFile).c_str(), 1);
+    Recorder r = filled();
+    r.refusals[1] = -6000;
+    ASSERT_TRUE(vexa::persist::readConfigKeys(p, kKeys, 2, r));
+    EXPECT_EQ((r.values[{0, 1}].int32), 10);
+    EXPECT_EQ((r.values[{1, 1}].int32), 11);
+    EXPECT_EQ((r.values[{1, 6}].int32), 6);  // the keys after it are applied
+    const std::vector<std::string> port0 = {
+        "store 0 FG_A", "store 0 FG_FILE", "store 0 FG_RATE", "store 0 FG_LAST",
+        "apply 0 FG_A", "apply 0 FG_RATE", "apply 0 FG_LAST", "store 0 FG_A",
+        "restored 0 FG_A -6000"};
+    EXPECT_EQ(std::vector<std::string>(r.calls.begin(), r.calls.begin() + 9), port0);
+}
+
+TEST(ConfigKeys, MissingKeyStopsTheLoadWhereItStands) {
+    struct Case {
+        const char* what;
+        std::string body;
+        size_t calls;  // calls made before the stop
+    } cases[] = {
+        {"last key missing from port B",
+         "[Port A]\nFG_A=1;\nFG_FILE='';\nFG_RATE=2;\nFG_LAST=3;\n[Port B]\nFG_A=4;\nFG_FILE='';\nFG_RATE=5;\n",
+         10},
+        {"key of port A only in port B's section",
+         "[Port A]\nFG_A=1;\nFG_FILE='';\nFG_RATE=2;\n[Port B]\nFG_LAST=3;\nFG_A=4;\nFG_FILE='';\nFG_RATE=5;\n",
+         3},
+        {"no port sections", "[Kamerasektion]\nFG_A=1;\n", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Fg_ConfigFileParser p(nullptr, write(dir, c.body).c_str(), 1);
+        Recorder r = filled();
+        EXPECT_FALSE(vexa::persist::readConfigKeys(p, kKeys, 2, r)) << c.what;
+        EXPECT_EQ(r.calls.size(), c.calls) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,581 @@
+// The description trees and GenApi documents of the dual line-scan applets, read through
+// their C interface as an application reads them.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppletHarness.h"
+#include "AppletTables.h"
+
+namespace vexa::tables {
+const AppletTables& tables_grab_dual_base_line_gray();
+const AppletTables& tables_grab_dual_base_line_rgb();
+const AppletTables& tables_grab_dual_base_line_bayer_rg_gb();
+}  // namespace vexa::tables
+
+namespace {
+
+using namespace coretest;
+using Node = HostParameterInfoNode;
+using vexa::tables::NodeKind;
+
+std::string text(const char* t) { return t ? t : "<null>"; }
+
+// --- tree walking -----------------------------------------------------------------------
+
+struct Visit {
+    const Node* node;
+    const Node* parent;  // null at top level
+};
+
+// Pre-order walk in creation order: oldest top-level category first.
+void walk(const Node* node, const Node* parent, std::vector<Visit>& out) {
+    out.push_back({node, parent});
+    if (node->kind != 0) return;
+    for (int i = 0; i < node->value.category.childCount; ++i)
+        walk(node->value.category.children[i], node, out);
+}
+
+std::vector<const Node*> topLevel(const Node* root) {
+    std::vector<const Node*> chain;
+    for (const Node* n = root; n != nullptr; n = n->next) chain.push_back(n);
+    return chain;  // newest first
+}
+
+std::vector<Visit> creationOrder(const Node* root) {
+    std::vector<Visit> out;
+    auto chain = topLevel(root);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) walk(*it, nullptr, out);
+    return out;
+}
+
+const Node* findTop(const Node* root, const std::string& description) {
+    for (const Node* n : topLevel(root))
+        if (text(n->description) == description) return n;
+    return nullptr;
+}
+
+const Node* findChild(const Node* category, const std::string& name) {
+    for (int i = 0; i < category->value.category.childCount; ++i) {
+        const Node* c = category->value.category.children[i];
+        if (text(c->name) == name || (c->kind == 0 && text(c->description) == name)) return c;
+    }
+    return nullptr;
+}
+
+std::string formatDouble(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.12g", v);
+    return buf;
+}
+
+int kindOf(NodeKind kind) {
+    switch (kind) {
+    case NodeKind::Category: return 0;
+    case NodeKind::Enumeration: return 3;
+    case NodeKind::UInt32: return 1;
+    case NodeKind::Int32: return 11;
+    case NodeKind::UInt64: return 9;
+    case NodeKind::Int64: return 12;
+    case NodeKind::Double: return 6;
+    case NodeKind::String: return 5;
+    case NodeKind::IntArray: return 7;
+    }
+    return -1;
+}
+
+// --- the applets ------------------------------------------------------------------------
+
+struct AppletCase {
+    const char* applet;
+    const vexa::tables::AppletTables& (*tables)();
+    int topCategories;
+    int subCategories;
+    std::map<int, int> parametersByKind;  // kind code -> count
+};
+
+void PrintTo(const AppletCase& c, std::ostream* out) { *out << c.applet; }
+
+const AppletCase kApplets[] = {
+    {"grab_dual_base_line_gray", vexa::tables::tables_grab_dual_base_line_gray, 16, 14,
+     {{3, 85}, {1, 43}, {11, 1}, {9, 2}, {12, 1}, {6, 22}, {5, 8}, {7, 1}}},
+    {"grab_dual_base_line_rgb", vexa::tables::tables_grab_dual_base_line_rgb, 17, 14,
+     {{3, 84}, {1, 42}, {11, 1}, {9, 2}, {12, 1}, {6, 25}, {5, 8}, {7, 3}}},
+    {"grab_dual_base_line_bayer_rg_gb", vexa::tables::tables_grab_dual_base_line_bayer_rg_gb, 17,
+     14, {{3, 83}, {1, 41}, {11, 1}, {9, 2}, {12, 1}, {6, 25}, {5, 8}, {7, 3}}},
+};
+
+// Maxima that start-up code other than the description step may rewrite.
+bool maximumMayChange(int id) { return id == 30106; /* FG_CAMERASIMULATOR_PIXEL_FREQUENCY */ }
+
+class DescApplet : public ::testing::TestWithParam<AppletCase> {
+protected:
+    void SetUp() override {
+        ASSERT_NE(preloadHost(), nullptr);
+        simrun_reset();
+        simhw_reset();
+        if (auto reset = hostFunction<simhost_reset_t>("simhost_reset")) reset();
+    }
+    AppletApi api{appletPath(GetParam().applet)};
+
+    std::string document(VexaGrabber* h, int port) {
+        unsigned length = 0;
+        EXPECT_EQ(api.Fg_getParameterInfoXML(h, port, nullptr, &length), 0);
+        std::string doc(length, '\0');
+        EXPECT_EQ(api.Fg_getParameterInfoXML(h, port, doc.data(), &length), 0);
+        doc.resize(doc.empty() ? 0 : doc.size() - 1);
+        return doc;
+    }
+};
+
+TEST_P(DescApplet, TreesOfBothPortsHaveTheGeneratedShape) {
+    const AppletCase& c = GetParam();
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    const auto rows = c.tables().descriptions;
+    const Node* roots[2] = {api.Fg_getParameterInfo(g.handle(), 0),
+                            api.Fg_getParameterInfo(g.handle(), 1)};
+    EXPECT_EQ(api.Fg_getParameterInfo(g.handle(), 2), nullptr);
+    for (int port = 0; port < 2; ++port) {
+        SCOPED_TRACE(port);
+        ASSERT_NE(roots[port], nullptr);
+        // Newest top-level category first.
+        EXPECT_EQ(text(roots[port]->description), "Legacy Parameter");
+        const auto chain = topLevel(roots[port]);
+        EXPECT_EQ(text(chain.back()->description), "Camera Link");
+
+        const auto visits = creationOrder(roots[port]);
+        int top = 0, sub = 0;
+        std::map<int, int> kinds;
+        for (const Visit& v : visits) {
+            if (v.node->kind == 0) (v.parent ? sub : top)++;
+            else kinds[v.node->kind]++;
+            EXPECT_EQ(v.node->slot, port);
+        }
+        EXPECT_EQ(top, c.topCategories);
+        EXPECT_EQ(sub, c.subCategories);
+        EXPECT_EQ(kinds, c.parametersByKind);
+        EXPECT_EQ(findTop(roots[port], "Direct Register Access"), nullptr);
+        EXPECT_EQ(findTop(roots[port], "Direct PX Access"), nullptr);
+
+        // Node by node, in creation order, the applet's rows.
+        ASSERT_EQ(visits.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            const Node* n = visits[i].node;
+            SCOPED_TRACE(r.name);
+            ASSERT_EQ(n->kind, kindOf(r.kind));
+            EXPECT_EQ(text(n->description), r.label);
+            if (r.parent >= 0) {
+                ASSERT_NE(visits[i].parent, nullptr);
+                EXPECT_EQ(visits[i].parent, visits[static_cast<size_t>(r.parent)].node);
+            }
+            if (r.kind == NodeKind::Category) continue;
+            EXPECT_EQ(text(n->name), r.name);
+            EXPECT_EQ(n->id, r.id);
+            EXPECT_EQ(n->accessMode, r.access);
+            EXPECT_EQ(n->attribute, static_cast<int>(r.attribute));
+            EXPECT_EQ(n->visible, 1);
+            EXPECT_EQ(text(n->unit), r.unit);
+            const auto& v = n->value;
+            switch (r.kind) {
+            case NodeKind::UInt32:
+                EXPECT_EQ(v.u32.min, static_cast<uint32_t>(r.minimum));
+                if (!maximumMayChange(r.id)) {
+                    EXPECT_EQ(v.u32.max, static_cast<uint32_t>(r.maximum));
+                }
+                EXPECT_EQ(v.u32.inc, static_cast<uint32_t>(r.increment));
+                break;
+            case NodeKind::Double:
+                EXPECT_EQ(v.dbl.min, r.minimumReal);
+                if (!maximumMayChange(r.id)) {
+                    EXPECT_EQ(v.dbl.max, r.maximumReal);
+                }
+                EXPECT_EQ(v.dbl.inc, r.incrementReal);
+                break;
+            case NodeKind::Enumeration: {
+                const auto entries = c.tables().valueTables[static_cast<size_t>(r.valueTable)].entries;
+                ASSERT_EQ(v.enumeration.count, static_cast<int>(entries.size()));
+                for (size_t e = 0; e < entries.size(); ++e) {
+                    EXPECT_STREQ(v.enumeration.names[e], entries[e].displayText);
+                    EXPECT_EQ(v.enumeration.values[e], entries[e].value);
+                    EXPECT_STREQ(v.enumeration.descriptions[e], entries[e].symbolicName);
+                }
+                break;
+            }
+            case NodeKind::String:
+                EXPECT_EQ(text(v.string.initial), r.initialText);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    // The ports hold distinct records with the same content.
+    EXPECT_NE(roots[0], roots[1]);
+}
+
+TEST(DescGrayApplet, SpotValuesOfTheTable) {
+    ASSERT_NE(preloadHost(), nullptr);
+    AppletApi api{appletPath("grab_dual_base_line_gray")};
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    const Node* root = api.Fg_getParameterInfo(g.handle(), 1);
+    ASSERT_NE(root, nullptr);
+    const Node* link = findTop(root, "Camera Link");
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(link->value.category.childCount, 4);
+    const Node* clock = link->value.category.children[3];
+    EXPECT_EQ(text(clock->name), "FG_CAMERA_LINK_PIXEL_CLOCK");
+    EXPECT_EQ(clock->value.u32.max, 85u);
+    EXPECT_EQ(text(clock->unit), "MHz");
+    EXPECT_EQ(clock->slot, 1);
+    const Node* trigger = findTop(root, "Line Trigger / ExSync");
+    ASSERT_NE(trigger, nullptr);
+    const Node* exsync = findChild(trigger, "ExSync Output");
+    ASSERT_NE(exsync, nullptr);
+    const Node* exposure = findChild(exsync, "FG_LINEEXPOSURE");
+    ASSERT_NE(exposure, nullptr);
+    EXPECT_EQ(exposure->value.dbl.max, 1048.0);
+    EXPECT_EQ(text(exposure->unit), "\xB5s");
+    EXPECT_EQ(exposure->attribute, 2);
+    const Node* misc = findTop(root, "Miscellaneous");
+    ASSERT_NE(misc, nullptr);
+    bool sawApply = false;
+    for (const Visit& v : creationOrder(root)) {
+        if (text(v.node->name) == "FG_SENDSOFTWARETRIGGER") {
+            ASSERT_EQ(v.node->value.enumeration.count, 1);
+            EXPECT_STREQ(v.node->value.enumeration.names[0], "Apply");
+            EXPECT_EQ(v.node->value.enumeration.values[0], 1);
+            sawApply = true;
+        }
+    }
+    EXPECT_TRUE(sawApply);
+}
+
+// --- the XML document -------------------------------------------------------------------
+
+struct XmlFeature {
+    std::string element;
+    std::map<std::string, std::string> children;        // Min, Max, Inc, AccessMode of the feature
+    std::vector<std::pair<std::string, std::string>> entries;  // EnumEntry name, value
+};
+
+std::string contentOf(xmlNode* node) {
+    xmlChar* c = xmlNodeGetContent(node);
+    std::string s = c ? reinterpret_cast<const char*>(c) : "";
+    xmlFree(c);
+    return s;
+}
+
+std::string attr(xmlNode* node, const char* name) {
+    xmlChar* a = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    std::string s = a ? reinterpret_cast<const char*>(a) : "";
+    xmlFree(a);
+    return s;
+}
+
+// Parses the document (null when it is not well-formed) and collects its features by
+// name, and the feature names that categories list.
+struct XmlDocument {
+    xmlDoc* doc = nullptr;
+    std::map<std::string, XmlFeature> features;
+    std::vector<std::string> listed;
+
+    explicit XmlDocument(const std::string& text) {
+        doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "applet.xml", nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (doc == nullptr) return;
+        std::map<std::string, bool> categoryNames;
+        for (xmlNode* n = xmlDocGetRootElement(doc)->children; n; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE) continue;
+            const std::string element = reinterpret_cast<const char*>(n->name);
+            if (element == "Category") {
+                categoryNames[attr(n, "Name")] = true;
+                for (xmlNode* p = n->children; p; p = p->next)
+                    if (p->type == XML_ELEMENT_NODE) listed.push_back(contentOf(p));
+                continue;
+            }
+            if (element != "Integer" && element != "Float" && element != "Enumeration" &&
+                element != "StringReg")
+                continue;
+            XmlFeature f{element, {}, {}};
+            for (xmlNode* p = n->children; p; p = p->next) {
+                if (p->type != XML_ELEMENT_NODE) continue;
+                const std::string child = reinterpret_cast<const char*>(p->name);
+                if (child == "EnumEntry") {
+                    std::string value;
+                    for (xmlNode* q = p->children; q; q = q->next)
+                        if (q->type == XML_ELEMENT_NODE) value = contentOf(q);
+                    f.entries.emplace_back(attr(p, "Name"), value);
+                } else {
+                    f.children[child] = contentOf(p);
+                }
+            }
+            features[attr(n, "Name")] = f;
+        }
+        // Category names listed as pFeature of the root are not features.
+        std::vector<std::string> kept;
+        for (const auto& name : listed)
+            if (!categoryNames.count(name)) kept.push_back(name);
+        listed = kept;
+    }
+    ~XmlDocument() { xmlFreeDoc(doc); }
+};
+
+bool exported(const Visit& v) {
+    const int k = v.node->kind;
+    if (k != 1 && k != 11 && k != 3 && k != 5 && k != 6) return false;
+    if (v.node->visible == 0) return false;
+    return !(v.parent && text(v.parent->description) == "Direct Register Access");
+}
+
+// Every exported node appears once with its limits and entries, and nothing else does.
+void expectFeaturesMatchTree(const XmlDocument& xml, const Node* root) {
+    size_t count = 0;
+    for (const Visit& v : creationOrder(root)) {
+        if (!exported(v)) {
+            if (v.node->name) {
+                EXPECT_EQ(xml.features.count(v.node->name), 0u) << v.node->name;
+            }
+            continue;
+        }
+        ++count;
+        const Node* n = v.node;
+        SCOPED_TRACE(text(n->name));
+        auto it = xml.features.find(text(n->name));
+        ASSERT_NE(it, xml.features.end());
+        const XmlFeature& f = it->second;
+        switch (n->kind) {
+        case 1:
+            EXPECT_EQ(f.element, "Integer");
+            EXPECT_EQ(f.children.at("Min"), std::to_string(n->value.u32.min));
+            EXPECT_EQ(f.children.at("Max"), std::to_string(n->value.u32.max));
+            break;
+        case 11:
+            EXPECT_EQ(f.element, "Integer");
+            EXPECT_EQ(f.children.at("Min"), std::to_string(n->value.i32.min));
+            EXPECT_EQ(f.children.at("Max"), std::to_string(n->value.i32.max));
+            break;
+        case 6:
+            EXPECT_EQ(f.element, "Float");
+            EXPECT_EQ(f.children.at("Min"), formatDouble(n->value.dbl.min));
+            EXPECT_EQ(f.children.at("Max"), formatDouble(n->value.dbl.max));
+            break;
+        case 5:
+            EXPECT_EQ(f.element, "StringReg");
+            break;
+        case 3: {
+            EXPECT_EQ(f.element, "Enumeration");
+            std::map<int, std::string> byValue;  // rows without a symbolic name are skipped
+            for (int e = 0; e < n->value.enumeration.count; ++e)
+                if (n->value.enumeration.descriptions[e])
+                    byValue[n->value.enumeration.values[e]] = n->value.enumeration.descriptions[e];
+            std::vector<std::pair<std::string, std::string>> want;
+            for (const auto& [value, symbol] : byValue) want.emplace_back(symbol, std::to_string(value));
+            EXPECT_EQ(f.entries, want);
+            break;
+        }
+        }
+    }
+    EXPECT_EQ(xml.features.size(), count);
+    EXPECT_EQ(xml.listed.size(), count);
+}
+
+TEST_P(DescApplet, DocumentsOfBothPortsAreWellFormedAndMatchTheTree) {
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    const std::string doc0 = document(g.handle(), 0);
+    const std::string doc1 = document(g.handle(), 1);
+    EXPECT_EQ(doc0, doc1);  // the ports' trees are alike
+    EXPECT_NE(doc0.find(std::string("ModelName=\"") + GetParam().applet + "\""), std::string::npos);
+    for (int port = 0; port < 2; ++port) {
+        XmlDocument xml(port == 0 ? doc0 : doc1);
+        ASSERT_NE(xml.doc, nullptr) << "port " << port;
+        expectFeaturesMatchTree(xml, api.Fg_getParameterInfo(g.handle(), port));
+    }
+}
+
+TEST_P(DescApplet, BufferRulesOfTheDocumentCall) {
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    auto* h = g.handle();
+    unsigned size = 0;
+    ASSERT_EQ(api.Fg_getParameterInfoXML(h, 0, nullptr, &size), 0);
+    EXPECT_EQ(g.lastError(), 0);
+    ASSERT_GT(size, 1000u);
+
+    std::vector<char> exact(size + 4, 'x');
+    unsigned length = size;
+    EXPECT_EQ(api.Fg_getParameterInfoXML(h, 0, exact.data(), &length), 0);
+    EXPECT_EQ(length, size);
+    EXPECT_EQ(std::strlen(exact.data()), size - 1);
+    EXPECT_EQ(exact[size], 'x');
+
+    std::vector<char> shortBuffer(size, 'x');
+    length = size - 1;
+    EXPECT_EQ(api.Fg_getParameterInfoXML(h, 0, shortBuffer.data(), &length), -500);
+    EXPECT_EQ(g.lastError(), -500);
+    EXPECT_EQ(length, size - 1);
+    EXPECT_EQ(shortBuffer[0], 'x');
+
+    length = 0;
+    EXPECT_EQ(api.Fg_getParameterInfoXML(h, 0, shortBuffer.data(), &length), -500);
+    EXPECT_EQ(api.Fg_getParameterInfoXML(h, 0, nullptr, nullptr), -500);
+    length = size;
+    EXPECT_EQ(api.Fg_getParameterInfoXML(h, 2, exact.data(), &length), -2075);
+    EXPECT_EQ(g.lastError(), -2075);
+    EXPECT_EQ(api.Fg_getParameterInfoXML(h, -1, nullptr, &length), -2075);
+    EXPECT_EQ(length, size);
+
+    void* empty = nullptr;
+    EXPECT_EQ(api.Fg_getParameterInfoXML(reinterpret_cast<VexaGrabber*>(&empty), 0, nullptr,
+                                         &length), -2001);
+    EXPECT_EQ(api.Fg_getParameterInfoXML(nullptr, 0, nullptr, &length), -2001);
+    EXPECT_EQ(api.Fg_getParameterInfo(nullptr, 0), nullptr);
+}
+
+// --- direct access branches --------------------------------------------------------------
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The applet's own design with three registers and a small group of extra parameters.
+std::string designWithDirectAccess(const std::string& applet) {
+    std::string design = readFile(buildDir() + "/designs/" + applet + ".hap");
+    design +=
+        "\nregister TestReg32 id=900001 bits=32 writable=1\n"
+        "register TestReg33 id=900002 bits=33 writable=0\n"
+        "register TestReg64 id=900003 bits=64 writable=1\n"
+        "register TestReg100 id=900004 bits=100 writable=1\n"
+        "group VexaTest desc=\"Test \\xB5 Group\"\n"
+        "group VexaTest/Inner desc=\"Inner <&>\"\n"
+        "param VexaTest_Inner_Gain id=1048000 type=double group=VexaTest/Inner min=0 max=2 "
+        "desc=\"Gain \\xB5\\x01\"\n"
+        "param VexaTest_Inner_Mode id=1048001 group=VexaTest/Inner entry=0:OFF entry=1:ON\n"
+        "param VexaTest_Lut id=1048002 count=4 group=VexaTest\n";
+    return design;
+}
+
+TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
+    const std::string design = designWithDirectAccess(GetParam().applet);
+    ASSERT_GT(design.size(), 1000u);
+    ASSERT_EQ(simrun_useDesign(design.c_str()), 0) << simrun_lastError();
+    setenv("VEXA_ENABLE_DRA", "1", 1);
+    setenv("VEXA_ENABLE_DPXA", "yes", 1);
+    Grabber g(api);
+    unsetenv("VEXA_ENABLE_DRA");
+    unsetenv("VEXA_ENABLE_DPXA");
+    ASSERT_TRUE(g.open()) << g.error();
+    auto* h = g.handle();
+
+    // The catalogue's direct names; the register entries with their ids.
+    std::map<std::string, int> dra;
+    std::set<std::string> dpxa;
+    for (int i = 0; i < api.Fg_getNrOfParameter(h); ++i) {
+        const std::string name = text(api.Fg_getParameterName(h, i));
+        if (name.rfind("DRA_", 0) == 0) dra[name] = api.Fg_getParameterId(h, i);
+        if (name.rfind("DPXA_", 0) == 0) dpxa.insert(name);
+    }
+    ASSERT_GE(dra.size(), 4u);
+    ASSERT_GT(dpxa.size(), 3u);
+
+    for (int port = 0; port < 2; ++port) {
+        SCOPED_TRACE(port);
+        const Node* root = api.Fg_getParameterInfo(h, port);
+        ASSERT_NE(root, nullptr);
+        // The two branches come last, so they are newest.
+        const auto chain = topLevel(root);
+        ASSERT_GE(chain.size(), 2u);
+        EXPECT_EQ(text(chain[0]->description), "Direct PX Access");
+        EXPECT_EQ(text(chain[1]->description), "Direct Register Access");
+
+        const Node* regs = chain[1];
+        struct Want {
+            const char* name;
+            const char* description;
+            int kind;
+            uint64_t maximum;
+            int access;
+        } wants[] = {
+            {"DRA_TestReg32", "TestReg32 (32)", 1, 4294967295u, 7},
+            {"DRA_TestReg33", "TestReg33 (33)", 9, 8589934591u, 1},
+            {"DRA_TestReg64", "TestReg64 (64)", 9, ~uint64_t{0}, 7},
+            {"DRA_TestReg100", "TestReg100 (100)", 9, ~uint64_t{0}, 7},
+        };
+        ASSERT_EQ(regs->value.category.childCount, static_cast<int>(dra.size()));
+        for (int i = 0; i < regs->value.category.childCount; ++i) {
+            const Node* n = regs->value.category.children[i];
+            EXPECT_EQ(n->id, dra.at(text(n->name)));
+        }
+        for (size_t i = 0; i < std::size(wants); ++i) {
+            const Node* n = findChild(regs, wants[i].name);
+            ASSERT_NE(n, nullptr) << wants[i].name;
+            EXPECT_EQ(text(n->description), wants[i].description);
+            EXPECT_EQ(n->kind, wants[i].kind);
+            EXPECT_EQ(n->kind == 1 ? n->value.u32.max : n->value.u64.max, wants[i].maximum);
+            EXPECT_EQ(n->accessMode, wants[i].access);
+            EXPECT_EQ(n->id, dra.at(wants[i].name));
+            EXPECT_EQ(n->unit, nullptr);
+        }
+
+        // Every direct name of the catalogue has its node below the branch, and no other.
+        std::set<std::string> described;
+        std::vector<Visit> below;
+        walk(chain[0], nullptr, below);
+        for (const Visit& v : below) {
+            if (v.node->kind == 0) continue;
+            described.insert(text(v.node->name));
+            EXPECT_GT(v.node->id, 2000000);
+        }
+        EXPECT_EQ(described, dpxa);
+
+        // The mirrored groups of the extra parameters; the array is not described.
+        const Node* test = findChild(chain[0], "Test \xB5 Group");
+        ASSERT_NE(test, nullptr);
+        EXPECT_EQ(text(test->name), "VexaTest");
+        ASSERT_EQ(test->value.category.childCount, 1);
+        const Node* inner = test->value.category.children[0];
+        EXPECT_EQ(text(inner->description), "Inner <&>");
+        EXPECT_EQ(text(inner->name), "VexaTest_Inner");
+        ASSERT_EQ(inner->value.category.childCount, 2);
+        EXPECT_EQ(text(inner->value.category.children[0]->name), "DPXA_VexaTest_Inner_Gain");
+        EXPECT_EQ(text(inner->value.category.children[1]->name), "DPXA_VexaTest_Inner_Mode");
+        EXPECT_EQ(inner->value.category.children[0]->value.dbl.max, 2.0);
+        EXPECT_EQ(inner->value.category.children[0]->id, 2000000 + 1048000);
+        EXPECT_EQ(inner->value.category.children[1]->id, 2000000 + 1048001);
+
+        // The document stays well-formed with the copied host texts, leaves the registers
+        // out and describes the direct design parameters.
+        unsigned size = 0;
+        ASSERT_EQ(api.Fg_getParameterInfoXML(h, port, nullptr, &size), 0);
+        std::string doc(size, '\0');
+        ASSERT_EQ(api.Fg_getParameterInfoXML(h, port, doc.data(), &size), 0);
+        doc.resize(size - 1);
+        XmlDocument xml(doc);
+        ASSERT_NE(xml.doc, nullptr);
+        expectFeaturesMatchTree(xml, root);
+        EXPECT_EQ(doc.find("DRA_"), std::string::npos);
+        EXPECT_NE(doc.find("<Description>Gain \xC2\xB5</Description>"), std::string::npos);
+        EXPECT_NE(doc.find("<EnumEntry Name=\"ON\">"), std::string::npos);
+    }
+    simrun_useDesign(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(DescDualLine, DescApplet, ::testing::ValuesIn(kApplets),
+                         [](const auto& info) { return std::string(info.param.applet); });
+
+}  // namespace
