@@ -174,9 +174,7 @@ HostParameterInfoNode* Fg_getParameterInfo(VexaGrabber* grabber, int32_t port) {
                               a.getHostHandle() == nullptr) {
                               return nullptr;
                           }
-                          // The applet's nodes are the host's record, field for field.
-                          return reinterpret_cast<HostParameterInfoNode*>(
-                              a.getParameterInfoTable()->getRoot(port));
+                          return a.getParameterInfoTable()->getRoot(port);
                       });
 }
 

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "vexa/host_api.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -33,51 +35,9 @@ enum ParameterInfoAccess {
     PARAMINFO_READ_WRITE = 7
 };
 
-typedef struct ParameterInfoNode ParameterInfoNode;
-
-struct ParameterInfoNode {
-    int32_t kind;           /* ParameterInfoKind */
-    int32_t indexInParent;  /* position in the parent's child array; 0 for top level */
-    char* description;      /* category title or parameter label; never null */
-    char* name;             /* parameter name; null for categories */
-    int32_t accessMode;     /* 1 readable, 2 writable, 4 extra; 0 for categories */
-    int32_t attribute;      /* stored for the host, unread here; 0 for categories */
-    int32_t visible;        /* non-zero: part of the XML document */
-    int32_t id;             /* public parameter id; 0 for categories */
-    union {
-        struct {
-            int32_t childCount;
-            ParameterInfoNode** children; /* exactly childCount entries, null while empty */
-            int32_t nextChildIndex;
-        } category;
-        struct { uint32_t min, max, inc; } u32;
-        struct { int32_t min, max, inc; } i32;
-        struct { uint64_t min, max, inc; } u64;
-        struct { int64_t min, max, inc; } i64;
-        struct { double min, max, inc; } dbl;
-        struct {
-            int32_t count;
-            char** names;          /* count entries, null where unset */
-            int32_t* values;       /* count entries */
-            void* unused1;
-            void* unused2;
-            char** descriptions;   /* count entries (symbolic names), each may be null */
-        } enumeration;
-        struct {
-            int32_t unused;
-            char* initial;         /* initial text or null */
-        } string;
-        struct {
-            int32_t min, max, count, zero, minAgain;
-        } intField;
-    } value;
-    ParameterInfoNode* next;     /* top level only: the category added before this one */
-    ParameterInfoNode* previous; /* top level only: the category added after this one */
-    int32_t depth;               /* categories: 0 top level, parent's depth + 1 below */
-    char* parentName;            /* sub-categories: copy of the parent's description */
-    char* unit;                  /* unit text or null; null for categories */
-    int32_t slot;                /* camera port of the node */
-};
+/* The description record is the host's parameter-tree node: the host and its applications
+ * walk an applet's tree with the same fields in the same order. */
+typedef HostParameterInfoNode ParameterInfoNode;
 
 #ifdef __cplusplus
 } /* extern "C" */
