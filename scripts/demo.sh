@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build -G Ninja -DVEXA_TESTS=OFF -DVEXA_BENCH=OFF >/dev/null
-cmake --build build
-cmake --install build --prefix install >/dev/null
+cmake -S . -B build-demo -G Ninja -DVEXA_TESTS=OFF -DVEXA_BENCH=OFF >/dev/null
+cmake --build build-demo
+cmake --install build-demo --prefix install >/dev/null
 if [ $# -eq 0 ]; then set -- params; fi
 exec install/bin/grabctl grab_dual_base_line_gray "$@"
