@@ -7,6 +7,7 @@
 #include "AppletTablesEntry.h"
 #include "DualLineConfig.h"
 #include "DualLineDescriptions.h"
+#include "ImageAccess.h"
 #include "ParameterHandlers.h"
 
 #ifndef VEXA_APPLET
@@ -23,6 +24,7 @@ const AppletDefinition& appletDefinition() {
         ParameterHandlers registry;
         // Cached getters of the shadow-valued parameters; the access layer's own
         // setters and getters take their rows as they are added.
+        vexa::access::registerImageAccess();
         vexa::access::registerAccessLayer(registry, vexa::tables::VEXA_JOIN(accessRows_, VEXA_APPLET)());
         addShadowGetters(registry, vexa::tables::VEXA_APPLET_TABLES());
         return registry;
@@ -32,6 +34,7 @@ const AppletDefinition& appletDefinition() {
         FamilySteps{.makeState = &vexa::access::makeAccessState,
                     .retrievePxParameterIds = &vexa::access::retrievePxParameterIds,
                     .buildParameterDescriptions = &vexa::dual_line::buildParameterDescriptions,
+                    .readDesignMetadata = &vexa::access::readDesignMetadata,
                     .readConfigFileKeys = &vexa::dual_line::readConfigFileKeys,
                     .writeConfigFileKeys = &vexa::dual_line::writeConfigFileKeys}};
     return definition;

@@ -10,6 +10,7 @@
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
 #include "Logging.h"
+#include "PortParameters.h"
 
 namespace vexa::access {
 
@@ -320,6 +321,11 @@ void registerAccessLayer(vexa::core::ParameterHandlers& handlers,
                          const vexa::tables::AccessRows& rows) {
     registerRoutingBodies();
     registerWriterGetters();
+    registerLineTriggerBodies();
+    registerFileAndModeBodies();
+    registerDebugPointBodies();
+    registerLutBodies();
+    registerPortGetters();
     Registry& reg = registry();
     reg.rows = &rows;
     if (reg.bodies.count("plain") == 0) reg.bodies["plain"] = &plainBody;

@@ -5,6 +5,8 @@
 // (registerImageAccess) and bound to the parameters by the family's setter and getter rows.
 #include <cstdint>
 
+#include "ParameterInfoTable.h"
+
 class FgPxWrapperImpl;
 
 namespace vexa::access {
@@ -43,9 +45,7 @@ std::int32_t formatBits(std::int32_t format);
 
 // The description record of a public parameter of a port, or null when the port's map
 // lacks it (the map is not extended).
-struct ParameterInfoNode* descriptionNode(FgPxWrapperImpl& applet, int port, std::int32_t id);
-// Sets a record's access mode (1 read-only, 7 read-write); a missing record is passed over.
-void setAccessMode(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int32_t mode);
+ParameterInfoNode* descriptionNode(FgPxWrapperImpl& applet, int port, std::int32_t id);
 
 // Camera-simulator computations of a port (rates in Hz) for a select mode; -2075 for a
 // mode outside 0..2; design reads throw the host's code.

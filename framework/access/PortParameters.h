@@ -57,8 +57,12 @@ inline constexpr std::int32_t kDebugSource = 900001;
 inline constexpr std::int32_t kDebugInEnable = 900002;
 inline constexpr std::int32_t kDebugInsert = 900003;
 inline constexpr std::int32_t kDebugOutEnable = 900004;
+inline constexpr std::int32_t kDebugOutXPos = 900007;
+inline constexpr std::int32_t kDebugOutYPos = 900008;
+inline constexpr std::int32_t kDebugOutPixel = 900009;
 inline constexpr std::int32_t kDebugWritePixel = 900010;
 inline constexpr std::int32_t kDebugWriteFlag = 900011;
+inline constexpr std::int32_t kDebugReady = 900012;
 inline constexpr std::int32_t kDebugSaveConfig = 900013;
 }  // namespace id
 
@@ -76,6 +80,23 @@ inline std::int64_t& shadowInt(FgPxWrapperImpl& applet, int port, std::int32_t i
 }
 inline double& shadowReal(FgPxWrapperImpl& applet, int port, std::int32_t id) {
     return shadowOf(applet, port, id).real;
+}
+
+// Stores the new value in the cell, runs `work` and puts the cell back when it throws.
+template <typename Work>
+void storeAndApply(ShadowCell& cell, const vexa::core::SetValue& value, Work&& work) {
+    const std::int64_t keptInteger = cell.integer;
+    const double keptReal = cell.real;
+    if (value.form == vexa::tables::ValueForm::Double) cell.real = value.real;
+    else if (value.form == vexa::tables::ValueForm::Int64) cell.integer = value.int64;
+    else cell.integer = value.int32;
+    try {
+        work();
+    } catch (int) {
+        cell.integer = keptInteger;
+        cell.real = keptReal;
+        throw;
+    }
 }
 
 // Copies a text into a getter's out buffer, bounded by the scratch buffer of string gets.

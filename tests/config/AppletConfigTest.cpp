@@ -438,8 +438,14 @@ TEST_P(ConfigEveryApplet, DefaultsWritePortZeroFirstAndSurviveAFailedWrite) {
         if (i == 0) {
             EXPECT_EQ(w.result, -2031);
         }
-        if (w.dma == 0) lastPort0 = i;
-        if (w.dma == 1 && i < firstPort1) firstPort1 = i;
+        // The output-format select registers of both ports are written with DMA index
+        // 0: their process comes from the name.
+        const std::string name = w.name != nullptr ? w.name : "";
+        const int port = name.rfind("Device1_Process1_", 0) == 0   ? 1
+                         : name.rfind("Device1_Process0_", 0) == 0 ? 0
+                                                                   : static_cast<int>(w.dma);
+        if (port == 0) lastPort0 = i;
+        if (port == 1 && i < firstPort1) firstPort1 = i;
     }
     EXPECT_LT(lastPort0, firstPort1);
 }

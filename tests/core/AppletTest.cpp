@@ -135,8 +135,6 @@ TEST_F(GrayApplet, DispatchRefusals) {
         {4711, 1, -2070, "trying to set unknown SDK parameter '4711' on process 1!"},
         {-5, 0, -2070, "trying to set unknown SDK parameter '-5' on process 0!"},
         {1500000, 0, -2070, "trying to set unknown SDK parameter '1500000' on process 0!"},
-        // a row whose setter the access layer has not provided yet
-        {100, 0, -2130, "no setter for SDK parameter 'FG_WIDTH' on process 0!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

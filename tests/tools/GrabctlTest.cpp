@@ -189,13 +189,12 @@ TEST(ToolsGrabctl, AFailingScriptLineStopsTheScriptWithItsLineAndCode) {
 TEST(ToolsGrabctl, InvalidValuesArePrintedWithCodeMeaningAndRequest) {
     REQUIRE_APPLET();
     // refused by the applet: exit code 1 and the applet's code in words
-    Outcome unaligned = runGrabctl({kApplet, "set", "FG_WIDTH", "5"});
+    Outcome unaligned = runGrabctl({kApplet, "set", "FG_WIDTH", "10"});
     EXPECT_EQ(unaligned.exitCode, 1);
-    Reported r = reported(unaligned.err, "grabctl: set FG_WIDTH=5 on port 0");
+    Reported r = reported(unaligned.err, "grabctl: set FG_WIDTH=10 on port 0");
     EXPECT_TRUE(r.matched) << unaligned.err;
-    if (runGrabctl({kApplet, "set", "FG_WIDTH", "1024"}).exitCode == 0) {
-        EXPECT_EQ(r.code, -7080);  // once widths are settable, 5 is refused for alignment
-    }
+    EXPECT_EQ(r.code, -7080);  // widths in multiples of 4
+    EXPECT_NE(unaligned.err.find("value not aligned"), std::string::npos) << unaligned.err;
 
     Outcome unknown = runGrabctl({kApplet, "get", "FG_NO_SUCH_PARAMETER", "--port", "1"});
     EXPECT_EQ(unknown.exitCode, 1);

@@ -1,0 +1,172 @@
+// Dependent limits: after a successful set, updaters rewrite the maxima that a port's
+// parameter descriptions publish for the parameters depending on the new value. They
+// change no shadow value and write nothing to the design; every failure inside one is
+// dropped and the record keeps its maximum.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "ImageCommon.h"
+#include "ParameterInfoTable.h"
+#include "PortParameters.h"
+#include "vexa/host_api.h"
+
+namespace vexa::access {
+
+namespace error = vexa::core::error;
+
+namespace detail {
+std::int64_t simulatorWidthBound(FgPxWrapperImpl& a, int p);
+std::int64_t simulatorLineGapBound(FgPxWrapperImpl& a, int p);
+std::int64_t simulatorHeightBound(FgPxWrapperImpl& a, int p);
+std::int64_t simulatorFrameGapBound(FgPxWrapperImpl& a, int p);
+double simulatorLineRateBound(FgPxWrapperImpl& a, int p);
+double simulatorFrameRateBound(FgPxWrapperImpl& a, int p);
+}  // namespace detail
+
+ParameterInfoNode* descriptionNode(FgPxWrapperImpl& applet, int port, std::int32_t id) {
+    const auto process = applet.parameterInfoByProcess.find(port);
+    if (process == applet.parameterInfoByProcess.end()) return nullptr;
+    const auto node = process->second.find(id);
+    return node == process->second.end() ? nullptr : node->second;
+}
+
+namespace {
+
+// Publishes an integer maximum in the record's own kind; values outside the kind's range
+// are clamped to it.
+void publishInteger(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int64_t max) {
+    ParameterInfoNode* node = descriptionNode(applet, port, id);
+    if (node == nullptr) return;
+    if (node->kind == PARAMINFO_INT32) {
+        ParameterInfoTable::setInt32Maximum(
+            node, static_cast<std::int32_t>(std::clamp<std::int64_t>(max, INT32_MIN, INT32_MAX)));
+    } else if (node->kind == PARAMINFO_UINT32) {
+        ParameterInfoTable::setUInt32Maximum(
+            node, static_cast<std::uint32_t>(std::clamp<std::int64_t>(max, 0, UINT32_MAX)));
+    }
+}
+
+// A double maximum not above the smallest positive normal double (or NaN) becomes that value.
+void publishReal(FgPxWrapperImpl& applet, int port, std::int32_t id, double max) {
+    ParameterInfoNode* node = descriptionNode(applet, port, id);
+    if (node == nullptr || node->kind != PARAMINFO_DOUBLE) return;
+    constexpr double kFloor = std::numeric_limits<double>::min();
+    ParameterInfoTable::setDoubleMaximum(node, (max > kFloor) ? max : kFloor);
+}
+
+template <void (*Body)(FgPxWrapperImpl&, int)>
+void guarded(FgPxWrapperImpl& applet, int port) {
+    try {
+        Body(applet, port);
+    } catch (...) {
+        // The record keeps its maximum.
+    }
+}
+
+using detail::shadowI32;
+using detail::shadowReal;
+using detail::shadowU32;
+
+std::int64_t lineLimit(FgPxWrapperImpl& applet, int port) {
+    const std::int32_t vantage = shadowI32(applet, port, ids::kVantagePoint);
+    return (vantage == 1 || vantage == 3) ? std::int64_t{shadowU32(applet, port, ids::kSensorWidth)}
+                                          : std::int64_t{detail::maxLineLength(applet)};
+}
+
+void sensorWidthMax(FgPxWrapperImpl& applet, int port) {
+    decodeCameraLinkCamType(shadowI32(applet, port, ids::kCamType), nullptr, nullptr);
+    publishInteger(applet, port, ids::kSensorWidth, detail::maxLineLength(applet));
+}
+void widthMax(FgPxWrapperImpl& applet, int port) {
+    publishInteger(applet, port, ids::kWidth, lineLimit(applet, port) - shadowU32(applet, port, ids::kXOffset));
+}
+void xOffsetMax(FgPxWrapperImpl& applet, int port) {
+    publishInteger(applet, port, ids::kXOffset, lineLimit(applet, port) - shadowU32(applet, port, ids::kWidth));
+}
+void heightMax(FgPxWrapperImpl& applet, int port) { publishInteger(applet, port, ids::kHeight, 0xFFFFFF); }
+void yOffsetMax(FgPxWrapperImpl& applet, int port) { publishInteger(applet, port, ids::kYOffset, 0xFFFFFF); }
+void customBitShiftMax(FgPxWrapperImpl& applet, int port) {
+    publishInteger(applet, port, ids::kCustomBitShift, formatBits(shadowI32(applet, port, ids::kFormat)) - 1);
+}
+
+void simulatorWidthMax(FgPxWrapperImpl& a, int p) {
+    publishInteger(a, p, ids::kSimWidth, detail::simulatorWidthBound(a, p));
+}
+void simulatorLineGapMax(FgPxWrapperImpl& a, int p) {
+    publishInteger(a, p, ids::kSimLineGap, detail::simulatorLineGapBound(a, p));
+}
+void simulatorHeightMax(FgPxWrapperImpl& a, int p) {
+    publishInteger(a, p, ids::kSimHeight, detail::simulatorHeightBound(a, p));
+}
+void simulatorFrameGapMax(FgPxWrapperImpl& a, int p) {
+    publishInteger(a, p, ids::kSimFrameGap, detail::simulatorFrameGapBound(a, p));
+}
+void simulatorLineRateMax(FgPxWrapperImpl& a, int p) {
+    publishReal(a, p, ids::kSimLineRate, detail::simulatorLineRateBound(a, p));
+}
+void simulatorFrameRateMax(FgPxWrapperImpl& a, int p) {
+    publishReal(a, p, ids::kSimFrameRate, detail::simulatorFrameRateBound(a, p));
+}
+
+constexpr double kLongestExposure = 1048.568;
+
+void lineExposureMax(FgPxWrapperImpl& a, int p) {
+    const std::int32_t mode = shadowI32(a, p, ids::kLineTriggerMode);
+    const double period = shadowReal(a, p, ids::kLinePeriod);
+    publishReal(a, p, ids::kLineExposure,
+                (mode == 1 || mode == 6) ? std::fmin(period, kLongestExposure) : kLongestExposure);
+}
+void lineTriggerDelayMax(FgPxWrapperImpl& a, int p) {
+    publishReal(a, p, ids::kLineTriggerDelay, shadowReal(a, p, ids::kLinePeriod));
+}
+
+// The monitor's pixel maximum, from the host's record of the selected point's
+// "<path>_PixelValue"; 0 for an "Inject" point. A missing host tree or record leaves the
+// published maximum.
+void debugOutPixelMax(FgPxWrapperImpl& a, int p) {
+    const DebugPointTable& table = accessState(a).debugPoints.at(static_cast<std::size_t>(p));
+    const std::int32_t source = shadowI32(a, p, ids::kDebugSource);
+    if (source < 0 || source >= table.count) throw error::kOutOfRange;
+    const DebugPointEntry& point = table.entries[static_cast<std::size_t>(source)];
+    if (point.type != kDebugInjectMonitor) {
+        publishInteger(a, p, ids::kDebugOutPixel, 0);
+        return;
+    }
+    const std::string name = "Device1_Process" + std::to_string(p) + "_" + point.path + "_PixelValue";
+    const int id = a.getPxParameterIdByName(name.c_str());
+    if (id < 1) throw error::kBindFailed;
+    const HostParameterInfoNode* node = findParameterInfoNode(a.hostGetParameterInfo(), id);
+    if (node == nullptr) throw error::kBindFailed;
+    publishInteger(a, p, ids::kDebugOutPixel, node->value.u32.max);
+}
+
+}  // namespace
+
+void registerDependentLimits() {
+    registerUpdater("sensorwidthMax", &guarded<sensorWidthMax>);
+    registerUpdater("widthMax", &guarded<widthMax>);
+    registerUpdater("heightMax", &guarded<heightMax>);
+    registerUpdater("xoffsetMax", &guarded<xOffsetMax>);
+    registerUpdater("yoffsetMax", &guarded<yOffsetMax>);
+    registerUpdater("customBitShiftRightMax", &guarded<customBitShiftMax>);
+    registerUpdater("simulatorWidthMax", &guarded<simulatorWidthMax>);
+    registerUpdater("simulatorLineGapMax", &guarded<simulatorLineGapMax>);
+    registerUpdater("simulatorHeightMax", &guarded<simulatorHeightMax>);
+    registerUpdater("simulatorFrameGapMax", &guarded<simulatorFrameGapMax>);
+    registerUpdater("simulatorLinerateMax", &guarded<simulatorLineRateMax>);
+    registerUpdater("simulatorFramerateMax", &guarded<simulatorFrameRateMax>);
+    registerUpdater("lineexposureMax", &guarded<lineExposureMax>);
+    registerUpdater("linetriggerdelayMax", &guarded<lineTriggerDelayMax>);
+    registerUpdater("debugoutpixelMax", &guarded<debugOutPixelMax>);
+}
+
+void registerImageAccess() {
+    detail::registerGeometry();
+    detail::registerOutputFormat();
+    detail::registerSimulator();
+    registerDependentLimits();
+}
+
+}  // namespace vexa::access

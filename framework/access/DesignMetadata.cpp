@@ -1,0 +1,114 @@
+// The start-up read of the design's metadata texts: per port the debug points, the output
+// formats and the maximal output bits, then the camera simulator's start values.
+#include <string>
+
+#include "ImageCommon.h"
+#include "ParameterInfoTable.h"
+#include "vexa/host_api.h"
+
+namespace vexa::access {
+
+namespace error = vexa::core::error;
+
+namespace {
+
+struct FormatName {
+    const char* text;
+    std::int32_t format;
+    std::int32_t bits;
+};
+
+constexpr FormatName kFormats[] = {
+    {"FG_GRAY", 3, 8},     {"FG_GRAY10", 21, 10}, {"FG_GRAY12", 22, 12}, {"FG_GRAY14", 23, 14},
+    {"FG_GRAY16", 1, 16},  {"FG_COL24", 2, 8},    {"FG_COL30", 5, 10},   {"FG_COL36", 7, 12},
+    {"FG_COL42", 9, 14},   {"FG_COL48", 6, 16},   {"FG_RGBX32", 408, 8}, {"FG_RGBX40", 410, 10},
+    {"FG_RGBX48", 412, 12}, {"FG_RGBX56", 414, 14}, {"FG_RGBX64", 416, 16}};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A count of decimal digits only, at most `limit`; -2031 otherwise.
+std::int32_t parseCount(const char* text, std::int32_t limit) {
+    if (*text == '\0') throw error::kBindFailed;
+    std::int32_t count = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (!isDigit(*c)) throw error::kBindFailed;
+        count = count * 10 + (*c - '0');
+        if (count > limit) throw error::kBindFailed;
+    }
+    return count;
+}
+
+void readOutputFormats(FgPxWrapperImpl& applet, int port, AccessState& state) {
+    const std::string prefix = "Device1_Process" + std::to_string(port) + "_OutputFormat_";
+    char text[VEXA_HOST_TEXT_CAPACITY] = {};
+    readDesignText(applet, (prefix + "FG_FORMAT_NoOfInputs").c_str(), port, text, sizeof text);
+    const std::int32_t count = parseCount(text, kMaxOutputFormats);
+    readDesignText(applet, (prefix + "FG_FORMAT_MaxBits").c_str(), port, text, sizeof text);
+    // M is the first two characters, both decimal digits.
+    if (!isDigit(text[0]) || !isDigit(text[1])) throw error::kBindFailed;
+    state.maxOutputBits.at(static_cast<std::size_t>(port)) = 10 * (text[0] - '0') + (text[1] - '0');
+
+    OutputFormatTable& table = state.outputFormats.at(static_cast<std::size_t>(port));
+    table = OutputFormatTable{};
+    for (std::int32_t j = 0; j < count; ++j) {
+        const std::string index = std::to_string(j);
+        OutputFormatEntry entry;
+        readDesignText(applet, (prefix + "FG_FORMAT_Input" + index).c_str(), port, text, sizeof text);
+        const FormatName* found = nullptr;
+        for (const FormatName& f : kFormats)
+            if (std::strcmp(f.text, text) == 0) found = &f;
+        if (found == nullptr) throw error::kBindFailed;
+        entry.format = found->format;
+        entry.bits = found->bits;
+        // The input flags are read with DMA index 0 on both ports.
+        readDesignText(applet, (prefix + "FG_FORMAT_InputFlag" + index).c_str(), 0, text, sizeof text);
+        entry.hasSelect = text[0] == '1';
+        if (entry.hasSelect)
+            entry.selectRegister = applet.getPxParameterIdByName(
+                (prefix + "Convert" + index + "_VirtualTrash_EnableTrash_Value").c_str());
+        table.entries[static_cast<std::size_t>(j)] = entry;
+        table.count = j + 1;
+    }
+}
+
+double simulatorClock(FgPxWrapperImpl& applet) {
+    return detail::realConstant(applet, "simulatorClockHz",
+                                static_cast<double>(detail::pixelsPerClock(applet)) / 8e-9);
+}
+
+void setSimulatorStart(FgPxWrapperImpl& applet, AccessState::SimulatorGeometry& s) {
+    s.width = 1024;
+    s.lineGap = 0;
+    s.height = 1024;
+    s.frameGap = 0;
+    s.clock = simulatorClock(applet);
+    s.frameRate = 10.0;
+}
+
+}  // namespace
+
+void readDesignMetadata(FgPxWrapperImpl& applet) {
+    try {
+        AccessState& state = accessState(applet);
+        const int ports = applet.processCount() < 2 ? applet.processCount() : 2;
+        // Defined start values first, so that a read that stops early leaves none unset.
+        for (int port = 0; port < ports; ++port) {
+            state.debugPoints[static_cast<std::size_t>(port)] = DebugPointTable{};
+            state.outputFormats[static_cast<std::size_t>(port)] = OutputFormatTable{};
+            setSimulatorStart(applet, state.simulator[static_cast<std::size_t>(port)]);
+        }
+        for (int port = 0; port < ports; ++port) {
+            readDebugPoints(applet, port, state.debugPoints[static_cast<std::size_t>(port)]);
+            if (applet.tables().findCatalogue("FG_BITALIGNMENT") != nullptr)
+                readOutputFormats(applet, port, state);
+            setSimulatorStart(applet, state.simulator[static_cast<std::size_t>(port)]);
+            if (ParameterInfoNode* node = descriptionNode(applet, port, ids::kSimPixelFrequency))
+                ParameterInfoTable::setDoubleMaximum(
+                    node, detail::realConstant(applet, "pixelFrequencyMaxMHz", simulatorClock(applet) / 1e6));
+        }
+    } catch (int) {
+        // A failed read ends the reading; start-up goes on.
+    }
+}
+
+}  // namespace vexa::access

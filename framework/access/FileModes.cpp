@@ -1,0 +1,120 @@
+// File-path parameters (configuration save, custom LUT file, LUT save file) and the mode
+// switches that open or close other parameters of the port (LUT type, shaft encoder,
+// image trigger mode). Access modes change only after the mode's writes succeeded.
+#include <string>
+
+#include "ErrorCodes.h"
+#include "FgPxWrapperImpl.h"
+#include "HostBinding.h"
+#include "PortParameters.h"
+
+namespace vexa::access {
+
+namespace error = vexa::core::error;
+using vexa::core::SetValue;
+using vexa::tables::SetterRow;
+
+void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path);
+
+namespace {
+
+void writeWord(FgPxWrapperImpl& applet, int port, const char* name, std::int32_t value) {
+    writeDesign(applet, designIndex(applet, port, name), &value, static_cast<std::uint32_t>(port), 2);
+}
+
+// The host's configuration save; a missing function or handle is -12, a refusal the
+// host's code.
+void saveHostConfig(FgPxWrapperImpl& applet, const char* file) {
+    const auto save = applet.getHostFunctionTable().Fg_saveConfig;
+    if (save == nullptr || applet.getHostHandle() == nullptr) throw error::kHostMissing;
+    const int r = save(applet.getHostHandle(), file);
+    if (r != 0) throw r;
+}
+
+void filePath(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    if (value.text == nullptr) throw error::kOutOfRange;
+    std::string& text = shadowOf(applet, port, row.id).text;
+    std::string kept = text;
+    text = value.text;
+    try {
+        switch (row.id) {
+        case id::kDebugSaveConfig: saveHostConfig(applet, text.c_str()); break;
+        case id::kLutCustomFile: loadCustomLutFile(applet, port, text.c_str()); break;
+        case id::kLutSaveFile: saveLutFile(applet, port, text.c_str()); break;
+        default: throw error::kInvalidArgument;
+        }
+    } catch (int) {
+        text = std::move(kept);
+        throw;
+    }
+}
+
+void lutType(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+        if (value.int32 == 0)
+            loadCustomLutFile(applet, port, shadowOf(applet, port, id::kLutCustomFile).text.c_str());
+        else updateProcessingLut(applet, port);
+    });
+    const bool custom = value.int32 == 0;
+    setAccessMode(applet, port, id::kLutCustomFile, custom ? kReadWrite : kReadOnly);
+    for (const std::int32_t p : {id::kProcessingGain, id::kProcessingGamma, id::kProcessingOffset,
+                                 id::kProcessingInvert})
+        setAccessMode(applet, port, p, value.int32 == 3 ? kReadWrite : kReadOnly);
+}
+
+void shaftEncoderOn(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const bool on = value.int32 == 1;
+    std::int32_t mode = kReadOnly;
+    if (on) {
+        mode = accessModeOf(applet, port, id::kShaftEncoderOn);
+        if (mode == 0) mode = kReadWrite;  // no description node: open
+    }
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+        const auto designValue =
+            on ? static_cast<std::int32_t>(shadowInt(applet, port, id::kShaftEncoderMode)) : 0;
+        writeWord(applet, port, "Trigger_Trigger_EncoderABMode", designValue);
+    });
+    for (const std::int32_t p : {id::kShaftEncoderMode, id::kShaftEncoderInSource,
+                                 id::kShaftEncoderLeading, id::kShaftEncoderCompensationEnable,
+                                 id::kShaftEncoderCompensationCount})
+        setAccessMode(applet, port, p, mode);
+}
+
+void imageTriggerMode(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    struct Writes {
+        std::int32_t mode, fvalMode, selectSource, triggerMode, maxGatedHeight;
+    };
+    static constexpr Writes kWrites[] = {
+        {0, 1, 0, 0, 0}, {2, 1, 0, 1, 0}, {8, 1, 0, 1, 0},
+        {5, 1, 0, 2, 0}, {6, 1, 0, 2, 1}, {9, 0, 1, 0, 0}};
+    const Writes* w = nullptr;
+    for (const Writes& r : kWrites)
+        if (r.mode == value.int32) w = &r;
+    if (w == nullptr) throw error::kOutOfRange;
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+        writeWord(applet, port, "Camera_FvalMode", w->fvalMode);
+        writeWord(applet, port, "Trigger_CameraFVALMode_SelectSource", w->selectSource);
+        writeWord(applet, port, "Trigger_Trigger_ImgTriggerMode", w->triggerMode);
+        writeWord(applet, port, "Trigger_Trigger_MaxGatedHeight", w->maxGatedHeight);
+        writeImageTriggerWindow(applet, port,
+                                static_cast<std::int32_t>(shadowInt(applet, port, id::kYOffset)),
+                                static_cast<std::int32_t>(shadowInt(applet, port, id::kHeight)),
+                                value.int32);
+    });
+    const bool external = value.int32 != 0 && value.int32 != 9;
+    for (const std::int32_t p : {id::kImageTriggerInSource, id::kImageTriggerInPolarity,
+                                 id::kImageTriggerGateDelay, id::kImageTriggerDebouncing})
+        setAccessMode(applet, port, p, external ? kReadWrite : kReadOnly);
+    setAccessMode(applet, port, id::kImageTriggerAsyncHeight, value.int32 == 8 ? kReadWrite : kReadOnly);
+}
+
+}  // namespace
+
+void registerFileAndModeBodies() {
+    registerSetterBody("filePath", &filePath);
+    registerSetterBody("lutType", &lutType);
+    registerSetterBody("shaftEncoderOn", &shaftEncoderOn);
+    registerSetterBody("imageTriggerMode", &imageTriggerMode);
+}
+
+}  // namespace vexa::access

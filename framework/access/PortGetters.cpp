@@ -1,0 +1,190 @@
+// The port getters that answer something other than a shadow value or a plain design
+// read: applet constants, design texts, the host's own parameters and the composed status
+// values; and the helpers the bespoke setters and getters share.
+#include <algorithm>
+#include <string>
+
+#include "DebugPoints.h"
+#include "ErrorCodes.h"
+#include "FgPxWrapperImpl.h"
+#include "ParameterInfoTable.h"
+#include "PortParameters.h"
+
+namespace vexa::access {
+
+namespace error = vexa::core::error;
+
+// --- shared helpers ---------------------------------------------------------------------------
+
+void setAccessMode(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int32_t mode) {
+    const auto process = applet.parameterInfoByProcess.find(port);
+    if (process == applet.parameterInfoByProcess.end()) return;
+    const auto node = process->second.find(id);
+    if (node == process->second.end() || node->second == nullptr) return;
+    ParameterInfoTable::setAccessMode(node->second, mode);
+}
+
+std::int32_t accessModeOf(FgPxWrapperImpl& applet, int port, std::int32_t id) {
+    const auto process = applet.parameterInfoByProcess.find(port);
+    if (process == applet.parameterInfoByProcess.end()) return 0;
+    const auto node = process->second.find(id);
+    if (node == process->second.end() || node->second == nullptr) return 0;
+    return ParameterInfoTable::accessMode(node->second);
+}
+
+void copyTextOut(void* out, const char* text) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    const std::size_t length =
+        text == nullptr ? 0 : strnlen(text, FgPxWrapperImpl::kStringBufferSize);
+    std::memcpy(out, text, length);
+    static_cast<char*>(out)[length] = '\0';
+}
+
+void writeNamed(FgPxWrapperImpl& applet, const char* name, int port, const void* value,
+                std::int32_t type) {
+    const int designId = applet.getPxParameterIdByName(name);
+    if (designId < 1) throw error::kBindFailed;
+    if (applet.hostSetParameterWithType(designId, value, port, type) != 0) throw error::kBindFailed;
+}
+
+void readNamed(FgPxWrapperImpl& applet, const char* name, int port, void* value,
+               std::int32_t type) {
+    const int designId = applet.getPxParameterIdByName(name);
+    if (designId < 1) throw error::kBindFailed;
+    if (applet.hostGetParameterWithType(designId, value, port, type) != 0) throw error::kBindFailed;
+}
+
+HostParameterInfoNode* findParameterInfoNode(HostParameterInfoNode* node, std::int32_t designId) {
+    // Iterative along the next links, recursive into the children.
+    for (; node != nullptr; node = node->next) {
+        if (node->kind != VEXA_NODE_GROUP) {
+            if (node->id == designId) return node;
+            continue;
+        }
+        const auto& group = node->value.category;
+        for (std::int32_t i = 0; i < group.childCount && group.children != nullptr; ++i) {
+            HostParameterInfoNode* child = group.children[i];
+            if (child == nullptr) continue;
+            if (child->kind != VEXA_NODE_GROUP && child->id == designId) return child;
+            if (HostParameterInfoNode* found = findParameterInfoNode(child, designId)) return found;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+const vexa::tables::GetterRow& rowOf(FgPxWrapperImpl& applet, std::int32_t id) {
+    const auto& getters = accessState(applet).rows.getters;
+    const auto it = std::lower_bound(getters.begin(), getters.end(), id,
+                                     [](const auto& r, std::int32_t v) { return r.id < v; });
+    if (it == getters.end() || it->id != id) throw error::kInvalidArgument;
+    return *it;
+}
+
+std::uint32_t dmaOf(int port) { return static_cast<std::uint32_t>(port); }
+
+// A 32-bit design value of the port's process (or of process 0 or 2 for board-wide and
+// shared-trigger parameters), read with the port's DMA index.
+std::uint32_t readWord(FgPxWrapperImpl& applet, int process, const char* name, int port) {
+    std::uint32_t word = 0;
+    readDesign(applet, designIndex(applet, process, name), &word, dmaOf(port), 2);
+    return word;
+}
+
+// --- getter bodies ----------------------------------------------------------------------------
+
+// A per-applet constant named after the parameter, else the row's fixed value.
+void appletConstant(FgPxWrapperImpl& applet, std::int32_t id, int, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    const auto& row = rowOf(applet, id);
+    const auto* c = accessState(applet).rows.findConstant(row.name);
+    putOut(out, static_cast<std::int32_t>(c != nullptr ? c->value.integer : row.fixed));
+}
+
+// A text design parameter, read into a buffer of the host's text capacity.
+void designText(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    const auto& row = rowOf(applet, id);
+    char text[VEXA_HOST_TEXT_CAPACITY + 1] = {};
+    readDesign(applet, row.design[port == 0 ? 0 : 1], text, dmaOf(port), VEXA_VALUE_TEXT);
+    text[VEXA_HOST_TEXT_CAPACITY] = '\0';
+    copyTextOut(out, text);
+}
+
+void hapFile(FgPxWrapperImpl& applet, std::int32_t, int, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    copyTextOut(out, (std::string(applet.getAppletName()) + ".hap").c_str());
+}
+
+// One of the host's own parameters, asked with the public id and the port's DMA index.
+void hostParameter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    const int r = applet.hostGetParameterWithType(id, out, port, VEXA_VALUE_UINT32);
+    if (r != 0) throw r;
+}
+
+std::uint32_t fillLevelOf(FgPxWrapperImpl& applet, int port) {
+    if (readWord(applet, port, "Overflow_OverflowOccurred", port) == 1) return 100;
+    return readWord(applet, port, "Buffer_0_DRAM_A_0_FillLevel", port);
+}
+
+void fillLevel(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    putOut(out, fillLevelOf(applet, port));
+}
+
+std::uint32_t camStatusExtendedOf(FgPxWrapperImpl& applet, int port) {
+    const std::uint32_t fill = fillLevelOf(applet, port);
+    const std::uint32_t overflow = readWord(applet, port, "Overflow_OverflowOccurred", port);
+    std::uint32_t host = 0;
+    const int r = applet.hostGetParameterWithType(2050, &host, port, VEXA_VALUE_UINT32);
+    if (r != 0) throw r;
+    if (shadowInt(applet, port, id::kSimulatorEnable) == 1) host |= 1u;
+    const std::uint32_t fillClass = fill < 25 ? 0u : fill < 50 ? 1u : fill < 75 ? 2u : 3u;
+    return (host & ~0xE0u) | (fillClass << 6) | ((overflow & 1u) << 5);
+}
+
+void camStatusExtended(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    putOut(out, camStatusExtendedOf(applet, port));
+}
+
+void camStatus(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    putOut(out, camStatusExtendedOf(applet, port) & 1u);
+}
+
+void alternativeBoardDetection(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    const std::uint32_t v = readWord(applet, 0, "BoardStatus_AlternativeBoardDetection", port);
+    putOut(out, std::int32_t{0});
+    if (v > 1) throw error::kBindFailed;
+    putOut(out, static_cast<std::int32_t>(v == 0 ? 1 : 0));
+}
+
+// The design's 33-bit two's-complement difference, sign-extended from bit 32.
+void pulseCountDifference(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    std::uint64_t word = 0;
+    readDesign(applet, designIndex(applet, 2, "Trigger_Analyzer_Difference_Status"), &word,
+               dmaOf(port), VEXA_VALUE_INT64);
+    if ((word & (std::uint64_t{1} << 32)) != 0) word |= 0xFFFFFFFF00000000ull;
+    putOut(out, static_cast<std::int64_t>(word));
+}
+
+}  // namespace
+
+void registerPortGetters() {
+    registerGetterBody("appletConstant", &appletConstant);
+    registerGetterBody("designText", &designText);
+    registerGetterBody("hapFile", &hapFile);
+    registerGetterBody("hostParameter", &hostParameter);
+    registerGetterBody("fillLevel", &fillLevel);
+    registerGetterBody("camStatusExtended", &camStatusExtended);
+    registerGetterBody("camStatus", &camStatus);
+    registerGetterBody("alternativeBoardDetection", &alternativeBoardDetection);
+    registerGetterBody("pulseCountDifference", &pulseCountDifference);
+}
+
+}  // namespace vexa::access

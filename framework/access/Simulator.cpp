@@ -1,0 +1,325 @@
+// The camera simulator of a port: geometry, line and frame rate, select mode and pixel
+// frequency setters, their computations and the status getters. Requested values are the
+// shadow values; effective values (rounded to whole clocks) live in AccessState::simulator.
+// Bounds and rates are computed in doubles, so no product wraps and nothing divides by an
+// integer zero.
+#include <cmath>
+
+#include "ImageCommon.h"
+#include "ParameterInfoTable.h"
+#include "PortParameters.h"
+
+namespace vexa::access {
+
+namespace error = vexa::core::error;
+using vexa::core::SetValue;
+using vexa::tables::SetterRow;
+
+namespace {
+
+constexpr double kClockPeriod = 8e-9;
+constexpr std::int64_t kSimulatorSpan = 0x10000;
+
+AccessState::SimulatorGeometry& geometry(FgPxWrapperImpl& applet, int port) {
+    return accessState(applet).simulator.at(static_cast<std::size_t>(port));
+}
+
+std::int32_t selectMode(FgPxWrapperImpl& applet, int port) {
+    return detail::shadowI32(applet, port, ids::kSimSelectMode);
+}
+
+double clockOf(FgPxWrapperImpl& applet, int port) { return geometry(applet, port).clock; }
+
+// The gaps as their getters report them: the line gap only in mode 0, the frame gap
+// except in mode 2.
+std::uint32_t lineGapInForce(FgPxWrapperImpl& applet, int port) {
+    return selectMode(applet, port) == 0 ? geometry(applet, port).lineGap : 0;
+}
+std::uint32_t frameGapInForce(FgPxWrapperImpl& applet, int port) {
+    return selectMode(applet, port) == 2 ? 0 : geometry(applet, port).frameGap;
+}
+
+std::uint32_t sequenceLength(FgPxWrapperImpl& applet, int port) {
+    return detail::readPortU32(applet, port, "CameraSimulator_PixelFrequency_SequenceLength_ImageWidth");
+}
+
+// Lowers the bound to trunc(t) when 0 <= t < bound; a negative, infinite or NaN limit
+// leaves it.
+void lowerTo(std::int64_t& bound, double t) {
+    if (std::isfinite(t) && t >= 0.0 && t < static_cast<double>(bound))
+        bound = static_cast<std::int64_t>(std::trunc(t));
+}
+
+// A clock count: the double rounded half up; -6000 when it is not a 32-bit count.
+std::int32_t clocks(double x) {
+    const double p = std::floor(x + 0.5);
+    if (!(p >= 0.0 && p <= 2147483647.0)) throw error::kOutOfRange;
+    return static_cast<std::int32_t>(p);
+}
+
+void rewriteWidth(FgPxWrapperImpl& applet, int port, std::uint32_t width, std::uint32_t gap) {
+    writeCameraSimulatorWidth(applet, port, width, gap);
+}
+
+void rewriteHeight(FgPxWrapperImpl& applet, int port, std::uint32_t height, std::uint32_t gap) {
+    writeCameraSimulatorHeight(applet, port, height, gap);
+    geometry(applet, port).height = height;
+}
+
+// --- bounds of the checks (also the published maxima) ---------------------------------------
+
+std::int64_t widthBound(FgPxWrapperImpl& applet, int port) {
+    const double c = clockOf(applet, port);
+    const double k = detail::pixelsPerClock(applet);
+    const std::uint32_t g = lineGapInForce(applet, port);
+    std::int64_t bound = kSimulatorSpan - g;
+    const std::int32_t mode = selectMode(applet, port);
+    if (mode == 1) lowerTo(bound, c / simulatorLineRate(applet, port, 1) - g - k);
+    if (mode == 2)
+        lowerTo(bound, c / (detail::shadowU32(applet, port, ids::kSimHeight) *
+                            simulatorFrameRate(applet, port, 2)) - g - k);
+    return bound;
+}
+
+std::int64_t lineGapBound(FgPxWrapperImpl& applet, int port) {
+    const std::uint32_t w = geometry(applet, port).width;
+    std::int64_t bound = kSimulatorSpan - w;
+    const std::int32_t mode = selectMode(applet, port);
+    if (mode == 1)
+        lowerTo(bound, clockOf(applet, port) / simulatorLineRate(applet, port, 1) - w -
+                           detail::pixelsPerClock(applet));
+    if (mode == 2) bound = 0;
+    return bound;
+}
+
+std::int64_t heightBound(FgPxWrapperImpl& applet, int port) {
+    std::int64_t bound = kSimulatorSpan - frameGapInForce(applet, port);
+    if (selectMode(applet, port) == 2)
+        lowerTo(bound, clockOf(applet, port) /
+                           ((static_cast<double>(geometry(applet, port).width) + detail::pixelsPerClock(applet)) *
+                            simulatorFrameRate(applet, port, 2)));
+    return bound;
+}
+
+std::int64_t frameGapBound(FgPxWrapperImpl& applet, int port) {
+    return selectMode(applet, port) == 0
+               ? kSimulatorSpan - detail::shadowU32(applet, port, ids::kSimHeight)
+               : 0;
+}
+
+double lineRateBound(FgPxWrapperImpl& applet, int port) {
+    return clockOf(applet, port) /
+           (static_cast<double>(geometry(applet, port).width) + detail::pixelsPerClock(applet));
+}
+
+double frameRateBound(FgPxWrapperImpl& applet, int port) {
+    return lineRateBound(applet, port) / detail::shadowU32(applet, port, ids::kSimHeight);
+}
+
+void refuseAbove(std::int64_t value, std::int64_t bound) {
+    if (value > bound) throw error::kOutOfRange;
+}
+
+// --- setters ------------------------------------------------------------------------------
+
+void widthBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const auto w = static_cast<std::uint32_t>(value.int32);
+    if (w < 1) throw error::kOutOfRange;
+    refuseAbove(w, widthBound(applet, port));
+    const std::uint32_t gap = lineGapInForce(applet, port);
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] { rewriteWidth(applet, port, w, gap); });
+}
+
+void lineGapBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const auto g = static_cast<std::uint32_t>(value.int32);
+    refuseAbove(g, lineGapBound(applet, port));
+    storeAndApply(shadowOf(applet, port, row.id), value,
+                  [&] { rewriteWidth(applet, port, geometry(applet, port).width, g); });
+}
+
+void frameGapBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const auto fg = static_cast<std::uint32_t>(value.int32);
+    refuseAbove(fg, frameGapBound(applet, port));
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+        rewriteHeight(applet, port, detail::shadowU32(applet, port, ids::kSimHeight), fg);
+    });
+}
+
+void heightBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const auto h = static_cast<std::uint32_t>(value.int32);
+    if (h < 1) throw error::kOutOfRange;
+    refuseAbove(h, heightBound(applet, port));
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+        rewriteHeight(applet, port, h, frameGapInForce(applet, port));
+        if (selectMode(applet, port) == 2)
+            detail::chainSetterReal(applet, ids::kSimFrameRate, port,
+                                    detail::shadowReal(applet, port, ids::kSimFrameRate));
+    });
+}
+
+void writeSequence(FgPxWrapperImpl& applet, int port, std::int32_t length) {
+    detail::writePortInt(applet, port, "CameraSimulator_PixelFrequency_SequenceLength_ImageWidth", length);
+    detail::writePortInt(applet, port, "CameraSimulator_PixelFrequency_ActivePixel_Number", 1);
+}
+
+void lineRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const double r = value.real;
+    if (!(r >= 0.1 && r <= lineRateBound(applet, port))) throw error::kOutOfRange;
+    const std::int32_t length = clocks(1.0 / (r * kClockPeriod));
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+        writeSequence(applet, port, length);
+        rewriteWidth(applet, port, geometry(applet, port).width, 0);
+        geometry(applet, port).frameRate = simulatorFrameRate(applet, port, selectMode(applet, port));
+    });
+}
+
+void frameRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const double f = value.real;
+    if (!(f >= 0.1 && f <= frameRateBound(applet, port))) throw error::kOutOfRange;
+    const std::uint32_t h = detail::shadowU32(applet, port, ids::kSimHeight);
+    const std::int32_t length = clocks(1.0 / (f * kClockPeriod) / h);
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+        writeSequence(applet, port, length);
+        rewriteWidth(applet, port, geometry(applet, port).width, 0);
+        rewriteHeight(applet, port, h, 0);
+        geometry(applet, port).frameRate = simulatorFrameRate(applet, port, 2);
+    });
+}
+
+void pixelFrequencyBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    // The row's check keeps 0..4000 (NaN fails); the active clocks must not be 0, or the
+    // divisor 2000 / A has no value.
+    const double active = std::floor(value.real * 1e6 * 2000.0 * kClockPeriod /
+                                     detail::pixelsPerClock(applet) + 0.5);
+    if (!(active >= 1.0)) throw error::kOutOfRange;
+    const auto a = static_cast<std::int32_t>(active);
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+        detail::writePortInt(applet, port, "CameraSimulator_PixelFrequency_ActivePixel_Number", a);
+        detail::writePortInt(applet, port, "CameraSimulator_PixelFrequency_RepeatPat_Divisor", 2000 / a);
+        detail::writePortInt(applet, port, "CameraSimulator_PixelFrequency_SequenceLength_ImageWidth", 2000);
+        geometry(applet, port).frameRate = simulatorFrameRate(applet, port, selectMode(applet, port));
+    });
+}
+
+void selectModeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const std::int32_t mode = value.int32;
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+        // Read-write for the rate of the mode, the line gap in mode 0, the frame gap in 0 and 1.
+        const auto access = [](bool open) { return open ? 7 : 1; };
+        setAccessMode(applet, port, ids::kSimPixelFrequency, access(mode == 0));
+        setAccessMode(applet, port, ids::kSimLineRate, access(mode == 1));
+        setAccessMode(applet, port, ids::kSimFrameRate, access(mode == 2));
+        setAccessMode(applet, port, ids::kSimLineGap, access(mode == 0));
+        setAccessMode(applet, port, ids::kSimFrameGap, access(mode != 2));
+        detail::writePortInt(applet, port, "CameraSimulator_ControlPixelClock_Mode", mode == 0 ? 0 : 1);
+        rewriteWidth(applet, port, geometry(applet, port).width,
+                     detail::shadowU32(applet, port, ids::kSimLineGap));
+        rewriteHeight(applet, port, detail::shadowU32(applet, port, ids::kSimHeight),
+                      detail::shadowU32(applet, port, ids::kSimFrameGap));
+        switch (mode) {
+        case 0:
+            detail::chainSetterReal(applet, ids::kSimPixelFrequency, port,
+                                    detail::shadowReal(applet, port, ids::kSimPixelFrequency));
+            break;
+        case 1:
+            detail::chainSetterReal(applet, ids::kSimLineRate, port,
+                                    std::fmin(detail::shadowReal(applet, port, ids::kSimLineRate),
+                                              lineRateBound(applet, port)));
+            break;
+        default:
+            detail::chainSetterReal(applet, ids::kSimFrameRate, port, geometry(applet, port).frameRate);
+            break;
+        }
+    });
+}
+
+// --- getters ------------------------------------------------------------------------------
+
+void lineGapGetter(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
+    detail::put(out, static_cast<std::int32_t>(lineGapInForce(applet, port)));
+}
+void frameGapGetter(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
+    detail::put(out, static_cast<std::int32_t>(frameGapInForce(applet, port)));
+}
+void lineRateGetter(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    detail::put(out, simulatorLineRate(applet, port, selectMode(applet, port)));
+}
+void frameRateGetter(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    detail::put(out, simulatorFrameRate(applet, port, selectMode(applet, port)));
+}
+void pixelFrequencyGetter(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    detail::put(out, computeCameraSimulatorPixelFrequency(applet, port, selectMode(applet, port)));
+}
+// Active and passive clocks of the sequence; outside mode 0 they report 0.
+void activeGetter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out, int) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    std::uint32_t value = 0;
+    if (selectMode(applet, port) == 0) {
+        value = detail::readPortU32(applet, port, "CameraSimulator_PixelFrequency_ActivePixel_Number");
+        if (id == ids::kSimPassive) value = 2000 - value;
+    }
+    detail::put(out, value);
+}
+
+}  // namespace
+
+double simulatorLineRate(FgPxWrapperImpl& applet, int port, std::int32_t mode) {
+    const auto& g = geometry(applet, port);
+    switch (mode) {
+    case 0:
+        return computeCameraSimulatorPixelFrequency(applet, port, 0) * 1e6 /
+               (static_cast<double>(g.width) + lineGapInForce(applet, port));
+    case 1: return 1.0 / (static_cast<double>(sequenceLength(applet, port)) * kClockPeriod);
+    case 2: return detail::pixelsPerClock(applet) / (static_cast<double>(g.width) * kClockPeriod);
+    default: throw error::kOutOfTable;
+    }
+}
+
+double simulatorFrameRate(FgPxWrapperImpl& applet, int port, std::int32_t mode) {
+    const auto& g = geometry(applet, port);
+    const double lines =
+        static_cast<double>(detail::shadowU32(applet, port, ids::kSimHeight)) + frameGapInForce(applet, port);
+    switch (mode) {
+    case 0:
+        return computeCameraSimulatorPixelFrequency(applet, port, 0) * 1e6 /
+               ((static_cast<double>(g.width) + lineGapInForce(applet, port)) * lines);
+    case 1: return simulatorLineRate(applet, port, 1) / lines;
+    case 2:
+        return 1.0 / (static_cast<double>(sequenceLength(applet, port)) *
+                      detail::shadowU32(applet, port, ids::kSimHeight) * kClockPeriod);
+    default: throw error::kOutOfTable;
+    }
+}
+
+namespace detail {
+
+// The bounds, for the limit updaters.
+std::int64_t simulatorWidthBound(FgPxWrapperImpl& a, int p) { return widthBound(a, p); }
+std::int64_t simulatorLineGapBound(FgPxWrapperImpl& a, int p) { return lineGapBound(a, p); }
+std::int64_t simulatorHeightBound(FgPxWrapperImpl& a, int p) { return heightBound(a, p); }
+std::int64_t simulatorFrameGapBound(FgPxWrapperImpl& a, int p) { return frameGapBound(a, p); }
+double simulatorLineRateBound(FgPxWrapperImpl& a, int p) { return lineRateBound(a, p); }
+double simulatorFrameRateBound(FgPxWrapperImpl& a, int p) { return frameRateBound(a, p); }
+
+void registerSimulator() {
+    registerSetterBody("simulatorWidth", &widthBody);
+    registerSetterBody("simulatorLineGap", &lineGapBody);
+    registerSetterBody("simulatorFrameGap", &frameGapBody);
+    registerSetterBody("simulatorHeight", &heightBody);
+    registerSetterBody("simulatorLineRate", &lineRateBody);
+    registerSetterBody("simulatorFrameRate", &frameRateBody);
+    registerSetterBody("simulatorPixelFrequency", &pixelFrequencyBody);
+    registerSetterBody("simulatorSelectMode", &selectModeBody);
+    registerGetterBody("simulatorLineGap", &lineGapGetter);
+    registerGetterBody("simulatorFrameGap", &frameGapGetter);
+    registerGetterBody("simulatorLineRate", &lineRateGetter);
+    registerGetterBody("simulatorFrameRate", &frameRateGetter);
+    registerGetterBody("simulatorPixelFrequency", &pixelFrequencyGetter);
+    registerGetterBody("simulatorActivity", &activeGetter);
+}
+
+}  // namespace detail
+}  // namespace vexa::access
