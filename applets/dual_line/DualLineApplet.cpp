@@ -5,6 +5,7 @@
 #include "AccessRowsEntry.h"
 #include "AppletDefinition.h"
 #include "AppletTablesEntry.h"
+#include "AreaCommon.h"
 #include "DualLineConfig.h"
 #include "DualLineDescriptions.h"
 #include "ImageAccess.h"
@@ -25,13 +26,18 @@ const AppletDefinition& appletDefinition() {
         // Cached getters of the shadow-valued parameters; the access layer's own
         // setters and getters take their rows as they are added.
         vexa::access::registerImageAccess();
+        vexa::area_common::registerAreaCommon();
         vexa::access::registerAccessLayer(registry, vexa::tables::VEXA_JOIN(accessRows_, VEXA_APPLET)());
         addShadowGetters(registry, vexa::tables::VEXA_APPLET_TABLES());
         return registry;
     }();
     static const AppletDefinition definition{
         vexa::tables::VEXA_APPLET_TABLES(), handlers,
-        FamilySteps{.makeState = &vexa::access::makeAccessState,
+        FamilySteps{.makeState =
+                        [](FgPxWrapperImpl& applet) {
+                            return vexa::area_common::makeColourState(
+                                applet, vexa::tables::VEXA_JOIN(accessRows_, VEXA_APPLET)());
+                        },
                     .retrievePxParameterIds = &vexa::access::retrievePxParameterIds,
                     .buildParameterDescriptions = &vexa::dual_line::buildParameterDescriptions,
                     .readDesignMetadata = &vexa::access::readDesignMetadata,

@@ -29,6 +29,8 @@ struct Registry {
     std::map<std::string, SetterBody> bodies;
     std::map<std::string, vexa::core::Getter> getterBodies;
     std::map<std::string, Updater> updaters;
+    std::map<std::string, TapSorterWriter> tapSorters;
+    std::map<std::string, LutForm> lutForms;
     const vexa::tables::AccessRows* rows = nullptr;
     // Per setter row (same order as rows->setters): its body and resolved updaters.
     std::vector<SetterBody> rowBodies;
@@ -214,6 +216,20 @@ AccessState::AccessState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows
     std::sort(shared_.begin(), shared_.end());
     for (int port = 0; port < 2 && port < applet.processCount(); ++port)
         resolveWriterIds(applet, port, writerIds[static_cast<std::size_t>(port)]);
+    // The applet's variants; a name that nothing registered leaves this layer's form.
+    const auto variant = [&](const char* name) -> const char* {
+        const auto* c = rows.findConstant(name);
+        return c != nullptr && c->form == ValueForm::Text ? c->value.text : nullptr;
+    };
+    const Registry& reg = registry();
+    if (const char* name = variant("tapSorter")) {
+        const auto it = reg.tapSorters.find(name);
+        if (it != reg.tapSorters.end()) tapSorter = it->second;
+    }
+    if (const char* name = variant("lutForm")) {
+        const auto it = reg.lutForms.find(name);
+        if (it != reg.lutForms.end()) lutForm = &it->second;
+    }
 }
 
 std::int32_t AccessState::shared(std::int32_t id) const {
@@ -302,6 +318,10 @@ void registerGetterBody(const char* name, vexa::core::Getter getter) {
     registry().getterBodies[name] = getter;
 }
 void registerUpdater(const char* name, Updater updater) { registry().updaters[name] = updater; }
+void registerTapSorter(const char* name, TapSorterWriter writer) {
+    registry().tapSorters[name] = writer;
+}
+void registerLutForm(const char* name, const LutForm& form) { registry().lutForms[name] = form; }
 
 void callSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, std::int32_t value,
                 bool throwOnError) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,19 @@ enum WriterParam : std::size_t {
     kWriterParamCount
 };
 using WriterIds = std::array<std::int32_t, kWriterParamCount>;
+
+// Applet variants of the tap-geometry sorter and of the LUT helpers, registered by name
+// and chosen per applet by the text access constants "tapSorter" and "lutForm"; an applet
+// without the constant runs the forms of this layer.
+using TapSorterWriter = void (*)(FgPxWrapperImpl& applet, int port, std::int32_t tapGeometry,
+                                 std::int32_t sensorWidth, std::int32_t sensorHeight,
+                                 std::int32_t vantagePoint, std::int32_t xOffset,
+                                 std::int32_t width, std::int32_t yOffset, std::int32_t height);
+struct LutForm {
+    void (*update)(FgPxWrapperImpl& applet, int port) = nullptr;
+    void (*load)(FgPxWrapperImpl& applet, int port, const char* path) = nullptr;
+    void (*save)(FgPxWrapperImpl& applet, int port, const char* path) = nullptr;
+};
 
 // The family's per-object mutable state beside the port shadows. A family that needs more
 // derives from it; the access layer reaches it through accessState().
@@ -71,6 +85,9 @@ public:
 
     // Per port: the writers' design parameters.
     std::array<WriterIds, 2> writerIds{};
+    // The applet's variants (null: the forms of this layer).
+    TapSorterWriter tapSorter = nullptr;
+    const LutForm* lutForm = nullptr;
 
     // An access constant of the applet (access_constants.csv), or `fallback`.
     std::int64_t constant(const char* name, std::int64_t fallback) const;
@@ -117,6 +134,8 @@ using Updater = void (*)(FgPxWrapperImpl& applet, int port);
 void registerSetterBody(const char* name, SetterBody body);
 void registerGetterBody(const char* name, vexa::core::Getter getter);
 void registerUpdater(const char* name, Updater updater);
+void registerTapSorter(const char* name, TapSorterWriter writer);
+void registerLutForm(const char* name, const LutForm& form);
 
 // Fills `handlers` from the rows; run once per applet library, before any applet object
 // exists. The family's steps then take makeAccessState and retrievePxParameterIds.
@@ -162,6 +181,21 @@ void writeCameraSimulatorHeight(FgPxWrapperImpl& applet, int port, std::uint32_t
 double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, std::int32_t flag);
 void updateProcessingLut(FgPxWrapperImpl& applet, int port);
 void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path);
+void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path);
+
+// One channel of a lookup table as its element and block accessors see it: the port's copy,
+// the channel's design parameter and the largest entry value.
+struct LutChannel {
+    std::span<std::int32_t> table;
+    std::int32_t design;
+    std::uint32_t maximum;
+};
+// Element form (IndexedValue, type 4098) and block form (FieldValueBlock, type 4096) of a
+// LUT value set: checked (-6000 out of range, -2070 for a bad block), kept, written, and
+// put back when the write fails. The getter answers from the copy (-2070 out of range).
+void setLutValue(FgPxWrapperImpl& applet, const LutChannel& channel, int port,
+                 const vexa::core::SetValue& value);
+void getLutValue(const LutChannel& channel, void* out, int type);
 void writeImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t yOffset,
                              std::int32_t height, std::int32_t imageTriggerMode);
 

@@ -70,7 +70,10 @@ using detail::shadowReal;
 using detail::shadowU32;
 
 std::int64_t lineLimit(FgPxWrapperImpl& applet, int port) {
-    const std::int32_t vantage = shadowI32(applet, port, ids::kVantagePoint);
+    // An applet without a vantage point reads the image from the top left.
+    const std::int32_t vantage = applet.portShadow(port).has(ids::kVantagePoint)
+                                     ? shadowI32(applet, port, ids::kVantagePoint)
+                                     : 0;
     return (vantage == 1 || vantage == 3) ? std::int64_t{shadowU32(applet, port, ids::kSensorWidth)}
                                           : std::int64_t{detail::maxLineLength(applet)};
 }

@@ -23,39 +23,44 @@ std::array<std::int32_t, kLutEntries>& lutOf(FgPxWrapperImpl& applet, int port) 
     return accessState(applet).lut.at(static_cast<std::size_t>(port));
 }
 
-std::int32_t lutDesign(FgPxWrapperImpl& applet, int port) {
-    return accessState(applet).writerIds.at(static_cast<std::size_t>(port))[kLutContent];
+// The gray applets' one table of a port.
+LutChannel grayChannel(FgPxWrapperImpl& applet, int port) {
+    return {lutOf(applet, port),
+            accessState(applet).writerIds.at(static_cast<std::size_t>(port))[kLutContent],
+            kLutMaximum};
 }
 
-// A range [first, first + count) inside the table, computed without wrapping.
-bool rangeFits(std::uint32_t first, std::uint32_t count) {
-    return first < static_cast<std::uint32_t>(kLutEntries) &&
-           count <= static_cast<std::uint32_t>(kLutEntries) &&
-           first <= static_cast<std::uint32_t>(kLutEntries) - count;
+// A range [first, first + count) inside a table of `size` entries, computed without wrapping.
+bool rangeFits(std::uint32_t first, std::uint32_t count, std::size_t size) {
+    const auto n = static_cast<std::uint32_t>(size);
+    return first < n && count <= n && first <= n - count;
 }
 
 void processing(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     storeAndApply(shadowOf(applet, port, row.id), value, [&] { updateProcessingLut(applet, port); });
 }
 
-void lutElement(FgPxWrapperImpl& applet, int port, const IndexedValue* element) {
-    if (element == nullptr || element->index >= static_cast<std::uint32_t>(kLutEntries) ||
-        static_cast<std::uint32_t>(element->value) > kLutMaximum)
+void lutElement(FgPxWrapperImpl& applet, const LutChannel& channel, int port,
+                const IndexedValue* element) {
+    if (element == nullptr || element->index >= channel.table.size() ||
+        static_cast<std::uint32_t>(element->value) > channel.maximum)
         throw error::kOutOfRange;
-    auto& lut = lutOf(applet, port);
-    const std::int32_t kept = lut[element->index];
-    lut[element->index] = element->value;
+    std::int32_t& entry = channel.table[element->index];
+    const std::int32_t kept = entry;
+    entry = element->value;
     try {
-        writeDesign(applet, lutDesign(applet, port), element, static_cast<std::uint32_t>(port),
+        writeDesign(applet, channel.design, element, static_cast<std::uint32_t>(port),
                     VEXA_VALUE_INDEXED);
     } catch (int) {
-        lut[element->index] = kept;
+        entry = kept;
         throw;
     }
 }
 
-void lutBlock(FgPxWrapperImpl& applet, int port, const FieldValueBlock* block) {
-    if (block == nullptr || !rangeFits(block->firstIndex, block->count)) throw error::kOutOfRange;
+void lutBlock(FgPxWrapperImpl& applet, const LutChannel& channel, int port,
+              const FieldValueBlock* block) {
+    if (block == nullptr || !rangeFits(block->firstIndex, block->count, channel.table.size()))
+        throw error::kOutOfRange;
     // Element types 1 and 2 are 32-bit values; a block of type 4098 is taken with the
     // same 32-bit elements, so that the copy follows what the design was given.
     if (block->valueType != 1 && block->valueType != 2 && block->valueType != VEXA_VALUE_INDEXED)
@@ -63,13 +68,12 @@ void lutBlock(FgPxWrapperImpl& applet, int port, const FieldValueBlock* block) {
     if (block->values == nullptr && block->count != 0) throw error::kInvalidArgument;
     const auto* values = static_cast<const std::int32_t*>(block->values);
     for (std::uint32_t i = 0; i < block->count; ++i)
-        if (static_cast<std::uint32_t>(values[i]) > kLutMaximum) throw error::kOutOfRange;
-    auto& lut = lutOf(applet, port);
-    const auto first = lut.begin() + block->firstIndex;
+        if (static_cast<std::uint32_t>(values[i]) > channel.maximum) throw error::kOutOfRange;
+    const auto first = channel.table.begin() + block->firstIndex;
     std::vector<std::int32_t> undo(first, first + block->count);
     std::copy(values, values + block->count, first);
     try {
-        writeDesign(applet, lutDesign(applet, port), block, static_cast<std::uint32_t>(port),
+        writeDesign(applet, channel.design, block, static_cast<std::uint32_t>(port),
                     VEXA_VALUE_FIELD_BLOCK);
     } catch (int) {
         std::copy(undo.begin(), undo.end(), first);
@@ -78,25 +82,11 @@ void lutBlock(FgPxWrapperImpl& applet, int port, const FieldValueBlock* block) {
 }
 
 void lutValue(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& value) {
-    if (value.type == VEXA_VALUE_FIELD_BLOCK)
-        lutBlock(applet, port, static_cast<const FieldValueBlock*>(value.array));
-    else lutElement(applet, port, static_cast<const IndexedValue*>(value.array));
+    setLutValue(applet, grayChannel(applet, port), port, value);
 }
 
 void lutValueGetter(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int type) {
-    if (out == nullptr) throw error::kInvalidArgument;
-    const auto& lut = lutOf(applet, port);
-    if (type == VEXA_VALUE_FIELD_BLOCK) {
-        auto* block = static_cast<FieldValueBlock*>(out);
-        if (!rangeFits(block->firstIndex, block->count) || (block->valueType != 1 && block->valueType != 2) ||
-            (block->values == nullptr && block->count != 0))
-            throw error::kInvalidArgument;
-        std::copy_n(lut.begin() + block->firstIndex, block->count, static_cast<std::int32_t*>(block->values));
-        return;
-    }
-    auto* element = static_cast<IndexedValue*>(out);
-    if (element->index >= static_cast<std::uint32_t>(kLutEntries)) throw error::kInvalidArgument;
-    element->value = lut[element->index];
+    getLutValue(grayChannel(applet, port), out, type);
 }
 
 // A text kept per port (the file names of the file-path parameters).
@@ -107,9 +97,33 @@ void shadowText(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out, i
 
 }  // namespace
 
+void setLutValue(FgPxWrapperImpl& applet, const LutChannel& channel, int port, const SetValue& value) {
+    if (value.type == VEXA_VALUE_FIELD_BLOCK)
+        lutBlock(applet, channel, port, static_cast<const FieldValueBlock*>(value.array));
+    else lutElement(applet, channel, port, static_cast<const IndexedValue*>(value.array));
+}
+
+void getLutValue(const LutChannel& channel, void* out, int type) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    if (type == VEXA_VALUE_FIELD_BLOCK) {
+        auto* block = static_cast<FieldValueBlock*>(out);
+        if (!rangeFits(block->firstIndex, block->count, channel.table.size()) ||
+            (block->valueType != 1 && block->valueType != 2) ||
+            (block->values == nullptr && block->count != 0))
+            throw error::kInvalidArgument;
+        std::copy_n(channel.table.begin() + block->firstIndex, block->count,
+                    static_cast<std::int32_t*>(block->values));
+        return;
+    }
+    auto* element = static_cast<IndexedValue*>(out);
+    if (element->index >= channel.table.size()) throw error::kInvalidArgument;
+    element->value = channel.table[element->index];
+}
+
 // Writes the port's LUT copy as a gray LUT data file; nothing for a null or empty path,
 // -5001 when the file cannot be written.
 void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
+    if (const LutForm* form = accessState(applet).lutForm) return form->save(applet, port, path);
     if (path == nullptr || *path == '\0') return;
     const auto& lut = lutOf(applet, port);
     LutTable table;

@@ -149,9 +149,12 @@ constexpr TapRow kTapRows[] = {
 }  // namespace
 
 void writeTapGeometrySorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGeometry,
-                            std::int32_t sensorWidth, std::int32_t, std::int32_t vantagePoint,
-                            std::int32_t xOffset, std::int32_t width, std::int32_t,
-                            std::int32_t) {
+                            std::int32_t sensorWidth, std::int32_t sensorHeight,
+                            std::int32_t vantagePoint, std::int32_t xOffset, std::int32_t width,
+                            std::int32_t yOffset, std::int32_t height) {
+    if (const TapSorterWriter variant = accessState(applet).tapSorter)
+        return variant(applet, port, tapGeometry, sensorWidth, sensorHeight, vantagePoint, xOffset,
+                       width, yOffset, height);
     const TapRow* row = nullptr;
     for (const TapRow& r : kTapRows)
         if (r.code == tapGeometry) row = &r;
@@ -256,6 +259,7 @@ std::int32_t parameterId(FgPxWrapperImpl& applet, const char* name) {
 }  // namespace
 
 void updateProcessingLut(FgPxWrapperImpl& applet, int port) {
+    if (const LutForm* form = accessState(applet).lutForm) return form->update(applet, port);
     PortShadow& shadow = applet.portShadow(port);
     if (shadow.cell(parameterId(applet, "FG_LUT_TYPE")).integer != 3) return;
     auto& lut = accessState(applet).lut.at(static_cast<std::size_t>(port));
@@ -268,6 +272,7 @@ void updateProcessingLut(FgPxWrapperImpl& applet, int port) {
 }
 
 void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
+    if (const LutForm* form = accessState(applet).lutForm) return form->load(applet, port, path);
     PortShadow& shadow = applet.portShadow(port);
     if (shadow.cell(parameterId(applet, "FG_LUT_TYPE")).integer != 0) return;
     if (path == nullptr || *path == '\0') return;

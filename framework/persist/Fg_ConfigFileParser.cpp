@@ -41,6 +41,12 @@ std::string keyLineValue(std::string_view line) {
     return std::string(pieceAt(line, keyEnd + 1, "=;'"));
 }
 
+// A number's text is taken when the key was found and the text holds no "Error": the
+// not-found text of a lookup never passes for a value.
+bool numberTextFound(int lookup, const std::string& value) {
+    return lookup == 0 && value.find("Error") == std::string::npos;
+}
+
 } // namespace
 
 // --- ConfigParserLog ---------------------------------------------------------------
@@ -292,25 +298,25 @@ int Fg_ConfigFileParser::parseKey(std::string_view section, const char* key, cha
 
 int Fg_ConfigFileParser::parseIntKey(std::string_view section, const char* key, int32_t* out) {
     std::string value;
-    if (parseKey(section, key, value) != 0 || !out) return -1;
+    if (!numberTextFound(parseKey(section, key, value), value) || !out) return -1;
     return getIntValue(value, out);
 }
 
 int Fg_ConfigFileParser::parseIntKey(std::string_view section, const char* key, uint64_t* out) {
     std::string value;
-    if (parseKey(section, key, value) != 0 || !out) return -1;
+    if (!numberTextFound(parseKey(section, key, value), value) || !out) return -1;
     return getIntValue(value, out);
 }
 
 int Fg_ConfigFileParser::parseIntKey(std::string_view section, const char* key, int64_t* out) {
     std::string value;
-    if (parseKey(section, key, value) != 0 || !out) return -1;
+    if (!numberTextFound(parseKey(section, key, value), value) || !out) return -1;
     return getIntValue(value, out);
 }
 
 int Fg_ConfigFileParser::parseDoubleKey(std::string_view section, const char* key, double* out) {
     std::string value;
-    if (parseKey(section, key, value) != 0 || !out) return -1;
+    if (!numberTextFound(parseKey(section, key, value), value) || !out) return -1;
     return getDoubleValue(value, out);
 }
 

@@ -90,6 +90,8 @@ public:
     int parseKey(std::string_view section, const char* key, char* out,
                  size_t outSize = kValueBufferSize);
     int parseKey(std::string_view section, const char* key, std::string& out);
+    // Typed readers: 0, or -1 (out untouched) when the key is missing or its text holds
+    // "Error".
     int parseIntKey(std::string_view section, const char* key, int32_t* out);
     int parseIntKey(std::string_view section, const char* key, uint64_t* out);
     int parseIntKey(std::string_view section, const char* key, int64_t* out);

@@ -46,11 +46,11 @@ std::string ParameterInfoBuilderXML::escapeXmlText(std::string_view text) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         default:
-            if (c >= 0xA0) { // Latin-1 to UTF-8
+            if (c >= 0x80) { // Latin-1 to UTF-8
                 out += static_cast<char>(0xC0 | (c >> 6));
                 out += static_cast<char>(0x80 | (c & 0x3F));
-            } else if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x7F) {
-                // control characters (C0, DEL, C1) have no place in the document
+            } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                // XML 1.0 cannot carry the other C0 control characters
             } else {
                 out += ch;
             }

@@ -1,5 +1,5 @@
-// Every writable public parameter of the gray applet, on both ports, is set to a value of
-// its range or table (the first allowed value; for numbers the value in force, or the
+// Every writable public parameter of each dual line-scan applet, on both ports, is set to a
+// value of its range or table (the first allowed value; for numbers the value in force, or the
 // description's minimum when it cannot be read) and read back through the exports: none
 // is left without its setter or getter.
 #include <set>
@@ -21,26 +21,30 @@ void collect(const HostParameterInfoNode* node, std::vector<const HostParameterI
     }
 }
 
-class Access3AllParameters : public Access3 {
+class Access3AllParameters : public Access3, public ::testing::WithParamInterface<const char*> {
 protected:
+    std::string applet() const override { return GetParam(); }
     int initFlags() const override { return 0; }  // defaults applied, as an application sees it
 
-    // The value in force when the getter answers, else `fallback`.
+    // The value in force when the getter answers and it lies in the description's range
+    // (a simulator rate, for one, may have drifted below its settable minimum), else the
+    // range's minimum.
     template <typename T>
-    T current(int id, int port, int type, T fallback) {
+    T current(int id, int port, int type, T minimum, T maximum) {
         T v{};
-        return api->Fg_getParameterWithType(grabber->handle(), id, &v, port, type) == 0 ? v : fallback;
+        const bool read = api->Fg_getParameterWithType(grabber->handle(), id, &v, port, type) == 0;
+        return read && v >= minimum && v <= maximum ? v : minimum;
     }
 
     // Sets the parameter to a value of its range or table; the applet's answer.
     int setFromDescription(const HostParameterInfoNode& n, int port) {
         switch (n.kind) {
         case VEXA_NODE_ENUM: return set(n.id, n.value.enumeration.values[0], port);
-        case VEXA_NODE_UINT32: return setAs(n.id, current(n.id, port, 2, n.value.u32.min), port, 2);
-        case VEXA_NODE_INT32: return setAs(n.id, current(n.id, port, 1, n.value.i32.min), port, 1);
-        case VEXA_NODE_UINT64: return setAs(n.id, current(n.id, port, 4, n.value.u64.min), port, 4);
-        case VEXA_NODE_INT64: return setAs(n.id, current(n.id, port, 3, n.value.i64.min), port, 3);
-        case VEXA_NODE_DOUBLE: return setAs(n.id, current(n.id, port, 5, n.value.dbl.min), port, 5);
+        case VEXA_NODE_UINT32: return setAs(n.id, current(n.id, port, 2, n.value.u32.min, n.value.u32.max), port, 2);
+        case VEXA_NODE_INT32: return setAs(n.id, current(n.id, port, 1, n.value.i32.min, n.value.i32.max), port, 1);
+        case VEXA_NODE_UINT64: return setAs(n.id, current(n.id, port, 4, n.value.u64.min, n.value.u64.max), port, 4);
+        case VEXA_NODE_INT64: return setAs(n.id, current(n.id, port, 3, n.value.i64.min, n.value.i64.max), port, 3);
+        case VEXA_NODE_DOUBLE: return setAs(n.id, current(n.id, port, 5, n.value.dbl.min, n.value.dbl.max), port, 5);
         case VEXA_NODE_STRING: return setText(n.id, "", port);
         case VEXA_NODE_INT_FIELD: {
             IndexedValue v{n.value.intField.min, 0};
@@ -61,7 +65,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Access3AllParameters, EveryWritableParameterHasItsSetterAndGetterOnBothPorts) {
+TEST_P(Access3AllParameters, EveryWritableParameterHasItsSetterAndGetterOnBothPorts) {
     std::set<std::string> missing;
     std::ostringstream refused;
     int written = 0;
@@ -86,3 +90,7 @@ TEST_F(Access3AllParameters, EveryWritableParameterHasItsSetterAndGetterOnBothPo
     EXPECT_TRUE(refused.str().empty()) << "refused a value of their description:\n" << refused.str();
     EXPECT_GT(written, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(DualLine, Access3AllParameters,
+                         ::testing::Values("grab_dual_base_line_gray", "grab_dual_base_line_rgb",
+                                           "grab_dual_base_line_bayer_rg_gb"));

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AppletHarness.h"
 #include "AppletTables.h"
 #include "LogCapture.h"
@@ -95,7 +97,7 @@ Answer getKey(AppletApi& api, Grabber& g, int id, ValueForm form, int port) {
         char* text = nullptr;
         const int rc = api.Fg_getParameterWithType(g.handle(), id, &text, port, 22);
         Answer a{rc, rc == 0 && text != nullptr ? text : ""};
-        if (rc == 0) api.Fg_freeParameterStringWithType(g.handle(), id, &text, port, 22);
+        if (rc == 0) EXPECT_EQ(api.Fg_freeParameterStringWithType(g.handle(), id, text, port, 22), 0);
         return a;
     }
     case ValueForm::Array: break;
@@ -125,7 +127,9 @@ protected:
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dir = fs::path(::testing::TempDir()) / ("config_" + name);
+        // The process id keeps runs of other build folders at the same time apart.
+        dir = fs::path(::testing::TempDir()) /
+              ("config_" + name + "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -135,6 +135,8 @@ TEST_F(GrayApplet, DispatchRefusals) {
         {4711, 1, -2070, "trying to set unknown SDK parameter '4711' on process 1!"},
         {-5, 0, -2070, "trying to set unknown SDK parameter '-5' on process 0!"},
         {1500000, 0, -2070, "trying to set unknown SDK parameter '1500000' on process 0!"},
+        // without register access, the top of the register range is a public id too
+        {2000000, 0, -2070, "trying to set unknown SDK parameter '2000000' on process 0!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -211,6 +213,9 @@ TEST_F(GrayApplet, StringCopiesAndTheirRelease) {
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kParamDescr, first, 0, 22), -2070);
     EXPECT_EQ(g.lastError(), -2070);
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kParamDescr, second, 2, 22), -2070);
+    // a release with another type than 22 is refused before the object sees it
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kParamDescr, second, 0, 5), -2078);
+    EXPECT_EQ(g.lastError(), -2070);
     // "second" stays handed out: the object frees it when it is destroyed
 
     char buffer[32] = "FG_NO_SUCH_NAME";
@@ -251,6 +256,66 @@ TEST_F(GrayApplet, ForwardedCallsAndTheLastError) {
     EXPECT_EQ(g.lastError(), -1);
     EXPECT_EQ(api.Fg_FreeShading(h, nullptr), -2130);
     EXPECT_EQ(g.lastError(), -2130);
+}
+
+// Host rows hand the caller's buffer, DMA index and type to the host with the public id;
+// their strings are the host's, so a release of such an id goes to the host as well.
+TEST_F(GrayApplet, HostRowsForwardGetAndRelease) {
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    auto* h = g.handle();
+    constexpr int kNrOfDmas = 3050;
+    auto preset = hostFunction<simhost_presetHostValue_t>("simhost_presetHostValue");
+    auto failHostId = hostFunction<simhost_failHostId_t>("simhost_failHostId");
+    ASSERT_TRUE(preset && failHostId);
+    ASSERT_EQ(preset(kNrOfDmas, 1, 7), 0);
+    int32_t value = 0;
+    EXPECT_EQ(api.Fg_getParameterWithType(h, kNrOfDmas, &value, 1, 2), 0);
+    EXPECT_EQ(value, 7);
+    failHostId(kNrOfDmas, -12, SIMHOST_FAIL_GET);
+    EXPECT_EQ(api.Fg_getParameterWithType(h, kNrOfDmas, &value, 1, 2), -12);
+    EXPECT_EQ(g.lastError(), -12);
+    failHostId(kNrOfDmas, 0, SIMHOST_FAIL_GET);
+
+    // A copy that the applet handed out is unknown to the host: releasing it under id
+    // 3070 gets the host's answer, leaves the last error alone and keeps the copy.
+    char buffer[32] = "FG_TIMEOUT";
+    ASSERT_EQ(api.Fg_getParameterWithType(h, 24114, buffer, 0, 22), 0);
+    char* copy = nullptr;
+    std::memcpy(&copy, buffer, sizeof copy);
+    EXPECT_EQ(api.Fg_getParameterName(h, 999), nullptr);  // last error -2070
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kNrOfProcesses, copy, 0, 22),
+              SIMHOST_E_STRING);
+    EXPECT_EQ(g.lastError(), -2070);
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, 24114, copy, 0, 22), 0);
+}
+
+// The type code does not choose the value form: a 32-bit parameter set with the double
+// code reads 4 bytes, and a get with the string code writes the number, not a pointer.
+TEST_F(GrayApplet, TypeCodeDoesNotChangeTheValueForm) {
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    auto* h = g.handle();
+    const int32_t written[2] = {5000, 0x7FFFFFFF};
+    ASSERT_EQ(api.Fg_setParameterWithType(h, kTimeout, written, 0, 5), 0);
+    int32_t read[2] = {0, -1};
+    ASSERT_EQ(api.Fg_getParameterWithType(h, kTimeout, read, 0, 22), 0);
+    EXPECT_EQ(read[0], 5000);
+    EXPECT_EQ(read[1], -1);  // 4 bytes written
+}
+
+// Bit 0 of the init flags skips the defaults: the object opens without a design write.
+TEST_F(GrayApplet, InitFlagBit0LeavesTheDesignUnwritten) {
+    auto count = hostFunction<simhost_journalCount_t>("simhost_journalCount");
+    auto clear = hostFunction<simhost_clearJournal_t>("simhost_clearJournal");
+    ASSERT_TRUE(count && clear);
+    for (const auto& [flags, writes] : {std::pair{1, false}, std::pair{3, false}, std::pair{0, true}}) {
+        SCOPED_TRACE(flags);
+        clear();
+        Grabber g(api, flags);
+        ASSERT_TRUE(g.open());
+        EXPECT_EQ(count() > 0, writes);
+    }
 }
 
 }  // namespace

@@ -45,12 +45,19 @@ protected:
 };
 
 TEST_F(StartUp, HostLibraryMissing) {
+    // The copy lies outside the build tree: the variable leads its logging to the
+    // dispatcher stand-in of the build tree.
+    setenv("VEXADIR5", buildDir().c_str(), 1);
+    LogCapture log;
+    ASSERT_TRUE(log.available());
     AppletApi api{copyApplet()};
     EXPECT_EQ(api.Std_entry(0, nullptr, 1), nullptr);  // nothing written through null
     int error = 0;
     EXPECT_EQ(api.Std_entry(0, &error, 1), nullptr);
+    unsetenv("VEXADIR5");
     EXPECT_EQ(error, -2031);
     EXPECT_EQ(simrun_journalCount(), 0);
+    EXPECT_TRUE(log.contains(6, "error opening dll 'grabhost5.dll'"));
 }
 
 TEST_F(StartUp, OnlyInitHandleOpensWithThreeArguments) {
@@ -182,7 +189,7 @@ TEST_F(StartUp, EnvironmentSwitchesDirectAccessForEveryDesignParameter) {
 TEST_F(StartUp, SwitchValuesOfTheEnvironment) {
     ASSERT_NE(preloadHost(), nullptr);
     AppletApi api{copyApplet()};
-    for (const char* value : {"y", "enabled", "", " yes"}) {
+    for (const char* value : {"y", "enabled", "", " yes", "2"}) {
         SCOPED_TRACE(value);
         setenv("VEXA_ENABLE_DPXA", value, 1);
         setenv("VEXA_ENABLE_DRA", value, 1);

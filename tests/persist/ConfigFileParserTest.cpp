@@ -76,6 +76,7 @@ TEST(PersistConfigFile, LookupCases) {
         "FG_NOSEMI=77",
         "FG_BOTH=1;",
         "FG_WORD=abc;",
+        "FG_ERR=Errors;",
         "FG_EXP2=1.5e+20;",
         "FG_EXP3=1.5e+020;",
         "FG_EXPNEG=2.5E-005;",
@@ -136,6 +137,14 @@ TEST(PersistConfigFile, LookupCases) {
         EXPECT_EQ(i, 0);
         EXPECT_EQ(p.parsePortIntKey(0, "FG_NOSEMI", &i), 0);
         EXPECT_EQ(i, 77);
+        // A number's text holding "Error" reads as missing; as text it is a value.
+        EXPECT_EQ(p.parsePortIntKey(0, "FG_ERR", &i), -1);
+        EXPECT_EQ(i, 77);
+        EXPECT_EQ(p.parsePortDoubleKey(0, "FG_ERR", &d), -1);
+        EXPECT_EQ(d, 0.0);
+        char errText[16];
+        EXPECT_EQ(p.parsePortKey(0, "FG_ERR", errText, sizeof errText), 0);
+        EXPECT_STREQ(errText, "Errors");
         i = 42;
         EXPECT_EQ(p.parsePortIntKey(0, "FG_ONLY_B", &i), -1);
         EXPECT_EQ(i, 42);

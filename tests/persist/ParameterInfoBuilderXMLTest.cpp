@@ -202,7 +202,8 @@ TEST(PersistXmlBuilder, EscapeXmlTextCases) {
         {"<x>", "&lt;x&gt;"},
         {"\xB5s", "\xC2\xB5s"},               // Latin-1 micro sign to UTF-8
         {"\xFF\xA0", "\xC3\xBF\xC2\xA0"},
-        {"a\x01\x1F\x7F\x80\x9F" "b", "ab"}, // control characters dropped
+        {"a\x01\x1F" "b", "ab"},               // C0 control characters dropped
+        {"\x7F\x80\x9F", "\x7F\xC2\x80\xC2\x9F"}, // XML 1.0 carries DEL and U+0080..U+009F
         {"t\tl\nc\r", "t\tl\nc\r"},           // tab, line feed, carriage return kept
         {"plain text 0-9", "plain text 0-9"},
     };

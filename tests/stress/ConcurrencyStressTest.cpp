@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AppletHarness.h"
 
 namespace {
@@ -82,7 +84,7 @@ protected:
         ASSERT_NE(api->Std_entry, nullptr);
         grabber = std::make_unique<Grabber>(*api, 0);
         ASSERT_TRUE(grabber->open()) << grabber->error();
-        dir = fs::path(::testing::TempDir()) / "stress_applet";
+        dir = fs::path(::testing::TempDir()) / ("stress_applet." + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -231,6 +231,32 @@ TEST(ToolsGrabctl, InvalidValuesArePrintedWithCodeMeaningAndRequest) {
     }
 }
 
+
+// The applet answers in its parameter's own form whatever type code is forced: a text of
+// hundreds of bytes into a number's buffer, a number where a string pointer was asked.
+TEST(ToolsGrabctl, ForcedTypeCodesNeverCrashTheProgram) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    std::string longPath = work.path() + "/";
+    for (int i = 0; i < 300; ++i) longPath += "./";
+    longPath += "saved.lut";
+    Outcome o = runGrabctl({kApplet},
+                           "set FG_LUT_SAVE_FILE \"" + longPath + "\"\n"
+                           "get FG_LUT_SAVE_FILE --type 2\n"
+                           "get FG_LUT_SAVE_FILE --type 6\n"
+                           "get FG_LUT_SAVE_FILE\n");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find(longPath + "\n" + longPath + "\n"), std::string::npos) << o.out;
+
+    for (const char* name : {"FG_WIDTH", "FG_LINEPERIODE", "FG_LUT_VALUE"}) {
+        SCOPED_TRACE(name);
+        Outcome forced = runGrabctl({kApplet, "get", name, "--type", "22"});
+        EXPECT_EQ(forced.exitCode, 2);
+        EXPECT_NE(forced.err.find("value type code 22 is for string parameters only"),
+                  std::string::npos)
+            << forced.err;
+    }
+}
 TEST(ToolsGrabctl, XmlIsWrittenToTheFileGiven) {
     REQUIRE_APPLET();
     ScratchFolder work;

@@ -17,7 +17,9 @@ namespace {
 constexpr int kInfoSymbolValue = 0x1100;
 constexpr uint32_t kMaxFieldCount = 1u << 20;
 constexpr unsigned kMaxXmlLength = 256u << 20;
-constexpr size_t kTextBufferSize = 64 * 1024;  // caller's buffer for text values
+// The applet copies a text parameter into the caller's buffer, up to 640 KiB and its
+// terminator, whatever type code was asked: every value is read through a buffer that wide.
+constexpr size_t kTextBufferSize = 655360 + 1;
 
 std::string portText(int port) { return " on port " + std::to_string(port); }
 
@@ -67,9 +69,14 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     }
 }
 
-// Room for any scalar value form, zeroed.
+// Room for any value form the applet may write or read, zeroed.
 struct ScalarBuffer {
-    alignas(8) unsigned char bytes[64] = {};
+    std::vector<uint64_t> words = std::vector<uint64_t>((kTextBufferSize + 7) / 8, 0);
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(words.data());
+
+    ScalarBuffer() = default;
+    ScalarBuffer(const ScalarBuffer&) = delete;
+    ScalarBuffer& operator=(const ScalarBuffer&) = delete;
 
     template <typename T>
     T as() const {
@@ -331,16 +338,17 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
         return {s, s};
     }
     case Form::Text: {
-        auto buffer = std::make_unique<char[]>(kTextBufferSize);
-        std::memset(buffer.get(), 0, kTextBufferSize);
-        check(applet_.getParameter(t.id, buffer.get(), t.port, t.type), what);
-        buffer[kTextBufferSize - 1] = '\0';
-        std::string s = buffer.get();
+        fetch();
+        buffer.bytes[kTextBufferSize - 1] = '\0';
+        std::string s = reinterpret_cast<const char*>(buffer.bytes);
         return {latin1ToUtf8(s), jsonString(s)};
     }
     case Form::String: {
-        char* text = nullptr;
-        check(applet_.getParameter(t.id, &text, t.port, t.type), what);
+        // Only a string parameter answers with a pointer; any other writes its value there.
+        if (d && d->kind != VEXA_NODE_STRING)
+            usage(what, "value type code 22 is for string parameters only");
+        fetch();
+        char* text = buffer.as<char*>();
         std::string s = text ? text : "";
         if (text) applet_.freeString(t.id, text, t.port, VEXA_VALUE_STRING);
         return {latin1ToUtf8(s), jsonString(s)};
@@ -446,9 +454,13 @@ void Session::writeValue(const Target& t, const std::string& text, const std::st
         return;
     }
     case Form::Text:
-    case Form::String:
-        write(text.c_str(), t.type);
+    case Form::String: {
+        // Zero-padded, so a parameter that reads a number or a block there stays inside.
+        std::vector<char> bytes(std::max<size_t>(text.size() + 1, 64), '\0');
+        std::memcpy(bytes.data(), text.data(), text.size());
+        write(bytes.data(), t.type);
         return;
+    }
     case Form::Field: {
         if (auto eq = text.find('='); eq != std::string::npos) {
             auto index = parseUInt32(text.substr(0, eq));

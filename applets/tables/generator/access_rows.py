@@ -1,5 +1,7 @@
 """Setter and getter rows of the access layer: families/<family>/setters.csv,
-families/<family>/getters.csv and applets/<applet>/access_constants.csv, turned into
+families/<family>/getters.csv (a row of the same name in applets/<applet>/setters.csv or
+getters.csv takes the family row's place for that applet) and
+applets/<applet>/access_constants.csv, turned into
 AccessRows_<applet>.cpp and AccessRowsEntry.h. A family or applet without these files gets
 empty rows. Imported by generate.py; failures raise the generator's DataError."""
 
@@ -50,6 +52,24 @@ def _write(g, t, src, line, text):
     return w
 
 
+def _merged_rows(g, root, t, file_name, columns):
+    """The family's rows of families/<family>/<file_name>, each replaced by the applet's row
+    of the same name in applets/<applet>/<file_name> when it has one; the applet's rows of
+    other names follow, as (source, line, row)."""
+    rows = {}
+    for folder in (f"families/{t['family']}", f"applets/{t['applet']}"):
+        if not os.path.isfile(os.path.join(root, folder, file_name)):
+            continue
+        src = g.Source(root, f"{folder}/{file_name}")
+        seen = set()
+        for line, r in src.csv(columns):
+            if r["name"] in seen:
+                g.fail(src.path, line, f"duplicate name {r['name']}")
+            seen.add(r["name"])
+            rows[r["name"]] = (src, line, r)
+    return list(rows.values())
+
+
 def load(g, root, t):
     fam = f"families/{t['family']}"
     params = t["params"]
@@ -60,59 +80,47 @@ def load(g, root, t):
             g.fail(src.path, line, f"{name} is not in {fam}/parameters.csv")
         return params[name]
 
-    path = os.path.join(root, fam, "setters.csv")
-    if os.path.isfile(path):
-        src = g.Source(root, f"{fam}/setters.csv")
-        seen = set()
-        for line, r in src.csv(["name", "check", "body", "partners", "shared", "writes", "updaters"]):
-            p = param(src, line, r["name"])
-            if p["name"] in seen:
-                g.fail(src.path, line, f"duplicate name {p['name']}")
-            seen.add(p["name"])
-            if not any(c["name"] == p["name"] for c in t["dispatch"]):
-                continue  # the applet does not have this parameter
-            check = r["check"].split(None, 1)
-            if not check or check[0] not in CHECKS:
-                g.fail(src.path, line, f"unknown check '{r['check']}'")
-            row = dict(name=p["name"], id=p["id"], form=p["form"], check=CHECKS[check[0]],
-                       imin=0, imax=0, rmin=0.0, rmax=0.0, table=-1, body=r["body"],
-                       shared=r["shared"] == "1")
-            if check[0] == "range":
-                lo, hi = check[1].split()
-                row["imin"] = g.parse_int(src, line, lo, "minimum")
-                row["imax"] = g.parse_int(src, line, hi, "maximum")
-            elif check[0] == "real":
-                lo, hi = check[1].split()
-                row["rmin"] = g.parse_float(src, line, lo, "minimum")
-                row["rmax"] = g.parse_float(src, line, hi, "maximum")
-            elif check[0] == "list":
-                if check[1] not in t["tables"]:
-                    g.fail(src.path, line, f"allowed-value table '{check[1]}' is missing")
-                row["table"] = t["table_order"].index(check[1])
-            row["partners"] = [param(src, line, n.strip())["id"] for n in r["partners"].split(";") if n.strip()]
-            row["writes"] = [_write(g, t, src, line, w) for w in r["writes"].split(";") if w.strip()]
-            row["updaters"] = [u.strip() for u in r["updaters"].split(";") if u.strip()]
-            rows["setters"].append(row)
+    for src, line, r in _merged_rows(g, root, t, "setters.csv",
+                                     ["name", "check", "body", "partners", "shared", "writes", "updaters"]):
+        p = param(src, line, r["name"])
+        if not any(c["name"] == p["name"] for c in t["dispatch"]):
+            continue  # the applet does not have this parameter
+        check = r["check"].split(None, 1)
+        if not check or check[0] not in CHECKS:
+            g.fail(src.path, line, f"unknown check '{r['check']}'")
+        row = dict(name=p["name"], id=p["id"], form=p["form"], check=CHECKS[check[0]],
+                   imin=0, imax=0, rmin=0.0, rmax=0.0, table=-1, body=r["body"],
+                   shared=r["shared"] == "1")
+        if check[0] == "range":
+            lo, hi = check[1].split()
+            row["imin"] = g.parse_int(src, line, lo, "minimum")
+            row["imax"] = g.parse_int(src, line, hi, "maximum")
+        elif check[0] == "real":
+            lo, hi = check[1].split()
+            row["rmin"] = g.parse_float(src, line, lo, "minimum")
+            row["rmax"] = g.parse_float(src, line, hi, "maximum")
+        elif check[0] == "list":
+            if check[1] not in t["tables"]:
+                g.fail(src.path, line, f"allowed-value table '{check[1]}' is missing")
+            row["table"] = t["table_order"].index(check[1])
+        row["partners"] = [param(src, line, n.strip())["id"] for n in r["partners"].split(";") if n.strip()]
+        row["writes"] = [_write(g, t, src, line, w) for w in r["writes"].split(";") if w.strip()]
+        row["updaters"] = [u.strip() for u in r["updaters"].split(";") if u.strip()]
+        rows["setters"].append(row)
 
-    path = os.path.join(root, fam, "getters.csv")
-    if os.path.isfile(path):
-        src = g.Source(root, f"{fam}/getters.csv")
-        seen = set()
-        for line, r in src.csv(["name", "kind", "value", "design", "type", "body"]):
-            p = param(src, line, r["name"])
-            if p["name"] in seen:
-                g.fail(src.path, line, f"duplicate name {p['name']}")
-            seen.add(p["name"])
-            if not any(c["name"] == p["name"] for c in t["dispatch"]):
-                continue
-            if r["kind"] not in GETTER_KINDS:
-                g.fail(src.path, line, f"unknown getter kind '{r['kind']}'")
-            row = dict(name=p["name"], id=p["id"], form=p["form"], kind=GETTER_KINDS[r["kind"]],
-                       value=g.parse_int(src, line, r["value"] or "0", "value"), design=[-1, -1],
-                       type=g.parse_int(src, line, r["type"] or "0", "type"), body=r["body"])
-            if r["design"]:
-                row["design"] = [_design_index(g, t, src, line, r["design"], port) for port in (0, 1)]
-            rows["getters"].append(row)
+    for src, line, r in _merged_rows(g, root, t, "getters.csv",
+                                     ["name", "kind", "value", "design", "type", "body"]):
+        p = param(src, line, r["name"])
+        if not any(c["name"] == p["name"] for c in t["dispatch"]):
+            continue
+        if r["kind"] not in GETTER_KINDS:
+            g.fail(src.path, line, f"unknown getter kind '{r['kind']}'")
+        row = dict(name=p["name"], id=p["id"], form=p["form"], kind=GETTER_KINDS[r["kind"]],
+                   value=g.parse_int(src, line, r["value"] or "0", "value"), design=[-1, -1],
+                   type=g.parse_int(src, line, r["type"] or "0", "type"), body=r["body"])
+        if r["design"]:
+            row["design"] = [_design_index(g, t, src, line, r["design"], port) for port in (0, 1)]
+        rows["getters"].append(row)
 
     path = os.path.join(root, f"applets/{t['applet']}/access_constants.csv")
     if os.path.isfile(path):

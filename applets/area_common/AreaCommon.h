@@ -1,0 +1,72 @@
+#pragma once
+// Geometry and colour routines shared by the colour and area applets, written once and
+// parameterised by port, applet constants and the setter rows: the tap-geometry sorter
+// variants, the per-colour lookup tables with their LUT files and value accessors, and the
+// region and image-trigger setters of the line-scan Bayer applets (heights counted in
+// line pairs). Every routine takes the port; port p writes Device1_Process<p>_... with DMA
+// index p.
+//
+// A family glue calls registerAreaCommon() before vexa::access::registerAccessLayer and
+// takes makeColourState for its FamilySteps::makeState. What an applet uses is chosen by
+// its rows and access constants:
+//   setter/getter bodies  "colourLutValue", "lineBayerRegion", "halvedImageTriggerMode"
+//   access constant       tapSorter = lineRgb | none      (tap-geometry sorter variant)
+//   access constant       lutForm = colour            (three tables per port)
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AccessLayer.h"
+
+namespace vexa::area_common {
+
+// The access state of the applets with per-colour lookup tables: beside AccessState, the
+// red, green and blue tables of each port (N = 2^lutInBits entries each, all 0 at start;
+// empty in applets without the colour LUT form) and their design parameters.
+class ColourState : public vexa::access::AccessState {
+public:
+    ColourState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& rows);
+
+    static constexpr int kChannels = 3;  // red, green, blue
+    std::array<std::array<std::vector<std::int32_t>, kChannels>, 2> colourLut{};
+    std::array<std::array<std::int32_t, kChannels>, 2> colourLutDesign{};
+    std::int32_t lutInBits = 0;
+    std::int32_t lutOutBits = 0;
+};
+
+// FamilySteps::makeState of the families that use these routines.
+std::unique_ptr<vexa::core::FamilyState> makeColourState(FgPxWrapperImpl& applet,
+                                                         const vexa::tables::AccessRows& rows);
+// The applet's ColourState; -2090 when the family made another state.
+ColourState& colourState(FgPxWrapperImpl& applet);
+
+// Registers the bodies, getters, sorter variants and LUT forms of this library by name.
+void registerAreaCommon();
+
+// --- tap-geometry sorter -------------------------------------------------------------------
+
+// The line RGB sorter: taps and their order, mirror flags and the four parallel-resort
+// selects from the line code (no Y part), the vantage point (0 or 1) and the region.
+// -6000 for a code outside its table or another vantage point, before any write; a refused
+// write is thrown at once. Sensor height, y offset and height are not used.
+void writeLineRgbTapSorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGeometry,
+                           std::int32_t sensorWidth, std::int32_t sensorHeight,
+                           std::int32_t vantagePoint, std::int32_t xOffset, std::int32_t width,
+                           std::int32_t yOffset, std::int32_t height);
+
+// --- per-colour lookup tables ----------------------------------------------------------------
+
+// With FG_LUT_TYPE 3: the three tables from offset, gain, gamma and invert, written red,
+// green, blue (one block each); else nothing.
+void updateColourLut(FgPxWrapperImpl& applet, int port);
+// With FG_LUT_TYPE 0 and a path: the "[red]", "[green]", "[blue]" sections of a LUT data
+// file replace the first entries of their tables (-2076 when the file does not open, -5001
+// when a section is missing or holds more entries than a table; the tables are then
+// unchanged), then the three tables are written.
+void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path);
+// The three tables as a LUT data file (ids 0, 1, 2); nothing for an empty path, -5001 when
+// the file cannot be written.
+void saveColourLutFile(FgPxWrapperImpl& applet, int port, const char* path);
+
+}  // namespace vexa::area_common

@@ -1,0 +1,163 @@
+// Per-colour lookup tables: the colour applets' state, the processing rebuild, the LUT data
+// files and the element and block accessors of FG_LUT_VALUE_RED, _GREEN and _BLUE.
+#include <algorithm>
+#include <string>
+
+#include "AreaCommon.h"
+#include "ErrorCodes.h"
+#include "FgPxWrapperImpl.h"
+#include "LutFile.h"
+#include "PortParameters.h"
+#include "vexa/host_api.h"
+
+namespace vexa::area_common {
+
+namespace error = vexa::core::error;
+namespace id = vexa::access::id;
+using vexa::access::LutChannel;
+using vexa::core::SetValue;
+
+namespace {
+
+constexpr const char* kChannelDesign[ColourState::kChannels] = {
+    "LookupTable_R_LUTcontent", "LookupTable_G_LUTcontent", "LookupTable_B_LUTcontent"};
+constexpr const char* kChannelSection[ColourState::kChannels] = {"[red]", "[green]", "[blue]"};
+constexpr std::int32_t kLutValueRed = 300009;  // _GREEN and _BLUE follow
+
+std::int32_t tableConstant(FgPxWrapperImpl& applet, const char* name) {
+    const auto* c = applet.tables().findConstant(name);
+    return c == nullptr ? 0 : static_cast<std::int32_t>(c->value.integer);
+}
+
+std::vector<std::int32_t>& tableOf(ColourState& state, int port, int channel) {
+    return state.colourLut.at(static_cast<std::size_t>(port)).at(static_cast<std::size_t>(channel));
+}
+
+void writeTable(FgPxWrapperImpl& applet, ColourState& state, int port, int channel) {
+    auto& table = tableOf(state, port, channel);
+    FieldValueBlock block{};
+    block.valueType = 2;
+    block.firstIndex = 0;
+    block.count = static_cast<std::uint32_t>(table.size());
+    block.values = table.data();
+    vexa::access::writeDesign(
+        applet, state.colourLutDesign.at(static_cast<std::size_t>(port))[static_cast<std::size_t>(channel)],
+        &block, static_cast<std::uint32_t>(port), VEXA_VALUE_FIELD_BLOCK);
+}
+
+void writeAllTables(FgPxWrapperImpl& applet, ColourState& state, int port) {
+    for (int c = 0; c < ColourState::kChannels; ++c) writeTable(applet, state, port, c);
+}
+
+std::int64_t lutType(FgPxWrapperImpl& applet, int port) {
+    return vexa::access::shadowInt(applet, port, id::kLutType);
+}
+
+LutChannel channelOf(FgPxWrapperImpl& applet, int port, std::int32_t parameter) {
+    ColourState& state = colourState(applet);
+    const int channel = parameter - kLutValueRed;
+    if (channel < 0 || channel >= ColourState::kChannels) throw error::kInvalidArgument;
+    const auto maximum = static_cast<std::uint32_t>((std::int64_t{1} << state.lutOutBits) - 1);
+    return {tableOf(state, port, channel),
+            state.colourLutDesign.at(static_cast<std::size_t>(port))[static_cast<std::size_t>(channel)],
+            maximum};
+}
+
+void colourLutValue(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row, int port,
+                    const SetValue& value) {
+    vexa::access::setLutValue(applet, channelOf(applet, port, row.id), port, value);
+}
+
+void colourLutValueGetter(FgPxWrapperImpl& applet, std::int32_t parameter, int port, void* out,
+                          int type) {
+    vexa::access::getLutValue(channelOf(applet, port, parameter), out, type);
+}
+
+}  // namespace
+
+ColourState::ColourState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& accessRows)
+    : AccessState(applet, accessRows) {
+    if (lutForm == nullptr) return;  // no colour tables in this applet
+    const std::int32_t inBits = tableConstant(applet, "lutInBits");
+    const std::int32_t outBits = tableConstant(applet, "lutOutBits");
+    // Tables that state no usable bit widths leave the tables empty; their rebuild refuses.
+    if (inBits < 1 || inBits > 16 || outBits < 1 || outBits > 16) return;
+    lutInBits = inBits;
+    lutOutBits = outBits;
+    const std::size_t entries = std::size_t{1} << lutInBits;
+    for (int port = 0; port < 2 && port < applet.processCount(); ++port) {
+        for (int c = 0; c < kChannels; ++c) {
+            colourLut[static_cast<std::size_t>(port)][static_cast<std::size_t>(c)].assign(entries, 0);
+            colourLutDesign[static_cast<std::size_t>(port)][static_cast<std::size_t>(c)] =
+                vexa::access::designIndex(applet, port, kChannelDesign[c]);
+        }
+    }
+}
+
+std::unique_ptr<vexa::core::FamilyState> makeColourState(FgPxWrapperImpl& applet,
+                                                         const vexa::tables::AccessRows& rows) {
+    return std::make_unique<ColourState>(applet, rows);
+}
+
+ColourState& colourState(FgPxWrapperImpl& applet) {
+    auto* state = dynamic_cast<ColourState*>(applet.familyState());
+    if (state == nullptr) throw error::kInternalFailure;
+    return *state;
+}
+
+void updateColourLut(FgPxWrapperImpl& applet, int port) {
+    if (lutType(applet, port) != 3) return;
+    ColourState& state = colourState(applet);
+    if (state.lutInBits == 0) throw error::kInternalFailure;
+    const double gain = vexa::access::shadowReal(applet, port, id::kProcessingGain);
+    const double gamma = vexa::access::shadowReal(applet, port, id::kProcessingGamma);
+    const double offset = vexa::access::shadowReal(applet, port, id::kProcessingOffset);
+    const auto invert = static_cast<std::int32_t>(vexa::access::shadowInt(applet, port, id::kProcessingInvert));
+    for (int c = 0; c < ColourState::kChannels; ++c)
+        vexa::access::buildGammaLut(tableOf(state, port, c).data(), state.lutInBits, state.lutOutBits,
+                                    gain, gamma, offset, invert);
+    writeAllTables(applet, state, port);
+}
+
+void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
+    if (lutType(applet, port) != 0 || path == nullptr || *path == '\0') return;
+    if (!LutFile::exists(path)) throw error::kFileType;
+    ColourState& state = colourState(applet);
+    // Every section is read into a copy first, so that a bad section changes no table.
+    std::array<std::vector<std::int32_t>, ColourState::kChannels> copies;
+    LutFile file;
+    for (int c = 0; c < ColourState::kChannels; ++c) {
+        copies[static_cast<std::size_t>(c)] = tableOf(state, port, c);
+        if (file.applyLutSection(path, kChannelSection[c], copies[static_cast<std::size_t>(c)]) != 0)
+            throw error::kFileWrite;
+    }
+    for (int c = 0; c < ColourState::kChannels; ++c)
+        tableOf(state, port, c) = std::move(copies[static_cast<std::size_t>(c)]);
+    writeAllTables(applet, state, port);
+}
+
+void saveColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
+    if (path == nullptr || *path == '\0') return;
+    ColourState& state = colourState(applet);
+    std::array<LutTable, ColourState::kChannels> tables;
+    for (int c = 0; c < ColourState::kChannels; ++c) {
+        LutTable& t = tables[static_cast<std::size_t>(c)];
+        t.values = tableOf(state, port, c);
+        t.id = c;
+        t.nrOfElements = static_cast<std::uint32_t>(t.values.size());
+        t.format = 0;
+        t.number = 0;
+    }
+    LutFile file;
+    if (file.writeRgbLut(path, tables[0], tables[1], tables[2]) != 0) throw error::kFileWrite;
+}
+
+namespace detail {
+void registerColourLut() {
+    vexa::access::registerLutForm("colour", {&updateColourLut, &loadColourLutFile, &saveColourLutFile});
+    vexa::access::registerSetterBody("colourLutValue", &colourLutValue);
+    vexa::access::registerGetterBody("colourLutValue", &colourLutValueGetter);
+}
+}  // namespace detail
+
+}  // namespace vexa::area_common

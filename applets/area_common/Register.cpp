@@ -1,0 +1,18 @@
+// Registration of this library's bodies, getters, sorter variants and LUT forms by name.
+#include "AreaCommon.h"
+
+namespace vexa::area_common {
+
+namespace detail {
+void registerColourLut();
+void registerTapSorters();
+void registerLineBayer();
+}  // namespace detail
+
+void registerAreaCommon() {
+    detail::registerColourLut();
+    detail::registerTapSorters();
+    detail::registerLineBayer();
+}
+
+}  // namespace vexa::area_common

@@ -1,0 +1,238 @@
+// Colour processing of the RGB and Bayer applets through their exports: Bayer pattern,
+// white balance, the per-colour LUT (processing rebuild, values, LUT files) and the
+// camera-simulator timing of their pixels per clock.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "ColourFixture.h"
+
+using namespace colourtest;
+
+namespace {
+
+const char* const kChannels[] = {"LookupTable_R_LUTcontent", "LookupTable_G_LUTcontent",
+                                 "LookupTable_B_LUTcontent"};
+const int kChannelIds[] = {id::kLutRed, id::kLutGreen, id::kLutBlue};
+
+// "first,...,last" of an arithmetic run of 256 values.
+std::string run(int first, int step) {
+    std::string text;
+    for (int i = 0; i < 256; ++i) text += (i ? "," : "") + std::to_string(first + step * i);
+    return text;
+}
+
+// A LUT data file section with `count` entries "i,value;" (value = base + i).
+std::string section(const char* title, int count, int base, int declared = -1) {
+    std::ostringstream s;
+    s << title << "\nid=0;\nnrOfElements=" << (declared < 0 ? count : declared) << ";\nformat=0;\nnumber=0;\n";
+    for (int i = 0; i < count; ++i) s << i << "," << (base + i) % 256 << ";\n";
+    return s.str();
+}
+
+class ColourLut : public ColourEach {
+protected:
+    void TearDown() override {
+        std::remove(path_.c_str());
+        ColourEach::TearDown();
+    }
+    std::vector<std::int32_t> table(int channel, int port) {
+        std::vector<std::int32_t> values(256, -1);
+        FieldValueBlock b{2, 0, 256, values.data()};
+        EXPECT_EQ(api->Fg_getParameterWithType(grabber->handle(), kChannelIds[channel], &b, port, 4096), 0);
+        return values;
+    }
+    int setElement(int channel, std::int32_t value, std::uint32_t index, int port) {
+        IndexedValue v{value, index};
+        return api->Fg_setParameterWithType(grabber->handle(), kChannelIds[channel], &v, port, 4098);
+    }
+    const std::string& file(const std::string& text) {
+        std::ofstream(path_) << "# Lut data file v1.1\n" << text;
+        return path_;
+    }
+    std::string path_ = ::testing::TempDir() + "colour_lut_" + std::to_string(::getpid()) + ".lut";
+};
+
+}  // namespace
+
+TEST_F(ColourBayer, BayerPatternIsWrittenUnchangedToBothRegisters) {
+    for (int port : {0, 1}) {
+        const auto dma = static_cast<std::uint32_t>(port);
+        for (std::int32_t pattern : {1, 3, 0, 2}) {
+            clearJournal();
+            ASSERT_EQ(set(id::kBayerInit, pattern, port), 0);
+            const std::string v = std::to_string(pattern);
+            EXPECT_EQ(journal(), (std::vector<Write>{{kP[port] + "DeBayerRAW_Bayer_BayerInit", v, dma},
+                                                     {kP[port] + "WhiteBalance_White_BayerInit", v, dma}}));
+            EXPECT_EQ(get(id::kBayerInit, port), pattern);
+        }
+        for (std::int32_t refused : {4, -1}) {
+            clearJournal();
+            EXPECT_EQ(set(id::kBayerInit, refused, port), -6000);
+            EXPECT_TRUE(journal().empty());
+            EXPECT_EQ(get(id::kBayerInit, port), 2);
+        }
+    }
+}
+
+TEST_P(ColourEach, WhiteBalanceTakesZeroToJustBelowFourAsDoubles) {
+    struct Case {
+        double value;
+        int result;
+        const char* written;
+    };
+    const Case cases[] = {{0.0, 0, "0"},         {3.9990234375, 0, "3.9990234375"}, {4.0, -6000, ""},
+                          {-0.001, -6000, ""},   {1.5, 0, "1.5"}};
+    const std::pair<int, const char*> colours[] = {{id::kScalingRed, "Red"}, {id::kScalingGreen, "Green"},
+                                                   {id::kScalingBlue, "Blue"}};
+    for (int port : {0, 1}) {
+        for (const auto& [parameter, colour] : colours) {
+            const std::string design = kP[port] + "WhiteBalance_White_" + colour + "Coefficient";
+            for (const Case& c : cases) {
+                const double before = getDouble(parameter, port);
+                clearJournal();
+                ASSERT_EQ(setDouble(parameter, c.value, port), c.result) << colour << " " << c.value;
+                EXPECT_EQ(getDouble(parameter, port), c.result == 0 ? c.value : before);
+                if (c.result != 0) {
+                    EXPECT_TRUE(journal().empty());
+                    continue;
+                }
+                EXPECT_EQ(journal(), (std::vector<Write>{{design, c.written, static_cast<std::uint32_t>(port)}}));
+                EXPECT_EQ(typesOf(design), std::vector<int>{5});
+            }
+        }
+    }
+}
+
+TEST_P(ColourEach, ProcessingGainStopsAtTheTableSize) {
+    for (int port : {0, 1}) {
+        EXPECT_EQ(setDouble(id::kGain, 256.0, port), 0);
+        EXPECT_EQ(setDouble(id::kGain, 256.5, port), -6000);
+        EXPECT_EQ(getDouble(id::kGain, port), 256.0);
+    }
+}
+
+TEST_P(ColourLut, RampAndInvertedRampReachAllThreeTables) {
+    for (int port : {0, 1}) {
+        clearJournal();
+        ASSERT_EQ(setDouble(id::kGain, 1.0, port), 0);
+        std::vector<std::string> written;
+        for (const Write& w : journal()) written.push_back(w.name);
+        ASSERT_EQ(written, (std::vector<std::string>{kP[port] + kChannels[0], kP[port] + kChannels[1],
+                                                     kP[port] + kChannels[2]}));
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(peek(kP[port] + kChannels[c]), run(0, 1)) << c;
+            EXPECT_EQ(typesOf(kP[port] + kChannels[c]), std::vector<int>{4096});
+        }
+        ASSERT_EQ(set(id::kInvert, 1, port), 0);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(peek(kP[port] + kChannels[c]), run(255, -1)) << c;
+            EXPECT_EQ(table(c, port)[0], 255);
+        }
+    }
+}
+
+TEST_P(ColourLut, ValuesAreCheckedPerChannelAndKeptInTheCopy) {
+    struct Case {
+        int channel;
+        std::int32_t value;
+        std::uint32_t index;
+        int result;
+    };
+    const Case cases[] = {{0, 255, 255, 0}, {1, 7, 3, 0}, {2, 256, 0, -6000}, {2, 1, 256, -6000}, {2, -1, 0, -6000}};
+    for (const Case& c : cases) {
+        clearJournal();
+        EXPECT_EQ(setElement(c.channel, c.value, c.index, 1), c.result) << c.channel << ":" << c.value << "@" << c.index;
+        if (c.result == 0) {
+            EXPECT_EQ(journal(), (std::vector<Write>{{kP[1] + kChannels[c.channel],
+                                                      "[" + std::to_string(c.index) + "]" + std::to_string(c.value), 1}}));
+            EXPECT_EQ(table(c.channel, 1)[c.index], c.value);
+        } else {
+            EXPECT_TRUE(journal().empty());
+        }
+    }
+    EXPECT_EQ(table(0, 0)[255], 0);  // port 0 untouched
+    std::int32_t values[2] = {9, 8};
+    FieldValueBlock tooFar{2, 255, 2, values};
+    EXPECT_EQ(api->Fg_setParameterWithType(grabber->handle(), id::kLutBlue, &tooFar, 1, 4096), -6000);
+    FieldValueBlock last{2, 254, 2, values};
+    EXPECT_EQ(api->Fg_setParameterWithType(grabber->handle(), id::kLutBlue, &last, 1, 4096), 0);
+    EXPECT_EQ(table(2, 1)[255], 8);
+}
+
+TEST_P(ColourLut, SavedFileLoadsBackIntoEachChannel) {
+    // Three different tables (zeros but entry 5), saved, overwritten by the ramp and loaded
+    // back.
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(setElement(c, 10 + c, 5, 0), 0);
+    ASSERT_EQ(setText(id::kLutSaveFile, path_.c_str(), 0), 0);
+    std::ifstream in(path_);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("# Lut data file v1.1", 0), 0u);
+    const auto red = text.find("[red]"), green = text.find("[green]"), blue = text.find("[blue]");
+    ASSERT_NE(blue, std::string::npos);
+    EXPECT_LT(red, green);
+    EXPECT_LT(green, blue);
+
+    ASSERT_EQ(setDouble(id::kGain, 1.0, 0), 0);  // ramp: entry 5 is 5 again
+    ASSERT_EQ(setText(id::kLutCustomFile, path_.c_str(), 0), 0);
+    ASSERT_EQ(set(id::kLutType, 0, 0), 0);
+    for (int c = 0; c < 3; ++c) {
+        const auto t = table(c, 0);
+        EXPECT_EQ(t[5], 10 + c);
+        EXPECT_EQ(t[6], 0);
+        EXPECT_EQ(peek(kP[0] + kChannels[c]).substr(0, 14), "0,0,0,0,0," + std::to_string(10 + c) + ",0");
+    }
+}
+
+TEST_P(ColourLut, ShortSectionReplacesOnlyItsEntriesAndALongOneIsRefused) {
+    const int port = 1;
+    ASSERT_EQ(set(id::kLutType, 0, port), 0);
+    clearJournal();
+    const std::string& shortFile =
+        file(section("[red]", 100, 200) + section("[green]", 256, 1) + section("[blue]", 3, 50));
+    ASSERT_EQ(setText(id::kLutCustomFile, shortFile.c_str(), port), 0);
+    EXPECT_EQ(journal().size(), 3u);
+    const auto red = table(0, port), green = table(1, port), blue = table(2, port);
+    EXPECT_EQ(red[99], (200 + 99) % 256);
+    EXPECT_EQ(red[100], 0);  // never written: the start value
+    EXPECT_EQ(green[255], 0);  // (1 + 255) % 256
+    EXPECT_EQ(blue[2], 52);
+    EXPECT_EQ(blue[3], 0);
+
+    // A section declaring more entries than the table holds changes nothing.
+    clearJournal();
+    const std::string kept = getText(id::kLutCustomFile, port);
+    const std::string& longFile =
+        file(section("[red]", 3, 7) + section("[green]", 3, 7) + section("[blue]", 3, 7, 257));
+    EXPECT_EQ(setText(id::kLutCustomFile, longFile.c_str(), port), -5001);
+    EXPECT_TRUE(journal().empty());
+    EXPECT_EQ(table(0, port), red);
+    EXPECT_EQ(getText(id::kLutCustomFile, port), kept);
+
+    EXPECT_EQ(setText(id::kLutCustomFile, (path_ + ".missing").c_str(), port), -2076);
+    // Under the processing type the path is taken and nothing is read.
+    ASSERT_EQ(set(id::kLutType, 3, port), 0);
+    EXPECT_EQ(setText(id::kLutCustomFile, (path_ + ".missing").c_str(), port), 0);
+}
+
+TEST_P(ColourEach, SimulatorTimingFollowsThePixelsPerClock) {
+    const bool rgb = std::string(GetParam()) == kRgb;
+    const double k = rgb ? 1.0 : 4.0;
+    const double fixed = rgb ? 124.99999999999999 : 499.99999999999994;
+    for (int port : {0, 1}) {
+        for (std::int32_t mode : {1, 2}) {
+            ASSERT_EQ(set(id::kSimSelectMode, mode, port), 0) << mode;
+            EXPECT_EQ(getDouble(id::kSimPixelFrequency, port), fixed) << mode;
+        }
+        EXPECT_DOUBLE_EQ(getDouble(id::kSimLineRate, port), k / (1024 * 8e-9));
+        ASSERT_EQ(set(id::kSimSelectMode, 0, port), 0);
+        preset(kP[port] + "CameraSimulator_PixelFrequency_ActivePixel_Number", "1000");
+        EXPECT_DOUBLE_EQ(getDouble(id::kSimPixelFrequency, port), 62.5 * k);
+        EXPECT_DOUBLE_EQ(getDouble(id::kSimLineRate, port), 62.5 * k * 1e6 / 1024);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Colour, ColourEach, ::testing::Values(kRgb, kBayer));
+INSTANTIATE_TEST_SUITE_P(Colour, ColourLut, ::testing::Values(kRgb, kBayer));
