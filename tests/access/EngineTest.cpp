@@ -9,6 +9,7 @@
 
 #include "AccessLayer.h"
 #include "AccessRowsEntry.h"
+#include "AppletSession.h"
 #include "AppletTablesEntry.h"
 #include "FgPxWrapperImpl.h"
 #include "LogCapture.h"
@@ -16,18 +17,10 @@
 #include "vexa/sim_control.h"
 
 using namespace vexa::access;
+using coretest::readJournal;
+using coretest::Write;
 
 namespace {
-
-struct Write {
-    std::string name;
-    std::string value;
-    std::uint32_t dma;
-    bool operator==(const Write&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Write& w) {
-    return os << w.name << "=" << w.value << "@" << w.dma;
-}
 
 const vexa::core::ParameterHandlers& handlers() {
     static const vexa::core::ParameterHandlers h = [] {
@@ -63,15 +56,7 @@ protected:
         object.reset();
         simhost_reset();
     }
-    std::vector<Write> journal() {
-        std::vector<Write> out;
-        for (int i = 0; i < simhost_journalCount(); ++i) {
-            SimHostWrite w{};
-            simhost_journalEntry(i, &w);
-            out.push_back({w.name, w.value, w.dma});
-        }
-        return out;
-    }
+    std::vector<Write> journal() { return readJournal(); }
 
     vexa::tables::AppletTables tables = vexa::tables::tables_grab_dual_base_line_gray();
     std::unique_ptr<vexa::core::AppletDefinition> definition;

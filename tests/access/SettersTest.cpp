@@ -7,74 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "AppletHarness.h"
+#include "AppletSession.h"
 #include "LogCapture.h"
 
 using namespace coretest;
 
 namespace {
 
-struct Write {
-    std::string name;
-    std::string value;
-    std::uint32_t dma;
-    bool operator==(const Write&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Write& w) {
-    return os << w.name << "=" << w.value << "@" << w.dma;
-}
-
-class AccessSetters : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (hostLoaded()) GTEST_SKIP() << "a host is already loaded in this process";
-        ASSERT_NE(preloadHost(), nullptr);
-        api = std::make_unique<AppletApi>(appletPath("grab_dual_base_line_gray"));
-        grabber = std::make_unique<Grabber>(*api, 1);
-        ASSERT_TRUE(grabber->open());
-        clearJournal();
-    }
-    void TearDown() override {
-        grabber.reset();
-        if (auto reset = hostFunction<simhost_reset_t>("simhost_reset")) reset();
-    }
-
-    void clearJournal() { hostFunction<simhost_clearJournal_t>("simhost_clearJournal")(); }
-    std::vector<Write> journal() {
-        std::vector<Write> out;
-        const auto count = hostFunction<simhost_journalCount_t>("simhost_journalCount")();
-        const auto entry = hostFunction<simhost_journalEntry_t>("simhost_journalEntry");
-        for (int i = 0; i < count; ++i) {
-            SimHostWrite w{};
-            entry(i, &w);
-            out.push_back({w.name, w.value, w.dma});
-        }
-        return out;
-    }
-    void fail(const std::string& name, int code) {
-        hostFunction<simhost_failParameter_t>("simhost_failParameter")(name.c_str(), code, SIMHOST_FAIL_SET);
-    }
-    int set(int id, std::int32_t value, int port) {
-        return api->Fg_setParameterWithType(grabber->handle(), id, &value, port, 2);
-    }
-    int setDouble(int id, double value, int port) {
-        return api->Fg_setParameterWithType(grabber->handle(), id, &value, port, 5);
-    }
-    std::int32_t get(int id, int port) {
-        std::int32_t v = -12345;
-        EXPECT_EQ(api->Fg_getParameterWithType(grabber->handle(), id, &v, port, 2), 0) << id;
-        return v;
-    }
-    double getDouble(int id, int port) {
-        double v = -1;
-        EXPECT_EQ(api->Fg_getParameterWithType(grabber->handle(), id, &v, port, 5), 0) << id;
-        return v;
-    }
-
-    std::unique_ptr<AppletApi> api;
-    std::unique_ptr<Grabber> grabber;
-};
+class AccessSetters : public AppletSession {};
 
 constexpr int kTimeout = 600;
 constexpr int kDownscale = 24040;
@@ -95,9 +35,9 @@ constexpr int kCc1Source = 14041;
 constexpr int kCc1Polarity = 14031;
 constexpr int kDigioOutput = 14020;
 
-const std::string P0 = "Device1_Process0_";
-const std::string P1 = "Device1_Process1_";
-const std::string P2 = "Device1_Process2_";
+const std::string P0 = prefix(0);
+const std::string P1 = prefix(1);
+const std::string P2 = prefix(2);
 
 }  // namespace
 
@@ -262,7 +202,7 @@ TEST(AccessBinding, AllNamesResolvedLogsNothing) {
     ASSERT_NE(preloadHost(), nullptr);
     LogCapture log;
     ASSERT_TRUE(log.available());
-    AppletApi api{appletPath("grab_dual_base_line_gray")};
+    AppletApi api{appletPath(kGrayApplet)};
     Grabber g(api, 0);  // with the start-up defaults through the setters
     ASSERT_TRUE(g.open());
     for (const auto& r : log.records())

@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "AppletHarness.h"
+#include "AppletSession.h"
 
 using namespace coretest;
 namespace fs = std::filesystem;
@@ -29,89 +29,15 @@ constexpr int kSimWidth = 30102, kSimLineGap = 30105, kSimPixelFrequency = 30106
 constexpr int kSimActive = 30101, kSimPassive = 30100, kSimHeight = 200322;
 constexpr int kSimFrameGap = 200325, kSimMode = 200328, kSimLineRate = 200329;
 constexpr int kSimFrameRate = 200352;
-constexpr const char* kGray = "grab_dual_base_line_gray";
+constexpr const char* kGray = kGrayApplet;
 
-struct Write {
-    std::string name;
-    std::string value;
-    std::uint32_t dma;
-    bool operator==(const Write&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Write& w) {
-    return os << w.name << "=" << w.value << "@" << w.dma;
-}
-
-std::string prefix(int port) { return "Device1_Process" + std::to_string(port) + "_"; }
-
-// The description record of a public id in a port's tree, or null.
-const HostParameterInfoNode* findRecord(const HostParameterInfoNode* node, int id) {
-    for (; node != nullptr; node = node->next) {
-        if (node->kind != 0 && node->id == id) return node;
-        if (node->kind == 0)
-            for (int i = 0; i < node->value.category.childCount; ++i)
-                if (const auto* hit = findRecord(node->value.category.children[i], id)) return hit;
-    }
-    return nullptr;
-}
-
-class ImageAccess : public ::testing::Test {
+// The gray applet, opened by each test with the init flags it needs.
+class ImageAccess : public AppletSession {
 protected:
-    void SetUp() override {
-        if (hostLoaded()) GTEST_SKIP() << "a host is already loaded in this process";
-        ASSERT_NE(preloadHost(), nullptr);
-    }
-    void TearDown() override {
-        grabber.reset();
-        api.reset();
-        if (auto reset = hostFunction<simhost_reset_t>("simhost_reset")) reset();
-    }
-    void open(int initFlags = 1) {
-        api = std::make_unique<AppletApi>(appletPath(kGray));
-        grabber = std::make_unique<Grabber>(*api, initFlags);
-        ASSERT_TRUE(grabber->open());
-        ASSERT_EQ(grabber->error(), 0);
-    }
+    ImageAccess() : AppletSession({.openInSetUp = false}) {}
 
-    void clearJournal() { hostFunction<simhost_clearJournal_t>("simhost_clearJournal")(); }
-    std::vector<Write> journal() {
-        std::vector<Write> out;
-        const auto count = hostFunction<simhost_journalCount_t>("simhost_journalCount")();
-        const auto entry = hostFunction<simhost_journalEntry_t>("simhost_journalEntry");
-        for (int i = 0; i < count; ++i) {
-            SimHostWrite w{};
-            entry(i, &w);
-            out.push_back({w.name, w.value, w.dma});
-        }
-        return out;
-    }
-    std::vector<Write> journalOf(const std::string& part) {
-        std::vector<Write> out;
-        for (const auto& w : journal())
-            if (w.name.find(part) != std::string::npos) out.push_back(w);
-        return out;
-    }
-    void failSet(const std::string& name, int code) {
-        hostFunction<simhost_failParameter_t>("simhost_failParameter")(name.c_str(), code, SIMHOST_FAIL_SET);
-    }
-    int set(int id, std::int32_t value, int port) {
-        return api->Fg_setParameterWithType(grabber->handle(), id, &value, port, 2);
-    }
-    int setDouble(int id, double value, int port) {
-        return api->Fg_setParameterWithType(grabber->handle(), id, &value, port, 5);
-    }
-    std::int32_t get(int id, int port) {
-        std::int32_t v = -12345;
-        EXPECT_EQ(api->Fg_getParameterWithType(grabber->handle(), id, &v, port, 2), 0) << id;
-        return v;
-    }
-    double getDouble(int id, int port) {
-        double v = -1;
-        EXPECT_EQ(api->Fg_getParameterWithType(grabber->handle(), id, &v, port, 5), 0) << id;
-        return v;
-    }
     const HostParameterInfoNode* record(int id, int port) {
-        const auto* node = findRecord(api->Fg_getParameterInfo(grabber->handle(), port), id);
+        const auto* node = findNode(id, port);
         EXPECT_NE(node, nullptr) << id;
         return node;
     }
@@ -127,9 +53,6 @@ protected:
         const auto* node = record(id, port);
         return node == nullptr ? 0 : node->accessMode;
     }
-
-    std::unique_ptr<AppletApi> api;
-    std::unique_ptr<Grabber> grabber;
 };
 
 // The gray design file with some metadata texts replaced, loaded from a working folder
@@ -193,10 +116,8 @@ TEST_F(ImageAccess, GeometryChecksComeInOrderOnBothPorts) {
     };
     for (int port = 0; port < 2; ++port) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "port " << port << " id " << c.id << " = " << c.value);
-            const std::int32_t before = get(c.id, port);
-            EXPECT_EQ(set(c.id, c.value, port), c.result);
-            EXPECT_EQ(get(c.id, port), c.result == 0 ? c.value : before);
+            SCOPED_TRACE(testing::Message() << "port " << port);
+            expectSet(c.id, c.value, port, c.result);
         }
     }
     EXPECT_EQ(journalOf("Camera_BaseMode").back(), (Write{prefix(1) + "Camera_BaseMode", "8", 1}));
@@ -207,7 +128,7 @@ TEST_F(ImageAccess, FailedXLengthWriteRestoresTheWidthButKeepsTheSorter) {
     for (int port = 0; port < 2; ++port) {
         SCOPED_TRACE(port);
         clearJournal();
-        failSet(prefix(port) + "Buffer_0_DRAM_A_0_XLength", -77);
+        fail(prefix(port) + "Buffer_0_DRAM_A_0_XLength", -77);
         EXPECT_EQ(set(kWidth, 512, port), -77);
         EXPECT_EQ(get(kWidth, port), 1024);
         const auto sorter = journalOf("TapGeometrySorter_TapWidth");
@@ -300,9 +221,7 @@ TEST_F(ImageAccess, AlignmentAndCustomShiftChainThroughTheFormat) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "port " << port << " id " << c.id << " = " << c.value);
             clearJournal();
-            const std::int32_t before = get(c.id, port);
-            EXPECT_EQ(set(c.id, c.value, port), c.result);
-            EXPECT_EQ(get(c.id, port), c.result == 0 ? c.value : before);
+            expectSet(c.id, c.value, port, c.result);
             const auto shift = journalOf(prefix(port) + "OutputFormat_DynamicShift");
             if (c.shift == nullptr) {
                 EXPECT_TRUE(shift.empty());
@@ -319,14 +238,14 @@ TEST_F(ImageAccess, AlignmentAndCustomShiftChainThroughTheFormat) {
 
 TEST_F(ImageAccess, FailedChainedFormatRestoresEveryLink) {
     open(0);
-    failSet(prefix(0) + "OutputFormat_FG_FORMAT_SelectSource", -55);
+    fail(prefix(0) + "OutputFormat_FG_FORMAT_SelectSource", -55);
     EXPECT_EQ(set(kCustomShift, 3, 0), -55);
     EXPECT_EQ(get(kCustomShift, 0), 0);
     EXPECT_EQ(get(kBitAlignment, 0), 1);
     EXPECT_EQ(set(kBitAlignment, 0, 0), -55);
     EXPECT_EQ(get(kBitAlignment, 0), 1);
     // A refused select register gives -2031.
-    failSet(prefix(1) + "OutputFormat_Convert1_VirtualTrash_EnableTrash_Value", -9);
+    fail(prefix(1) + "OutputFormat_Convert1_VirtualTrash_EnableTrash_Value", -9);
     EXPECT_EQ(set(kFormat, 1, 1), -2031);
     EXPECT_EQ(get(kFormat, 1), 3);
 }

@@ -23,8 +23,7 @@ void collect(const HostParameterInfoNode* node, std::vector<const HostParameterI
 
 class Access3AllParameters : public Access3, public ::testing::WithParamInterface<const char*> {
 protected:
-    std::string applet() const override { return GetParam(); }
-    int initFlags() const override { return 0; }  // defaults applied, as an application sees it
+    Access3AllParameters() : Access3(GetParam(), 0) {}  // defaults applied, as an application sees it
 
     // The value in force when the getter answers and it lies in the description's range
     // (a simulator rate, for one, may have drifted below its settable minimum), else the

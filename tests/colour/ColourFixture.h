@@ -1,10 +1,6 @@
 #pragma once
 // One opened colour applet (defaults not applied) against the host stand-in: the access
-// fixture with the applet as test parameter, the type codes of the journal and the
-// colour applets' ids.
-#include <string>
-#include <vector>
-
+// fixture with the applet as test parameter, and the colour applets' ids.
 #include "Access3Fixture.h"
 
 namespace colourtest {
@@ -29,33 +25,19 @@ inline constexpr int kSimPixelFrequency = 30106, kSimSelectMode = 200328, kSimLi
 
 class Colour : public Access3 {
 protected:
-    std::string applet() const override { return appletName; }
-    std::string appletName = kRgb;
-
-    // The type codes of the successful writes of one design parameter, in order.
-    std::vector<int> typesOf(const std::string& name) {
-        std::vector<int> out;
-        const auto count = hostFunction<simhost_journalCount_t>("simhost_journalCount")();
-        const auto entry = hostFunction<simhost_journalEntry_t>("simhost_journalEntry");
-        for (int i = 0; i < count; ++i) {
-            SimHostWrite w{};
-            entry(i, &w);
-            if (w.result == 0 && name == w.name) out.push_back(w.type);
-        }
-        return out;
-    }
+    explicit Colour(const char* applet) : Access3(applet) {}
 };
 
 // The fixture over one applet given as test parameter, and those of each applet.
 class ColourEach : public Colour, public ::testing::WithParamInterface<const char*> {
 protected:
-    ColourEach() { appletName = GetParam(); }
+    ColourEach() : Colour(GetParam()) {}
 };
 struct ColourRgb : Colour {
-    ColourRgb() { appletName = kRgb; }
+    ColourRgb() : Colour(kRgb) {}
 };
 struct ColourBayer : Colour {
-    ColourBayer() { appletName = kBayer; }
+    ColourBayer() : Colour(kBayer) {}
 };
 
 }  // namespace colourtest

@@ -60,11 +60,7 @@ TEST_F(ColourRgb, WidthAndXOffsetShareTheLineLimitWithoutAlignment) {
         {id::kVantagePoint, 1, 0},    {id::kWidth, 1998, -6000},      {id::kWidth, 1997, 0},
     };
     for (int port : {0, 1}) {
-        for (const Step& s : steps) {
-            const std::int32_t before = get(s.id, port);
-            EXPECT_EQ(set(s.id, s.value, port), s.result) << s.id << "=" << s.value;
-            EXPECT_EQ(get(s.id, port), s.result == 0 ? s.value : before) << s.id << "=" << s.value;
-        }
+        for (const Step& s : steps) expectSet(s.id, s.value, port, s.result);
         EXPECT_EQ(peek(name(port, "Buffer_0_DRAM_A_0_XLength")), "1997");
         EXPECT_EQ(peek(name(port, "Buffer_0_DRAM_A_0_XOffset")), "3");
     }
@@ -129,11 +125,7 @@ TEST_F(ColourBayer, RegionKeepsItsAlignmentAndEvenLines) {
         {id::kYOffset, 65536, -6000}, {id::kYOffset, 11, -7080},  {id::kYOffset, 65534, 0},
     };
     for (int port : {0, 1}) {
-        for (const Step& s : steps) {
-            const std::int32_t before = get(s.id, port);
-            EXPECT_EQ(set(s.id, s.value, port), s.result) << s.id << "=" << s.value;
-            EXPECT_EQ(get(s.id, port), s.result == 0 ? s.value : before) << s.id << "=" << s.value;
-        }
+        for (const Step& s : steps) expectSet(s.id, s.value, port, s.result);
         EXPECT_EQ(peek(name(port, "Buffer_0_DRAM_A_0_XLength")), "1000");
         EXPECT_EQ(peek(name(port, "Buffer_0_DRAM_A_0_XOffset")), "15384");
     }

@@ -100,7 +100,7 @@ TEST_P(ColourEach, WhiteBalanceTakesZeroToJustBelowFourAsDoubles) {
                     continue;
                 }
                 EXPECT_EQ(journal(), (std::vector<Write>{{design, c.written, static_cast<std::uint32_t>(port)}}));
-                EXPECT_EQ(typesOf(design), std::vector<int>{5});
+                EXPECT_EQ(journalTypes(design), std::vector<int>{5});
             }
         }
     }
@@ -124,7 +124,7 @@ TEST_P(ColourLut, RampAndInvertedRampReachAllThreeTables) {
                                                      kP[port] + kChannels[2]}));
         for (int c = 0; c < 3; ++c) {
             EXPECT_EQ(peek(kP[port] + kChannels[c]), run(0, 1)) << c;
-            EXPECT_EQ(typesOf(kP[port] + kChannels[c]), std::vector<int>{4096});
+            EXPECT_EQ(journalTypes(kP[port] + kChannels[c]), std::vector<int>{4096});
         }
         ASSERT_EQ(set(id::kInvert, 1, port), 0);
         for (int c = 0; c < 3; ++c) {

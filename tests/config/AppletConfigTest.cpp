@@ -5,8 +5,6 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,15 +12,10 @@
 
 #include <unistd.h>
 
-#include "AppletHarness.h"
-#include "AppletTables.h"
+#include "AppletSession.h"
+#include "DualLineTables.h"
 #include "LogCapture.h"
-
-namespace vexa::tables {
-const AppletTables& tables_grab_dual_base_line_gray();
-const AppletTables& tables_grab_dual_base_line_rgb();
-const AppletTables& tables_grab_dual_base_line_bayer_rg_gb();
-}  // namespace vexa::tables
+#include "TestFiles.h"
 
 namespace {
 using namespace coretest;
@@ -44,15 +37,6 @@ const AppletTables& tablesOf(const std::string& applet) {
     if (applet == "grab_dual_base_line_bayer_rg_gb")
         return vexa::tables::tables_grab_dual_base_line_bayer_rg_gb();
     return vexa::tables::tables_grab_dual_base_line_gray();
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // Replaces the line of `key` in the section that begins with `section`; an empty
@@ -97,7 +81,9 @@ Answer getKey(AppletApi& api, Grabber& g, int id, ValueForm form, int port) {
         char* text = nullptr;
         const int rc = api.Fg_getParameterWithType(g.handle(), id, &text, port, 22);
         Answer a{rc, rc == 0 && text != nullptr ? text : ""};
-        if (rc == 0) EXPECT_EQ(api.Fg_freeParameterStringWithType(g.handle(), id, text, port, 22), 0);
+        if (rc == 0) {
+            EXPECT_EQ(api.Fg_freeParameterStringWithType(g.handle(), id, text, port, 22), 0);
+        }
         return a;
     }
     case ValueForm::Array: break;
@@ -105,25 +91,15 @@ Answer getKey(AppletApi& api, Grabber& g, int id, ValueForm form, int port) {
     return {-1, ""};
 }
 
-double getDouble(AppletApi& api, Grabber& g, int id, int port) {
-    double v = -1;
-    EXPECT_EQ(api.Fg_getParameterWithType(g.handle(), id, &v, port, 5), 0) << id;
-    return v;
-}
+double getDouble(AppletApi& api, Grabber& g, int id, int port) { return readAs(api, g.handle(), id, port, 5, 0, -1.0); }
 
-int32_t getInt(AppletApi& api, Grabber& g, int id, int port) {
-    int32_t v = -1;
-    EXPECT_EQ(api.Fg_getParameterWithType(g.handle(), id, &v, port, 2), 0) << id;
-    return v;
-}
+int32_t getInt(AppletApi& api, Grabber& g, int id, int port) { return readAs<int32_t>(api, g.handle(), id, port, 2, 0, -1); }
 
 class ConfigFixture {
 protected:
     void prepare() {
-        ASSERT_NE(preloadHost(), nullptr);
-        simrun_reset();
-        simhw_reset();
-        if (auto reset = hostFunction<simhost_reset_t>("simhost_reset")) reset();
+        prepareStandIns();
+        if (::testing::Test::HasFatalFailure()) return;
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '_';

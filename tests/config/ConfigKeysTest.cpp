@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "TestFiles.h"
 
 namespace {
 
@@ -29,24 +28,6 @@ constexpr ConfigKey kKeys[] = {
     {"FG_DIFF", 5, ValueForm::Int64, ConfigRead::NotRead},
     {"FG_LAST", 6, ValueForm::Int32, ConfigRead::Applied},
 };
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "config_XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const char* name) const { return (path / name).string(); }
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Values per (port, id); records every call in order as "<call> <port> <key>".
 class Recorder : public vexa::persist::ConfigKeyTarget {
@@ -133,7 +114,7 @@ TEST(ConfigKeys, UnwritableKeys) {
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.file("u.mcf");
-        std::ofstream(path, std::ios::binary) << "old";
+        writeFile(path, "old");
         Recorder r = filled();
         r.failingGets.insert(c.failingGet);
         r.values[{1, 3}].text = c.text;
@@ -154,7 +135,7 @@ TEST(ConfigKeys, UnwritableKeys) {
 
 std::string write(const TempDir& dir, const std::string& body) {
     const std::string path = dir.file("r.mcf");
-    std::ofstream(path, std::ios::binary) << body;
+    writeFile(path, body);
     return path;
 }
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <set>
 
-#include "AppletHarness.h"
+#include "AppletSession.h"
 #include "LogCapture.h"
 
 namespace {
@@ -14,10 +14,7 @@ constexpr int kTimeout = 600;
 class GrayApplet : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(preloadHost(), nullptr);
-        simrun_reset();
-        simhw_reset();
-        if (auto reset = hostFunction<simhost_reset_t>("simhost_reset")) reset();
+        prepareStandIns();
     }
     AppletApi api{appletPath("grab_dual_base_line_gray")};
 };

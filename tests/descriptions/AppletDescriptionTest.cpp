@@ -6,21 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "AppletHarness.h"
-#include "AppletTables.h"
-
-namespace vexa::tables {
-const AppletTables& tables_grab_dual_base_line_gray();
-const AppletTables& tables_grab_dual_base_line_rgb();
-const AppletTables& tables_grab_dual_base_line_bayer_rg_gb();
-}  // namespace vexa::tables
+#include "AppletSession.h"
+#include "DualLineTables.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -120,10 +113,7 @@ bool maximumMayChange(int id) { return id == 30106; /* FG_CAMERASIMULATOR_PIXEL_
 class DescApplet : public ::testing::TestWithParam<AppletCase> {
 protected:
     void SetUp() override {
-        ASSERT_NE(preloadHost(), nullptr);
-        simrun_reset();
-        simhw_reset();
-        if (auto reset = hostFunction<simhost_reset_t>("simhost_reset")) reset();
+        prepareStandIns();
     }
     AppletApi api{appletPath(GetParam().applet)};
 
@@ -445,13 +435,6 @@ TEST_P(DescApplet, BufferRulesOfTheDocumentCall) {
 }
 
 // --- direct access branches --------------------------------------------------------------
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The applet's own design with three registers and a small group of extra parameters.
 std::string designWithDirectAccess(const std::string& applet) {

@@ -1,5 +1,5 @@
 #include "Fg_ConfigFileParser.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(PersistConfigFile, SaveWritesWindowsLinesAndCommits) {
     EXPECT_EQ(p.wrtiteConfigFileDoubleKey("FG_D", 1.5e-20), 0);
     EXPECT_FALSE(std::filesystem::exists(path)); // nothing reaches the target before the commit
     ASSERT_EQ(p.commitSaveFile(), 0);
-    EXPECT_EQ(TempDir::read(path),
+    EXPECT_EQ(readFile(path),
               "[Kamerasektion]\r\n\r\nConfigFileVersion=2.0;\r\n"
               "Hersteller='Korvanne';\r\nTyp='grab_dual_base_line_gray';\r\nAktivePort=0;\r\n"
               "\r\n[Port A]\r\nFG_WIDTH=-1024;\r\nFG_U64=18446744073709551615;\r\n"
@@ -117,7 +117,7 @@ TEST(PersistConfigFile, LookupCases) {
         std::string content;
         for (const std::string& l : lines) content += l + eol;
         const std::string path = dir.file("c.mcf");
-        TempDir::write(path, content);
+        writeFile(path, content);
         Fg_ConfigFileParser p(nullptr, path.c_str(), 1);
         ASSERT_TRUE(p.hasFile());
         for (const Case& c : cases) {
@@ -186,7 +186,7 @@ TEST(PersistConfigFile, HeaderSectionMustEndItsLineAndEmptyFilesFindNothing) {
     for (auto [content, rc] : files) {
         TempDir dir;
         const std::string path = dir.file("h.mcf");
-        TempDir::write(path, content);
+        writeFile(path, content);
         Fg_ConfigFileParser p(nullptr, path.c_str(), 1);
         int32_t v = -7;
         EXPECT_EQ(p.parseIntKeyFromHeader("AktivePort", &v), rc) << content;
@@ -243,17 +243,17 @@ TEST(PersistConfigFile, SaveFailuresLeaveTargetAlone) {
     {   // directory that cannot take the file
         Fg_ConfigFileParser p(nullptr, nullptr, 0);
         EXPECT_FALSE(p.setSaveFile(dir.file("missing/cam.mcf").c_str()));
-        TempDir::write(dir.file("plainfile"), "x");
+        writeFile(dir.file("plainfile"), "x");
         EXPECT_FALSE(p.setSaveFile(dir.file("plainfile/cam.mcf").c_str()));
     }
     const std::string target = dir.file("keep.mcf");
-    TempDir::write(target, "old");
+    writeFile(target, "old");
     {   // abandoned save: the target keeps its content, no temporary remains
         Fg_ConfigFileParser p(nullptr, nullptr, 0);
         ASSERT_TRUE(p.setSaveFile(target.c_str()));
         p.writeConfigFileHeader();
     }
-    EXPECT_EQ(TempDir::read(target), "old");
+    EXPECT_EQ(readFile(target), "old");
     {   // the rename fails: a directory stands where the file goes
         const std::string blocked = dir.file("blocked.mcf");
         std::filesystem::create_directory(blocked);
@@ -270,7 +270,7 @@ TEST(PersistConfigFile, SaveFailuresLeaveTargetAlone) {
 TEST(PersistConfigFile, FileChecksAndReadersWithoutFile) {
     TempDir dir;
     const std::string path = dir.file("a.mcf.bak");
-    TempDir::write(path, "[Port A]\nFG_X=1;\n");
+    writeFile(path, "[Port A]\nFG_X=1;\n");
     EXPECT_TRUE(Fg_ConfigFileParser::checkFileType(path.c_str()));
     EXPECT_FALSE(Fg_ConfigFileParser::checkFileType("a.MCF"));
     EXPECT_FALSE(Fg_ConfigFileParser::checkFileType(nullptr));
@@ -279,7 +279,7 @@ TEST(PersistConfigFile, FileChecksAndReadersWithoutFile) {
     EXPECT_EQ(Fg_ConfigFileParser::makePortSectionName(1), "[Port B]");
 
     const std::string wrongType = dir.file("a.txt");
-    TempDir::write(wrongType, "[Port A]\nFG_X=1;\n");
+    writeFile(wrongType, "[Port A]\nFG_X=1;\n");
     for (const std::string& p : {wrongType, dir.file("none.mcf")}) {
         Fg_ConfigFileParser parser(nullptr, p.c_str(), 1);
         EXPECT_FALSE(parser.hasFile());
@@ -302,7 +302,7 @@ TEST(PersistConfigFile, DebugLogWritesOnlyWhenOpen) {
     log.logInfo("count", 3);
     log.logErrorDouble("rate", "FG_D", 0.5);
     EXPECT_EQ(log.close(), 0);
-    EXPECT_EQ(TempDir::read(dir.file("p.log")),
+    EXPECT_EQ(readFile(dir.file("p.log")),
               "quadrillIV::Error >> Config File is Invalid;\r\n"
               "quadrillIV::Info >> count >> 3;\r\n"
               "quadrillIV::Error >> rate >> FG_D >> 0.5;\r\n");

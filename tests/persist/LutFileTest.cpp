@@ -1,5 +1,5 @@
 #include "LutFile.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST(PersistLutFile, GrayFormRoundTrips) {
     LutFile f;
     ASSERT_EQ(f.writeGrayLut(path.c_str(), ramp(4096, 3)), 0);
     EXPECT_EQ(f.close(), 0);
-    const std::string text = TempDir::read(path);
+    const std::string text = readFile(path);
     EXPECT_TRUE(text.starts_with(
               "# Lut data file v1.1\r\n\r\n\r\n\r\n[gray]\r\n\r\nid=3;\r\nnrOfElements=4096;\r\n"
               "format=0;\r\nnumber=0;\r\n0,-5;\r\n1,-2;\r\n"));
@@ -42,7 +42,7 @@ TEST(PersistLutFile, RgbFormKeepsEachChannelsOwnCount) {
     blue.format = 7;
     blue.number = 200;
     ASSERT_EQ(f.writeRgbLut(path.c_str(), red, green, blue), 0);
-    EXPECT_TRUE(TempDir::read(path).starts_with("# Lut data file v1.1\r\n\r\n[red]\r\n\r\nid=1;\r\n"));
+    EXPECT_TRUE(readFile(path).starts_with("# Lut data file v1.1\r\n\r\n[red]\r\n\r\nid=1;\r\n"));
     LutTable r, g, b;
     ASSERT_EQ(f.readRgbLut(path.c_str(), r, g, b, 16), 0);
     EXPECT_EQ(r.values, red.values);
@@ -59,7 +59,7 @@ TEST(PersistLutFile, KneeFormsRoundTrip) {
     KneeLutTable one{{0.5, -1.25, 1e-7}, 3};
     const std::string v10 = dir.file("knee10.lut");
     ASSERT_EQ(f.writeKneeLut(v10.c_str(), one, "[knee]"), 0);
-    EXPECT_EQ(TempDir::read(v10), "# KneeLut data file v1.0\r\n\r\n[knee]\r\n\r\n"
+    EXPECT_EQ(readFile(v10), "# KneeLut data file v1.0\r\n\r\n[knee]\r\n\r\n"
                                   "0,0.500000000000;\r\n1,-1.250000000000;\r\n2,0.000000100000;\r\n");
     KneeLutTable back{{}, 3};
     ASSERT_EQ(f.readKneeSection(v10.c_str(), back, "[knee]"), 0);
@@ -96,7 +96,7 @@ TEST(PersistLutFile, ReaderCases) {
     TempDir dir;
     for (const Case& c : cases) {
         const std::string path = dir.file("case.lut");
-        TempDir::write(path, c.content);
+        writeFile(path, c.content);
         LutTable t = ramp(3, 1);
         LutFile f;
         EXPECT_EQ(f.readLutSection(path.c_str(), t, "[gray]", 8), c.rc) << c.what;
@@ -139,7 +139,7 @@ TEST(PersistLutFile, WriteFailures) {
     EXPECT_EQ(f.close(), 0);
     const std::string ok = dir.file("list.txt");
     ASSERT_EQ(f.writeValueList(ok.c_str(), "# values\r\n", values, 2), 0);
-    EXPECT_EQ(TempDir::read(ok), "# values\r\nnrOfElements=2;\r\n0,1;\r\n1,2;\r\n");
+    EXPECT_EQ(readFile(ok), "# values\r\nnrOfElements=2;\r\n0,1;\r\n1,2;\r\n");
 }
 
 } // namespace

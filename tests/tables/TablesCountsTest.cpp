@@ -6,13 +6,7 @@
 #include <set>
 #include <string>
 
-#include "AppletTables.h"
-
-namespace vexa::tables {
-const AppletTables& tables_grab_dual_base_line_gray();
-const AppletTables& tables_grab_dual_base_line_rgb();
-const AppletTables& tables_grab_dual_base_line_bayer_rg_gb();
-}  // namespace vexa::tables
+#include "DualLineTables.h"
 
 using namespace vexa::tables;
 
