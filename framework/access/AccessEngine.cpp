@@ -250,7 +250,8 @@ std::int64_t AccessState::constant(const char* name, std::int64_t fallback) cons
 }
 
 AccessState& accessState(FgPxWrapperImpl& applet) {
-    auto* state = dynamic_cast<AccessState*>(applet.familyState());
+    // Every family's state is an AccessState (makeAccessState and the states derived from it).
+    auto* state = static_cast<AccessState*>(applet.familyState());
     if (state == nullptr) throw error::kInternalFailure;
     return *state;
 }

@@ -65,7 +65,7 @@ void buildGammaLut(std::int32_t* table, std::int32_t inBits, std::int32_t outBit
         if (base >= 0.0) {
             // In double, clamped before the conversion: gamma 0 gives an infinite
             // exponent, NaN counts as above the maximum.
-            const double v = std::pow(base, 1.0 / gamma) * max + 0.5;
+            const double v = (gamma == 1.0 ? base : std::pow(base, 1.0 / gamma)) * max + 0.5;  // pow(x, 1) is x
             entry = (v >= static_cast<double>(max) || std::isnan(v)) ? max : static_cast<std::int32_t>(v);
         }
         if (invert == 1) entry = max - entry;

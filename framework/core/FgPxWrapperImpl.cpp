@@ -20,8 +20,7 @@ FgPxWrapperImpl::FgPxWrapperImpl(const vexa::core::AppletDefinition& definition,
     : FgPxWrapper(processCount),
       definition_(definition),
       processCount_(processCount),
-      lock_(new platform::CriticalSection),
-      stringBuffer_(kStringBufferSize + 1, '\0') {
+      lock_(new platform::CriticalSection) {
     settings.setCaseSensitive(true);
     descriptionByName.resize(static_cast<std::size_t>(processCount));
 
@@ -39,6 +38,17 @@ FgPxWrapperImpl::FgPxWrapperImpl(const vexa::core::AppletDefinition& definition,
             settings.load(folder + "/inspect.conf", true, true);
         }
     }
+
+    // Of several dispatch rows with one id the first counts.
+    std::vector<std::int32_t> dispatchIds;
+    dispatchIds.reserve(definition.tables.dispatch.size());
+    dispatch_.reserve(definition.tables.dispatch.size());
+    for (const auto& row : definition.tables.dispatch) {
+        dispatchIds.push_back(row.id);
+        dispatch_.push_back({row.id, &row, definition.handlers.setter(row.id),
+                             definition.handlers.getter(row.id)});
+    }
+    dispatchIndex_ = IdIndex(dispatchIds);
 
     pxParameterIds.assign(definition.tables.designParameterNames.size(), 0);
     for (int port = 0; port < processCount; ++port) {
@@ -211,6 +221,11 @@ const char* FgPxWrapperImpl::getEventName(std::uint64_t mask) {
     }
     setLastError(0);
     return it->second.c_str();
+}
+
+const FgPxWrapperImpl::DispatchEntry* FgPxWrapperImpl::dispatchEntry(int id) const {
+    const std::uint32_t position = dispatchIndex_.find(id);
+    return position == IdIndex::kAbsent ? nullptr : &dispatch_[position];
 }
 
 int FgPxWrapperImpl::processForDma(int dmaIndex) const {

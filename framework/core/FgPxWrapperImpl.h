@@ -11,6 +11,7 @@
 
 #include "AppletDefinition.h"
 #include "FgPxWrapper.h"
+#include "IdIndex.h"
 #include "IniSettings.h"
 #include "PortShadow.h"
 
@@ -90,6 +91,16 @@ public:
     std::string settingsSection = "none";
 
 private:
+    // One public id of the dispatch with its row and handlers, found without a search of
+    // the tables or the registry on every call.
+    struct DispatchEntry {
+        std::int32_t id;
+        const vexa::tables::DispatchRow* row;
+        vexa::core::Setter set;
+        vexa::core::Getter get;
+    };
+    const DispatchEntry* dispatchEntry(int id) const;
+
     int routeSet(int id, const void* value, int dmaIndex, int type);
     int routeGet(int id, void* value, int dmaIndex, int type);
     void handOutText(void* value, const char* text);
@@ -99,7 +110,9 @@ private:
     std::atomic<Logger*> appletLogger_{nullptr};
     vexa::templates::platform::CriticalSection* lock_;  // owned; its destruction may throw
     std::map<const void*, std::unique_ptr<char[]>> returnedStrings_;
-    std::vector<char> stringBuffer_;
+    std::vector<DispatchEntry> dispatch_;  // the tables' dispatch order
+    IdIndex dispatchIndex_;
+    std::unique_ptr<char[]> stringBuffer_;  // made at the first text get
     std::vector<PortShadow> ports_;
     std::unique_ptr<vexa::core::FamilyState> familyState_;
 };

@@ -1,5 +1,8 @@
 #include "PortShadow.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "ErrorCodes.h"
 
 ShadowCell makeShadowCell(vexa::tables::ValueForm form, const vexa::tables::Value& value) {
@@ -11,28 +14,60 @@ ShadowCell makeShadowCell(vexa::tables::ValueForm form, const vexa::tables::Valu
     return cell;
 }
 
-PortShadow::PortShadow(std::span<const vexa::tables::StartValue> startValues, int port) {
-    const int column = port == 0 ? 0 : 1;
-    for (const auto& start : startValues) {
-        auto& target = start.requested ? requested_ : current_;
-        target[start.id] = makeShadowCell(start.form, start.port[column]);
+namespace {
+
+// The start values of one kind in ascending id order; of several rows with one id the
+// last one counts.
+void fill(std::vector<std::int32_t>& ids, std::vector<ShadowCell>& cells,
+          std::span<const vexa::tables::StartValue> startValues, bool requested, int column) {
+    std::vector<const vexa::tables::StartValue*> rows;
+    rows.reserve(startValues.size());
+    for (const auto& start : startValues)
+        if (start.requested == requested) rows.push_back(&start);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto* a, const auto* b) { return a->id < b->id; });
+    ids.reserve(rows.size());
+    cells.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i + 1 < rows.size() && rows[i + 1]->id == rows[i]->id) continue;
+        ids.push_back(rows[i]->id);
+        cells.push_back(makeShadowCell(rows[i]->form, rows[i]->port[column]));
     }
 }
 
+}  // namespace
+
+ShadowCell* PortShadow::Cells::find(std::int32_t id) {
+    return const_cast<ShadowCell*>(std::as_const(*this).find(id));
+}
+
+const ShadowCell* PortShadow::Cells::find(std::int32_t id) const {
+    const std::uint32_t position = index.find(id);
+    return position == IdIndex::kAbsent ? nullptr : &cells[position];
+}
+
+PortShadow::PortShadow(std::span<const vexa::tables::StartValue> startValues, int port) {
+    const int column = port == 0 ? 0 : 1;
+    fill(current_.ids, current_.cells, startValues, false, column);
+    fill(requested_.ids, requested_.cells, startValues, true, column);
+    current_.index = IdIndex(current_.ids);
+    requested_.index = IdIndex(requested_.ids);
+}
+
 ShadowCell& PortShadow::cell(std::int32_t id) {
-    const auto it = current_.find(id);
-    if (it == current_.end()) throw vexa::core::error::kInvalidArgument;
-    return it->second;
+    ShadowCell* found = current_.find(id);
+    if (found == nullptr) throw vexa::core::error::kInvalidArgument;
+    return *found;
 }
 
 const ShadowCell& PortShadow::cell(std::int32_t id) const {
-    const auto it = current_.find(id);
-    if (it == current_.end()) throw vexa::core::error::kInvalidArgument;
-    return it->second;
+    const ShadowCell* found = current_.find(id);
+    if (found == nullptr) throw vexa::core::error::kInvalidArgument;
+    return *found;
 }
 
 ShadowCell& PortShadow::requested(std::int32_t id) {
-    const auto it = requested_.find(id);
-    if (it == requested_.end()) throw vexa::core::error::kInvalidArgument;
-    return it->second;
+    ShadowCell* found = requested_.find(id);
+    if (found == nullptr) throw vexa::core::error::kInvalidArgument;
+    return *found;
 }

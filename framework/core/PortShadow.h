@@ -4,11 +4,12 @@
 // "Current" values are what a cached getter returns; "requested" values are members a
 // setter keeps beside them (requested simulator geometry, the port's routing copy, ...).
 #include <cstdint>
-#include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "AppletTables.h"
+#include "IdIndex.h"
 
 struct ShadowCell {
     vexa::tables::ValueForm form = vexa::tables::ValueForm::Int32;
@@ -22,16 +23,25 @@ public:
     PortShadow() = default;
     PortShadow(std::span<const vexa::tables::StartValue> startValues, int port);
 
-    bool has(std::int32_t id) const { return current_.count(id) != 0; }
+    bool has(std::int32_t id) const { return current_.find(id) != nullptr; }
     // The cell of a public parameter; an id without a shadow value throws -2070.
     ShadowCell& cell(std::int32_t id);
     const ShadowCell& cell(std::int32_t id) const;
     ShadowCell& requested(std::int32_t id);
-    bool hasRequested(std::int32_t id) const { return requested_.count(id) != 0; }
+    bool hasRequested(std::int32_t id) const { return requested_.find(id) != nullptr; }
 
 private:
-    std::map<std::int32_t, ShadowCell> current_;
-    std::map<std::int32_t, ShadowCell> requested_;
+    // Cells in ascending id order, found through the index; fixed after construction, so
+    // references to cells stay valid for the life of the shadow.
+    struct Cells {
+        std::vector<std::int32_t> ids;
+        std::vector<ShadowCell> cells;
+        IdIndex index;
+        ShadowCell* find(std::int32_t id);
+        const ShadowCell* find(std::int32_t id) const;
+    };
+    Cells current_;
+    Cells requested_;
 };
 
 // Makes a cell from one value of the tables in its form.

@@ -100,7 +100,8 @@ int FgPxWrapperImpl::freeParameterStringWithType(int id, void* value, int dmaInd
         return code;
     }
     // The texts of host rows were handed out by the host, which releases them itself.
-    const DispatchRow* row = tables().findDispatch(id);
+    const DispatchEntry* entry = dispatchEntry(id);
+    const DispatchRow* row = entry != nullptr ? entry->row : nullptr;
     (void)process;
     if (row != nullptr && (row->get == GetAction::Host || row->get == GetAction::InPlace)) {
         return hostFreeParameterStringWithType(id, value, dmaIndex, type);
@@ -119,14 +120,15 @@ int FgPxWrapperImpl::freeParameterStringWithType(int id, void* value, int dmaInd
 
 void FgPxWrapperImpl::setSdkParameter(int id, const void* value, int dmaIndex, int type) {
     const int process = processForDma(dmaIndex);
-    const DispatchRow* row = tables().findDispatch(id);
-    if (row == nullptr) {
+    const DispatchEntry* entry = dispatchEntry(id);
+    if (entry == nullptr) {
         logIf(getLogger(), LevelUnresolved, [&] {
             return "trying to set unknown SDK parameter '" + std::to_string(id) +
                    "' on process " + std::to_string(process) + "!";
         });
         throw error::kInvalidArgument;
     }
+    const DispatchRow* row = entry->row;
     if (row->readOnly) {
         logIf(getLogger(), LevelUnresolved, [&] {
             return std::string("trying to set read-only SDK parameter '") + row->name +
@@ -134,7 +136,7 @@ void FgPxWrapperImpl::setSdkParameter(int id, const void* value, int dmaIndex, i
         });
         throw error::kHostMissing;
     }
-    const vexa::core::Setter setter = definition_.handlers.setter(id);
+    const vexa::core::Setter setter = entry->set;
     if (setter == nullptr) {
         logIf(getLogger(), LevelUnresolved, [&] {
             return std::string("no setter for SDK parameter '") + row->name + "' on process " +
@@ -172,14 +174,15 @@ void FgPxWrapperImpl::getSdkParameter(int id, void* value, int dmaIndex, int typ
         return;
     }
     const int process = processForDma(dmaIndex);
-    const DispatchRow* row = tables().findDispatch(id);
-    if (row == nullptr) {
+    const DispatchEntry* entry = dispatchEntry(id);
+    if (entry == nullptr) {
         logIf(getLogger(), LevelUnresolved, [&] {
             return "trying to get unknown SDK parameter '" + std::to_string(id) +
                    "' on process " + std::to_string(process) + "!";
         });
         throw error::kInvalidArgument;
     }
+    const DispatchRow* row = entry->row;
     switch (row->get) {
     case GetAction::Host: {
         const int result = hostGetParameterWithType(id, value, dmaIndex, type);
@@ -202,7 +205,7 @@ void FgPxWrapperImpl::getSdkParameter(int id, void* value, int dmaIndex, int typ
     case GetAction::Getter:
     case GetAction::TextGetter: break;
     }
-    const vexa::core::Getter getter = definition_.handlers.getter(id);
+    const vexa::core::Getter getter = entry->get;
     if (getter == nullptr) {
         logIf(getLogger(), LevelUnresolved, [&] {
             return std::string("no getter for SDK parameter '") + row->name + "' on process " +
@@ -211,10 +214,11 @@ void FgPxWrapperImpl::getSdkParameter(int id, void* value, int dmaIndex, int typ
         throw error::kNotSupported;
     }
     if (row->get == GetAction::TextGetter && type == kStringType) {
+        if (stringBuffer_ == nullptr) stringBuffer_ = std::make_unique<char[]>(kStringBufferSize + 1);
         stringBuffer_[0] = '\0';
-        getter(*this, id, process, stringBuffer_.data(), type);
+        getter(*this, id, process, stringBuffer_.get(), type);
         stringBuffer_[kStringBufferSize] = '\0';
-        handOutText(value, stringBuffer_.data());
+        handOutText(value, stringBuffer_.get());
         return;
     }
     getter(*this, id, process, value, type);

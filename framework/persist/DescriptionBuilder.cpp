@@ -45,9 +45,13 @@ ParameterInfoNode* addRow(ParameterInfoTable& table, int slot, ParameterInfoNode
                                  row.access, attribute, kVisible, row.unit, row.id, slot);
         if (node == nullptr) return nullptr;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const std::string_view text =
-                std::string_view(entries[i].displayText).substr(0, kEntryNameRoom);
-            table.setEnumEntry(node, static_cast<int>(i), std::string(text).c_str(),
+            const char* text = entries[i].displayText;
+            const std::string_view view(text);
+            // Only a text longer than the room needs a cut copy.
+            const std::string cut =
+                view.size() > kEntryNameRoom ? std::string(view.substr(0, kEntryNameRoom)) : "";
+            table.setEnumEntry(node, static_cast<int>(i),
+                               view.size() > kEntryNameRoom ? cut.c_str() : text,
                                entries[i].value, entries[i].symbolicName);
         }
         return node;

@@ -1,15 +1,20 @@
 #include "ParameterInfoBuilderXML.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr const char* kGenApiNamespace = "http://www.genicam.org/GenApi/Version_1_0";
 constexpr const char* kSchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
 constexpr const char* kDirectRegisterCategory = "Direct Register Access";
+// Room reserved for a document up front, so that it is seldom copied while it grows.
+constexpr std::size_t kDocumentRoom = std::size_t{1} << 18;
 
 void appendInt(std::string& out, int64_t value) {
     char buf[24];
@@ -26,6 +31,34 @@ void appendDouble(std::string& out, double value) {
 
 std::string_view textOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
+// Appends the text with XML's special characters escaped, Latin-1 bytes as UTF-8 and the
+// C0 control characters other than tab, line feed and carriage return left out.
+void appendEscaped(std::string& out, std::string_view text) {
+    std::size_t plain = 0;  // a run of bytes that need nothing goes in one append
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool special = c == '"' || c == '&' || c == '\'' || c == '<' || c == '>' ||
+                             c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r');
+        if (!special) continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;"; break;
+        case '\'': out += "&apos;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default:
+            if (c >= 0x80) { // Latin-1 to UTF-8
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            // XML 1.0 cannot carry the other C0 control characters
+        }
+    }
+    out.append(text.data() + plain, text.size() - plain);
+}
+
 } // namespace
 
 ParameterInfoBuilderXML::ParameterInfoBuilderXML(const ParameterInfoTable* table,
@@ -37,25 +70,7 @@ ParameterInfoBuilderXML::ParameterInfoBuilderXML(const ParameterInfoTable* table
 std::string ParameterInfoBuilderXML::escapeXmlText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default:
-            if (c >= 0x80) { // Latin-1 to UTF-8
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-                // XML 1.0 cannot carry the other C0 control characters
-            } else {
-                out += ch;
-            }
-        }
-    }
+    appendEscaped(out, text);
     return out;
 }
 
@@ -72,6 +87,7 @@ std::string ParameterInfoBuilderXML::makeXmlName(std::string_view text) {
 
 std::string ParameterInfoBuilderXML::buildDocument() {
     out_.clear();
+    out_.reserve(kDocumentRoom);
     root_.children.clear();
     root_.features.clear();
     out_ += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n\n";
@@ -159,7 +175,9 @@ void ParameterInfoBuilderXML::writeRegisterBody(const ParameterInfoNode* node, i
 
 void ParameterInfoBuilderXML::writeDescription(const ParameterInfoNode* node) {
     if (!node->description || !*node->description) return;
-    out_ += "<Description>" + escapeXmlText(node->description) + "</Description>\n";
+    out_ += "<Description>";
+    appendEscaped(out_, node->description);
+    out_ += "</Description>\n";
 }
 
 void ParameterInfoBuilderXML::writeIntegerFeature(const ParameterInfoNode* node, int64_t min,
@@ -210,15 +228,27 @@ void ParameterInfoBuilderXML::writeStringFeature(const ParameterInfoNode* node) 
 
 void ParameterInfoBuilderXML::writeEnumerationFeature(const ParameterInfoNode* node) {
     const auto& e = node->value.enumeration;
-    std::map<int32_t, const char*> entries;
+    // Ascending by value; of several entries with one value the last one counts.
+    std::vector<std::pair<int32_t, const char*>> entries;
+    entries.reserve(static_cast<std::size_t>(e.count > 0 ? e.count : 0));
     for (int32_t i = 0; i < e.count; ++i)
-        if (e.descriptions[i]) entries[e.values[i]] = e.descriptions[i];
+        if (e.descriptions[i]) entries.emplace_back(e.values[i], e.descriptions[i]);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (kept > 0 && entries[kept - 1].first == entries[i].first) entries[kept - 1] = entries[i];
+        else entries[kept++] = entries[i];
+    }
+    entries.resize(kept);
 
     const std::string n = escapeXmlText(textOf(node->name));
     out_ += "<Enumeration Name='" + n + "'>\n";
     writeDescription(node);
     for (const auto& [value, symbol] : entries) {
-        out_ += "<EnumEntry Name=\"" + escapeXmlText(symbol) + "\">\n<Value>";
+        out_ += "<EnumEntry Name=\"";
+        appendEscaped(out_, symbol);
+        out_ += "\">\n<Value>";
         appendInt(out_, value);
         out_ += "</Value>\n</EnumEntry>\n";
     }

@@ -1,76 +1,61 @@
 #include "ParameterInfoTable.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace {
 
-char* copyText(const char* text) {
-    if (!text) return nullptr;
-    const size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (!copy) throw std::bad_alloc();
-    std::memcpy(copy, text, n);
-    return copy;
-}
-
-template <typename T>
-T* newArray(size_t count) {
-    if (count == 0) return nullptr;
-    T* array = static_cast<T*>(std::calloc(count, sizeof(T)));
-    if (!array) throw std::bad_alloc();
-    return array;
-}
+// Room of one arena block; a larger request gets a block of its own.
+constexpr std::size_t kBlockSize = 16384;
 
 bool isCategory(const ParameterInfoNode* node) {
     return node && node->kind == PARAMINFO_CATEGORY;
 }
+
+// A category's children array holds room for the next power of two of its count, so
+// adding a child copies the array only when the count reaches a power of two.
+bool childArrayFull(int32_t count) { return count == 0 || (count & (count - 1)) == 0; }
 
 } // namespace
 
 ParameterInfoTable::ParameterInfoTable(int slotCount)
     : slots_(slotCount > 0 ? static_cast<size_t>(slotCount) : 0) {}
 
-ParameterInfoTable::~ParameterInfoTable() {
-    for (Slot& slot : slots_)
-        for (ParameterInfoNode* node : slot.nodes) freeNode(node);
+ParameterInfoTable::~ParameterInfoTable() = default;
+
+void* ParameterInfoTable::allocate(std::size_t size, std::size_t alignment) {
+    std::size_t offset = (blockUsed_ + alignment - 1) & ~(alignment - 1);
+    if (blocks_.empty() || offset + size > blockSize_) {
+        const std::size_t room = size > kBlockSize ? size : kBlockSize;
+        blocks_.reserve(blocks_.size() + 1);
+        // operator new[] aligns for any fundamental type; value-initialised: zero bytes.
+        blocks_.push_back(std::make_unique<std::byte[]>(room));
+        blockSize_ = room;
+        offset = 0;
+    }
+    blockUsed_ = offset + size;
+    return blocks_.back().get() + offset;
 }
 
-void ParameterInfoTable::freeNode(ParameterInfoNode* node) {
-    std::free(node->description);
-    std::free(node->parentName);
-    std::free(node->name);
-    std::free(node->unit);
-    switch (node->kind) {
-    case PARAMINFO_CATEGORY:
-        std::free(node->value.category.children);
-        break;
-    case PARAMINFO_ENUM:
-        for (int32_t i = 0; i < node->value.enumeration.count; ++i) {
-            std::free(node->value.enumeration.names[i]);
-            std::free(node->value.enumeration.descriptions[i]);
-        }
-        std::free(node->value.enumeration.names);
-        std::free(node->value.enumeration.values);
-        std::free(node->value.enumeration.descriptions);
-        break;
-    case PARAMINFO_STRING:
-        std::free(node->value.string.initial);
-        break;
-    default:
-        break;
-    }
-    delete node;
+template <typename T>
+T* ParameterInfoTable::allocateArray(size_t count) {
+    if (count == 0) return nullptr;
+    return static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
+}
+
+char* ParameterInfoTable::copyText(const char* text) {
+    if (!text) return nullptr;
+    const size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(allocate(n, 1));
+    std::memcpy(copy, text, n);
+    return copy;
 }
 
 // Links a fully built node into the slot's list and tree. Allocations that can fail
 // come before any change, so a failed add leaves the table as it was.
 void ParameterInfoTable::link(ParameterInfoNode* node, ParameterInfoNode* parent, int slot) {
     Slot& s = slots_[static_cast<size_t>(slot)];
-    s.nodes.reserve(s.nodes.size() + 1);
     if (!parent) {
-        s.nodes.push_back(node);
         node->next = s.head;
         if (s.head) s.head->previous = node;
         s.head = node;
@@ -78,13 +63,14 @@ void ParameterInfoTable::link(ParameterInfoNode* node, ParameterInfoNode* parent
     }
     auto& cat = parent->value.category;
     const int32_t count = cat.childCount + 1;
-    ParameterInfoNode** children = newArray<ParameterInfoNode*>(static_cast<size_t>(count));
-    s.nodes.push_back(node);
-    for (int32_t i = 0; i < cat.childCount; ++i) children[i] = cat.children[i];
+    if (childArrayFull(cat.childCount)) {
+        ParameterInfoNode** children =
+            allocateArray<ParameterInfoNode*>(static_cast<size_t>(cat.childCount == 0 ? 1 : 2 * cat.childCount));
+        for (int32_t i = 0; i < cat.childCount; ++i) children[i] = cat.children[i];
+        cat.children = children;
+    }
     node->indexInParent = cat.nextChildIndex;
-    children[node->indexInParent] = node;
-    std::free(cat.children);
-    cat.children = children;
+    cat.children[node->indexInParent] = node;
     cat.childCount = count;
     cat.nextChildIndex = count;
     if (node->kind == PARAMINFO_CATEGORY) node->depth = parent->depth + 1;
@@ -94,17 +80,14 @@ ParameterInfoNode* ParameterInfoTable::addCategory(int slot, ParameterInfoNode* 
                                                    const char* description) {
     if (slot < 0 || slot >= slotCount() || !description) return nullptr;
     if (parent && (!isCategory(parent) || parent->slot != slot)) return nullptr;
-    auto* node = new ParameterInfoNode{};
-    try {
-        node->kind = PARAMINFO_CATEGORY;
-        node->slot = slot;
-        node->description = copyText(description);
-        if (parent) node->parentName = copyText(parent->description);
-    } catch (...) {
-        freeNode(node);
-        throw;
-    }
-    return attach(node, parent, slot);
+    auto* node = new (allocate(sizeof(ParameterInfoNode), alignof(ParameterInfoNode)))
+        ParameterInfoNode{};
+    node->kind = PARAMINFO_CATEGORY;
+    node->slot = slot;
+    node->description = copyText(description);
+    if (parent) node->parentName = copyText(parent->description);
+    link(node, parent, slot);
+    return node;
 }
 
 ParameterInfoNode* ParameterInfoTable::newParameter(ParameterInfoNode* parent, int kind,
@@ -114,33 +97,17 @@ ParameterInfoNode* ParameterInfoTable::newParameter(ParameterInfoNode* parent, i
     if (slot < 0 || slot >= slotCount() || !isCategory(parent) || parent->slot != slot ||
         !description || !name)
         return nullptr;
-    auto* node = new ParameterInfoNode{};
+    auto* node = new (allocate(sizeof(ParameterInfoNode), alignof(ParameterInfoNode)))
+        ParameterInfoNode{};
     node->kind = kind;
     node->slot = slot;
     node->accessMode = accessMode;
     node->attribute = attribute;
     node->visible = visible;
     node->id = id;
-    try {
-        node->description = copyText(description);
-        node->name = copyText(name);
-        node->unit = copyText(unit);
-    } catch (...) {
-        freeNode(node);
-        throw;
-    }
-    return node;
-}
-
-// Links the node, or frees it and passes the failure on.
-ParameterInfoNode* ParameterInfoTable::attach(ParameterInfoNode* node, ParameterInfoNode* parent,
-                                              int slot) {
-    try {
-        link(node, parent, slot);
-    } catch (...) {
-        freeNode(node);
-        throw;
-    }
+    node->description = copyText(description);
+    node->name = copyText(name);
+    node->unit = copyText(unit);
     return node;
 }
 
@@ -153,17 +120,13 @@ ParameterInfoNode* ParameterInfoTable::addEnumeration(ParameterInfoNode* parent,
     ParameterInfoNode* node = newParameter(parent, PARAMINFO_ENUM, description, name, accessMode,
                                            attribute, visible, unit, id, slot);
     if (!node) return nullptr;
-    try {
-        const auto count = static_cast<size_t>(entryCount);
-        node->value.enumeration.names = newArray<char*>(count);
-        node->value.enumeration.values = newArray<int32_t>(count);
-        node->value.enumeration.descriptions = newArray<char*>(count);
-        node->value.enumeration.count = entryCount;
-    } catch (...) {
-        freeNode(node);
-        throw;
-    }
-    return attach(node, parent, slot);
+    const auto count = static_cast<size_t>(entryCount);
+    node->value.enumeration.names = allocateArray<char*>(count);
+    node->value.enumeration.values = allocateArray<int32_t>(count);
+    node->value.enumeration.descriptions = allocateArray<char*>(count);
+    node->value.enumeration.count = entryCount;
+    link(node, parent, slot);
+    return node;
 }
 
 ParameterInfoNode* ParameterInfoTable::addUInt32Parameter(
@@ -174,7 +137,8 @@ ParameterInfoNode* ParameterInfoTable::addUInt32Parameter(
                                            accessMode, attribute, visible, unit, id, slot);
     if (!node) return nullptr;
     node->value.u32 = {min, max, inc};
-    return attach(node, parent, slot);
+    link(node, parent, slot);
+    return node;
 }
 
 ParameterInfoNode* ParameterInfoTable::addInt32Parameter(
@@ -185,7 +149,8 @@ ParameterInfoNode* ParameterInfoTable::addInt32Parameter(
                                            accessMode, attribute, visible, unit, id, slot);
     if (!node) return nullptr;
     node->value.i32 = {min, max, inc};
-    return attach(node, parent, slot);
+    link(node, parent, slot);
+    return node;
 }
 
 ParameterInfoNode* ParameterInfoTable::addUInt64Parameter(
@@ -196,7 +161,8 @@ ParameterInfoNode* ParameterInfoTable::addUInt64Parameter(
                                            accessMode, attribute, visible, unit, id, slot);
     if (!node) return nullptr;
     node->value.u64 = {min, max, inc};
-    return attach(node, parent, slot);
+    link(node, parent, slot);
+    return node;
 }
 
 ParameterInfoNode* ParameterInfoTable::addInt64Parameter(
@@ -207,7 +173,8 @@ ParameterInfoNode* ParameterInfoTable::addInt64Parameter(
                                            accessMode, attribute, visible, unit, id, slot);
     if (!node) return nullptr;
     node->value.i64 = {min, max, inc};
-    return attach(node, parent, slot);
+    link(node, parent, slot);
+    return node;
 }
 
 ParameterInfoNode* ParameterInfoTable::addDoubleParameter(
@@ -218,7 +185,8 @@ ParameterInfoNode* ParameterInfoTable::addDoubleParameter(
                                            accessMode, attribute, visible, unit, id, slot);
     if (!node) return nullptr;
     node->value.dbl = {min, max, inc};
-    return attach(node, parent, slot);
+    link(node, parent, slot);
+    return node;
 }
 
 ParameterInfoNode* ParameterInfoTable::addStringParameter(
@@ -228,13 +196,9 @@ ParameterInfoNode* ParameterInfoTable::addStringParameter(
     ParameterInfoNode* node = newParameter(parent, PARAMINFO_STRING, description, name,
                                            accessMode, attribute, visible, unit, id, slot);
     if (!node) return nullptr;
-    try {
-        node->value.string.initial = copyText(initialText);
-    } catch (...) {
-        freeNode(node);
-        throw;
-    }
-    return attach(node, parent, slot);
+    node->value.string.initial = copyText(initialText);
+    link(node, parent, slot);
+    return node;
 }
 
 ParameterInfoNode* ParameterInfoTable::addIntFieldParameter(
@@ -245,15 +209,14 @@ ParameterInfoNode* ParameterInfoTable::addIntFieldParameter(
                                            accessMode, attribute, visible, unit, id, slot);
     if (!node) return nullptr;
     node->value.intField = {min, max, elementCount, 0, min};
-    return attach(node, parent, slot);
+    link(node, parent, slot);
+    return node;
 }
 
 
 int ParameterInfoTable::setCategoryName(ParameterInfoNode* category, const char* name) {
     if (!isCategory(category)) return -2070;
-    char* copy = copyText(name);
-    std::free(category->name);
-    category->name = copy;
+    category->name = copyText(name);
     return 0;
 }
 
@@ -263,16 +226,9 @@ int ParameterInfoTable::setEnumEntry(ParameterInfoNode* node, int index, const c
         index >= node->value.enumeration.count || !entryName)
         return -2070;
     auto& e = node->value.enumeration;
+    // A replaced text stays in the arena until the table goes.
     char* newName = copyText(entryName);
-    char* newDescription = nullptr;
-    try {
-        newDescription = copyText(entryDescription);
-    } catch (...) {
-        std::free(newName);
-        throw;
-    }
-    std::free(e.names[index]);
-    std::free(e.descriptions[index]);
+    char* newDescription = copyText(entryDescription);
     e.names[index] = newName;
     e.values[index] = value;
     e.descriptions[index] = newDescription;

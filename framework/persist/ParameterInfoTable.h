@@ -43,6 +43,8 @@ typedef HostParameterInfoNode ParameterInfoNode;
 } /* extern "C" */
 
 #include <atomic>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 // Owns the trees of every slot. Nodes never move and live until the table is destroyed.
@@ -146,17 +148,23 @@ public:
 private:
     struct Slot {
         ParameterInfoNode* head = nullptr;
-        std::vector<ParameterInfoNode*> nodes; // owns the nodes, creation order
     };
 
     ParameterInfoNode* newParameter(ParameterInfoNode* parent, int kind, const char* description,
                                     const char* name, int accessMode, int attribute, int visible,
                                     const char* unit, int id, int slot);
     void link(ParameterInfoNode* node, ParameterInfoNode* parent, int slot);
-    ParameterInfoNode* attach(ParameterInfoNode* node, ParameterInfoNode* parent, int slot);
-    static void freeNode(ParameterInfoNode* node);
+    // Zero-filled room from the table's arena; it lives as long as the table.
+    void* allocate(std::size_t size, std::size_t alignment);
+    template <typename T>
+    T* allocateArray(std::size_t count);
+    char* copyText(const char* text);
 
     std::vector<Slot> slots_;
+    // Nodes, texts and arrays of every slot lie in these blocks, freed with the table.
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::size_t blockUsed_ = 0;
+    std::size_t blockSize_ = 0;
 };
 
 #endif /* __cplusplus */

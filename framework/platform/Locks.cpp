@@ -13,27 +13,30 @@ GenericLock::~GenericLock() noexcept(false) {
 
 void GenericLock::enter() {
     lock();
-    if (held_.load()) {
+    // The flag and the holder change only under the lock; release and acquire order them
+    // for threads that read them without it (a full fence per store is not needed).
+    if (held_.load(std::memory_order_acquire)) {
         // Only the holder can get here (the section is re-entrant for it): undo this
         // acquisition and refuse; the first hold stays.
         unlock();
         throw std::logic_error("GenericLock object got lock but is already marked as locked");
     }
-    holder_.store(std::this_thread::get_id());
-    held_.store(true);
+    holder_.store(std::this_thread::get_id(), std::memory_order_release);
+    held_.store(true, std::memory_order_release);
 }
 
 void GenericLock::leave() {
     // A thread that does not hold the lock must not release another thread's hold.
     if (!heldByCallingThread())
         throw std::logic_error("GenericLock::leave() called with lock not held");
-    holder_.store(std::thread::id());
-    held_.store(false);
+    holder_.store(std::thread::id(), std::memory_order_release);
+    held_.store(false, std::memory_order_release);
     unlock();
 }
 
 bool GenericLock::heldByCallingThread() const {
-    return held_.load() && holder_.load() == std::this_thread::get_id();
+    return held_.load(std::memory_order_acquire) &&
+           holder_.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
 GenericLockGuard::GenericLockGuard(GenericLock* lock, bool deleteLock)

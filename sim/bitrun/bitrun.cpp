@@ -32,7 +32,12 @@ struct Runtime {
     bool useChosen = false;
     bool failLoads = false;
     std::string lastError;
+    // Designs already parsed, by their text: a design is never changed once parsed, so a
+    // load of the same text again shares it. The oldest of more than kParsedCap goes.
+    std::vector<std::pair<std::string, std::shared_ptr<const LoadedDesign>>> parsed;
 };
+
+constexpr std::size_t kParsedCap = 8;
 
 Runtime& runtime() {
     static Runtime* r = new Runtime;  // never destroyed: designs may be released at exit
@@ -44,18 +49,34 @@ std::shared_ptr<const LoadedDesign> find(Runtime& r, BitrunAppletHandle h) {
     return it == r.loaded.end() ? nullptr : it->second;
 }
 
+// The parsed design of a text, from the runtime's store of parsed texts or parsed now;
+// null with `error` set when the text is not a valid design.
+std::shared_ptr<const LoadedDesign> parsedDesign(Runtime& r, std::string_view text,
+                                                 std::string& error) {
+    for (const auto& [known, design] : r.parsed)
+        if (known == text) return design;
+    auto d = std::make_shared<LoadedDesign>();
+    if (!parseDesign(text, d->design, error)) return nullptr;
+    for (const auto& e : d->design.events) d->events.push_back({e.name.c_str(), e.kind});
+    if (r.parsed.size() >= kParsedCap) r.parsed.erase(r.parsed.begin());
+    r.parsed.emplace_back(std::string(text), d);
+    return d;
+}
+
 BitrunAppletHandle load(int32_t what, std::string_view text, const std::string& source,
                         bool sourceIsName) {
     Runtime& r = runtime();
     std::lock_guard guard(r.lock);
-    auto d = std::make_shared<LoadedDesign>();
+    std::shared_ptr<const LoadedDesign> d;
     std::string error;
     bool ok = !r.failLoads;
     if (!ok) error = "loads fail by request";
-    if (ok) ok = parseDesign(r.useChosen ? std::string_view(r.chosenDesign) : text, d->design, error);
+    if (ok) {
+        d = parsedDesign(r, r.useChosen ? std::string_view(r.chosenDesign) : text, error);
+        ok = d != nullptr;
+    }
     BitrunAppletHandle handle = 0;
     if (ok && r.nextHandle > 0) {
-        for (const auto& e : d->design.events) d->events.push_back({e.name.c_str(), e.kind});
         handle = r.nextHandle++;
         r.loaded.emplace(handle, d);
         r.lastError.clear();
@@ -174,6 +195,7 @@ void simrun_reset(void) {
     std::lock_guard guard(r.lock);
     r.loaded.clear();
     r.journal.clear();
+    r.parsed.clear();
     r.chosenDesign.clear();
     r.useChosen = false;
     r.failLoads = false;
