@@ -185,7 +185,8 @@ int32_t bitrun_isRegisterWritable(BitrunAppletHandle applet, int32_t registerId)
 const EventDescriptor* bitrun_getEventDescriptor(BitrunAppletHandle applet, int32_t index) {
     auto d = findLoadedDesign(applet);
     if (!d || index < 0 || static_cast<size_t>(index) >= d->events.size()) return nullptr;
-    return &d->events[static_cast<size_t>(index)];
+    const auto i = static_cast<size_t>(index);
+    return d->design.events[i].gap ? nullptr : &d->events[i];
 }
 
 // ------------------------------------------------------------------ test control

@@ -288,6 +288,16 @@ bool Reader::line(size_t, std::string_view text, std::string& err) {
     if (kw == "param") return param(f, err);
     if (kw == "register") return reg(f, err);
     if (kw == "event") return event(f, err);
+    if (kw == "event-gap") {
+        if (f.size() != 1) {
+            err = "'event-gap' takes no fields";
+            return false;
+        }
+        DesignEvent gap;
+        gap.gap = true;
+        d_.events.push_back(std::move(gap));
+        return true;
+    }
     err = "unknown keyword '" + kw.substr(0, 40) + "'";
     return false;
 }

@@ -62,6 +62,7 @@ struct DesignRegister {
 struct DesignEvent {
     std::string name;
     int32_t kind = 0;
+    bool gap = false;  // no descriptor at this index: the runtime answers null
 };
 
 struct Design {

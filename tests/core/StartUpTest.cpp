@@ -295,6 +295,30 @@ TEST_F(StartUp, OnlySixtyFourEventsAreNumbered) {
     simrun_useDesign(nullptr);
 }
 
+TEST_F(StartUp, ANullEntryEndsTheNumberedEvents) {
+    ASSERT_NE(preloadHost(), nullptr);
+    std::string text = designWithEvents({{"E0", 1}, {"E1", 1}, {"E2", 1}});
+    text += "event-gap\nevent E4 kind=1\nevent Device1_Process0_Overflow_Overflow kind=1\n";
+    ASSERT_EQ(simrun_useDesign(text.c_str()), 0);
+    LogCapture log;
+    ASSERT_TRUE(log.available());
+    AppletApi api{appletPath(kGray)};
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    auto* h = g.handle();
+    EXPECT_EQ(api.Fg_getEventMask(h, "E2"), 4u);
+    EXPECT_EQ(api.Fg_getEventMask(h, "E4"), 0u);  // beyond the null entry
+    EXPECT_EQ(api.Fg_getEventMask(h, "FG_OVERFLOW_CAM0"), 0u);
+    EXPECT_EQ(api.Fg_getEventName(h, uint64_t{1} << 5), nullptr);
+    int reports = 0;
+    for (const auto& r : log.records())
+        if (r.level == 4 &&
+            r.text == "cannot retrieve event id for internal event: 'Device1_Process0_Overflow_Overflow'")
+            ++reports;
+    EXPECT_EQ(reports, 1);  // bound by the pass of process 0 only
+    simrun_useDesign(nullptr);
+}
+
 TEST_F(StartUp, ShortEventListNumbersOnlyItsEntries) {
     ASSERT_NE(preloadHost(), nullptr);
     ASSERT_EQ(simrun_useDesign(designWithEvents({{"E0", 1}, {"E1", 0}, {"E2", 1}}).c_str()), 0);
