@@ -23,6 +23,9 @@ constexpr const char* kChannelDesign[ColourState::kChannels] = {
     "LookupTable_R_LUTcontent", "LookupTable_G_LUTcontent", "LookupTable_B_LUTcontent"};
 constexpr const char* kChannelSection[ColourState::kChannels] = {"[red]", "[green]", "[blue]"};
 constexpr std::int32_t kLutValueRed = 300009;  // _GREEN and _BLUE follow
+// The most entries a LUT file section may declare: far above any table (at most 2^16
+// entries), and a bound on what a file's nrOfElements makes the reader allocate.
+constexpr std::uint32_t kMostSectionEntries = 1u << 20;
 
 std::int32_t tableConstant(FgPxWrapperImpl& applet, const char* name) {
     const auto* c = applet.tables().findConstant(name);
@@ -123,13 +126,19 @@ void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     if (lutType(applet, port) != 0 || path == nullptr || *path == '\0') return;
     if (!LutFile::exists(path)) throw error::kFileType;
     ColourState& state = colourState(applet);
-    // Every section is read into a copy first, so that a bad section changes no table.
+    // Every section is read into a copy first, so that a bad section changes no table. A
+    // section replaces the first min(nrOfElements, N) entries; the ones beyond a short
+    // section keep their values, the values beyond N of a long one are not used.
     std::array<std::vector<std::int32_t>, ColourState::kChannels> copies;
     LutFile file;
     for (int c = 0; c < ColourState::kChannels; ++c) {
-        copies[static_cast<std::size_t>(c)] = tableOf(state, port, c);
-        if (file.applyLutSection(path, kChannelSection[c], copies[static_cast<std::size_t>(c)]) != 0)
+        auto& copy = copies[static_cast<std::size_t>(c)];
+        copy = tableOf(state, port, c);
+        LutTable section;
+        if (file.readLutSection(path, section, kChannelSection[c], kMostSectionEntries) != 0)
             throw error::kFileWrite;
+        const std::size_t used = std::min(section.values.size(), copy.size());
+        std::copy_n(section.values.begin(), used, copy.begin());
     }
     for (int c = 0; c < ColourState::kChannels; ++c)
         tableOf(state, port, c) = std::move(copies[static_cast<std::size_t>(c)]);

@@ -202,3 +202,131 @@ TEST_F(ColourBayer, FailedImageTriggerWriteRestoresTheModeButKeepsTheAccessModes
     EXPECT_EQ(accessMode(id::kImgTriggerInSource, 1), 7);
     EXPECT_EQ(accessMode(id::kImgTriggerAsyncHeight, 0), portZero);  // port 0 untouched
 }
+
+namespace {
+
+// The published maximum of an unsigned record of the port's description.
+std::uint32_t maximumOf(const HostParameterInfoNode* node) {
+    return node == nullptr ? 0u : node->value.u32.max;
+}
+
+}  // namespace
+
+TEST_P(ColourEach, FormatTakesOnlyColour24WithoutAnyWrite) {
+    for (int port : {0, 1}) {
+        for (const Step& s : {Step{id::kFormat, 2, 0}, Step{id::kFormat, 3, -6000}, Step{id::kFormat, 1, -6000}}) {
+            clearJournal();
+            EXPECT_EQ(set(s.id, s.value, port), s.result) << s.value;
+            EXPECT_TRUE(journal().empty()) << s.value;
+            EXPECT_EQ(get(id::kFormat, port), 2);
+        }
+    }
+}
+
+// The image-trigger height of the asynchronous multi-buffer mode: its range per applet, only
+// stored outside mode 8, and in mode 8 the window rewritten with the height and the y offset
+// as they are (not in line pairs, unlike the window of the Bayer region setters).
+TEST_P(ColourEach, AsyncTriggerHeightIsStoredAndWrittenOnlyInMultiBufferMode) {
+    const bool bayer = std::string(GetParam()) == kBayer;
+    const Step steps[] = {{id::kImgTriggerAsyncHeight, 0, -6000},
+                          {id::kImgTriggerAsyncHeight, 1, bayer ? -6000 : 0},
+                          {id::kImgTriggerAsyncHeight, 3, bayer ? -6000 : 0},
+                          {id::kImgTriggerAsyncHeight, 4, 0},
+                          {id::kImgTriggerAsyncHeight, 16777216, 0},
+                          {id::kImgTriggerAsyncHeight, 16777217, -6000}};
+    for (int port : {0, 1}) {
+        const auto dma = static_cast<std::uint32_t>(port);
+        ASSERT_EQ(set(id::kYOffset, 10, port), 0);
+        ASSERT_EQ(set(id::kImgTriggerMode, 2, port), 0);
+        clearJournal();
+        for (const Step& s : steps) expectSet(s.id, s.value, port, s.result);
+        EXPECT_TRUE(journal().empty());
+        ASSERT_EQ(set(id::kImgTriggerMode, 8, port), 0);
+        clearJournal();
+        ASSERT_EQ(set(id::kImgTriggerAsyncHeight, 600, port), 0);
+        EXPECT_EQ(journal(), (std::vector<Write>{{name(port, "Trigger_Trigger_YOffset"), "0", dma},
+                                                 {name(port, "Trigger_Trigger_YLength"), "600", dma},
+                                                 {name(port, "Trigger_Trigger_YOffset"), "10", dma}}));
+    }
+}
+
+// The simulator line layout keeps width and line gap in multiples of the applet's granule
+// (4 in the Bayer applet, none in the RGB one) and writes them in units of it.
+TEST_P(ColourEach, SimulatorWidthIsRoundedToTheGranule) {
+    constexpr int kSimWidth = 30102, kSimLineGap = 30105;
+    const bool bayer = std::string(GetParam()) == kBayer;
+    for (int port : {0, 1}) {
+        ASSERT_EQ(set(id::kSimSelectMode, 0, port), 0);
+        ASSERT_EQ(set(kSimLineGap, 0, port), 0);
+        clearJournal();
+        ASSERT_EQ(set(kSimWidth, 1001, port), 0);
+        const std::string units = bayer ? "251" : "1001";
+        EXPECT_EQ(journalOf("CameraSimulator_Size_ImageWidth"),
+                  (std::vector<Write>{{name(port, "CameraSimulator_Size_ImageWidth"), units,
+                                       static_cast<std::uint32_t>(port)}}));
+        EXPECT_EQ(journalOf("CameraSimulator_LineGap_Number"),
+                  (std::vector<Write>{{name(port, "CameraSimulator_LineGap_Number"), units,
+                                       static_cast<std::uint32_t>(port)}}));
+        EXPECT_EQ(get(kSimWidth, port), bayer ? 1004 : 1001);
+        // 32766 + 32769 fits 65536 as given, not once both are rounded up to 4.
+        ASSERT_EQ(set(kSimLineGap, 32769, port), 0);
+        EXPECT_EQ(get(kSimLineGap, port), bayer ? 32772 : 32769);
+        EXPECT_EQ(set(kSimWidth, 32766, port), bayer ? -6000 : 0);
+        EXPECT_EQ(get(kSimWidth, port), bayer ? 1004 : 32766);
+    }
+}
+
+TEST_F(ColourRgb, RegionMaximaFollowTheLineLimitAndTheVantagePoint) {
+    struct Case {
+        Step step;
+        std::uint32_t width, xOffset;  // the published maxima after the step
+    };
+    const Case cases[] = {
+        {{id::kWidth, 1000, 0}, 0, 31768},
+        {{id::kXOffset, 100, 0}, 32668, 0},
+        {{id::kSensorWidth, 4096, 0}, 32668, 31768},
+        {{id::kVantagePoint, 1, 0}, 3996, 3096},
+    };
+    for (int port : {0, 1}) {
+        for (const Case& c : cases) {
+            ASSERT_EQ(set(c.step.id, c.step.value, port), 0) << c.step.id;
+            if (c.width != 0) {
+                EXPECT_EQ(maximumOf(findNode(id::kWidth, port)), c.width) << c.step.id;
+            }
+            if (c.xOffset != 0) {
+                EXPECT_EQ(maximumOf(findNode(id::kXOffset, port)), c.xOffset) << c.step.id;
+            }
+        }
+        EXPECT_EQ(maximumOf(findNode(id::kSensorWidth, port)), 32768u);
+        EXPECT_EQ(maximumOf(findNode(id::kHeight, port)), 16777215u);
+        EXPECT_EQ(maximumOf(findNode(id::kYOffset, port)), 16777215u);
+    }
+}
+
+TEST_F(ColourBayer, WidthAndXOffsetPublishEachOthersMaximum) {
+    for (int port : {0, 1}) {
+        ASSERT_EQ(set(id::kWidth, 1000, port), 0);
+        EXPECT_EQ(maximumOf(findNode(id::kXOffset, port)), 15384u);
+        ASSERT_EQ(set(id::kXOffset, 100, port), 0);
+        EXPECT_EQ(maximumOf(findNode(id::kWidth, port)), 16284u);
+        EXPECT_EQ(maximumOf(findNode(id::kXOffset, port)), 15384u);
+    }
+}
+
+// The gray parameters each colour applet leaves out are unknown ids there, for set and get.
+TEST_P(ColourEach, GrayParametersLeftOutAreUnknown) {
+    constexpr int kBitAlignment = 4010, kCustomBitShiftRight = 200396, kLutValue = 300001;
+    std::vector<int> absent = {kBitAlignment, kCustomBitShiftRight, kLutValue};
+    if (std::string(GetParam()) == kBayer)
+        absent.insert(absent.end(), {id::kTapGeometry, id::kSensorWidth, id::kVantagePoint});
+    for (int port : {0, 1}) {
+        for (int parameter : absent) {
+            clearJournal();
+            EXPECT_EQ(set(parameter, 0, port), -2070) << parameter;
+            EXPECT_EQ(getAs<std::int32_t>(parameter, port, 2, -2070, 7), 7) << parameter;
+            EXPECT_TRUE(journal().empty()) << parameter;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Colour, ColourEach, ::testing::Values(kRgb, kBayer));

@@ -66,6 +66,7 @@ TEST_F(ColourBayer, BayerPatternIsWrittenUnchangedToBothRegisters) {
             const std::string v = std::to_string(pattern);
             EXPECT_EQ(journal(), (std::vector<Write>{{kP[port] + "DeBayerRAW_Bayer_BayerInit", v, dma},
                                                      {kP[port] + "WhiteBalance_White_BayerInit", v, dma}}));
+            EXPECT_EQ(journalTypes(kP[port] + "DeBayerRAW_Bayer_BayerInit"), std::vector<int>{2});
             EXPECT_EQ(get(id::kBayerInit, port), pattern);
         }
         for (std::int32_t refused : {4, -1}) {
@@ -162,6 +163,24 @@ TEST_P(ColourLut, ValuesAreCheckedPerChannelAndKeptInTheCopy) {
     EXPECT_EQ(table(2, 1)[255], 8);
 }
 
+TEST_P(ColourLut, TablesNeverFilledAreSavedAsThreeSectionsOfZeros) {
+    ASSERT_EQ(setText(id::kLutSaveFile, path_.c_str(), 1), 0);
+    std::ifstream in(path_);
+    std::string line, sections;
+    int elementsDeclared = 0, zeros = 0, others = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        if (line.front() == '[') sections += line;
+        else if (line == "nrOfElements=256;") ++elementsDeclared;
+        else if (line.find(',') != std::string::npos) (line.substr(line.find(',')) == ",0;" ? zeros : others)++;
+    }
+    EXPECT_EQ(sections, "[red][green][blue]");
+    EXPECT_EQ(elementsDeclared, 3);
+    EXPECT_EQ(zeros, 3 * 256);
+    EXPECT_EQ(others, 0);
+}
+
 TEST_P(ColourLut, SavedFileLoadsBackIntoEachChannel) {
     // Three different tables (zeros but entry 5), saved, overwritten by the ramp and loaded
     // back.
@@ -186,7 +205,7 @@ TEST_P(ColourLut, SavedFileLoadsBackIntoEachChannel) {
     }
 }
 
-TEST_P(ColourLut, ShortSectionReplacesOnlyItsEntriesAndALongOneIsRefused) {
+TEST_P(ColourLut, ShortSectionReplacesOnlyItsEntriesAndALongOneGivesItsFirstEntries) {
     const int port = 1;
     ASSERT_EQ(set(id::kLutType, 0, port), 0);
     clearJournal();
@@ -201,17 +220,30 @@ TEST_P(ColourLut, ShortSectionReplacesOnlyItsEntriesAndALongOneIsRefused) {
     EXPECT_EQ(blue[2], 52);
     EXPECT_EQ(blue[3], 0);
 
-    // A section declaring more entries than the table holds changes nothing.
+    // A section with more values than the table holds gives its first 256; one that declares
+    // more than it lists reads the missing ones as 0.
+    clearJournal();
+    const std::string& longFile =
+        file(section("[red]", 300, 7) + section("[green]", 3, 9, 257) + section("[blue]", 3, 50));
+    ASSERT_EQ(setText(id::kLutCustomFile, longFile.c_str(), port), 0);
+    EXPECT_EQ(journal().size(), 3u);
+    const auto longRed = table(0, port), longGreen = table(1, port);
+    EXPECT_EQ(longRed[0], 7);
+    EXPECT_EQ(longRed[255], (7 + 255) % 256);
+    EXPECT_EQ(longGreen[2], 11);
+    EXPECT_EQ(longGreen[3], 0);
+    EXPECT_EQ(longGreen[255], 0);
+
+    // An absurd declared count and a missing file change nothing and keep the path.
     clearJournal();
     const std::string kept = getText(id::kLutCustomFile, port);
-    const std::string& longFile =
-        file(section("[red]", 3, 7) + section("[green]", 3, 7) + section("[blue]", 3, 7, 257));
-    EXPECT_EQ(setText(id::kLutCustomFile, longFile.c_str(), port), -5001);
-    EXPECT_TRUE(journal().empty());
-    EXPECT_EQ(table(0, port), red);
-    EXPECT_EQ(getText(id::kLutCustomFile, port), kept);
-
+    const std::string& absurdFile =
+        file(section("[red]", 3, 1) + section("[green]", 3, 1) + section("[blue]", 3, 1, 2000000000));
+    EXPECT_EQ(setText(id::kLutCustomFile, absurdFile.c_str(), port), -5001);
     EXPECT_EQ(setText(id::kLutCustomFile, (path_ + ".missing").c_str(), port), -2076);
+    EXPECT_TRUE(journal().empty());
+    EXPECT_EQ(table(0, port), longRed);
+    EXPECT_EQ(getText(id::kLutCustomFile, port), kept);
     // Under the processing type the path is taken and nothing is read.
     ASSERT_EQ(set(id::kLutType, 3, port), 0);
     EXPECT_EQ(setText(id::kLutCustomFile, (path_ + ".missing").c_str(), port), 0);
