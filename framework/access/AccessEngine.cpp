@@ -9,6 +9,7 @@
 #include "AccessWriters.h"
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
+#include "IdIndex.h"
 #include "Logging.h"
 #include "PortParameters.h"
 
@@ -32,21 +33,19 @@ struct Registry {
     std::map<std::string, TapSorterWriter> tapSorters;
     std::map<std::string, LutForm> lutForms;
     const vexa::tables::AccessRows* rows = nullptr;
-    // Per setter row (same order as rows->setters): its body and resolved updaters.
-    std::vector<SetterBody> rowBodies;
-    std::vector<std::vector<Updater>> rowUpdaters;
+    // Per setter row (same order as rows->setters): its body and resolved updaters, found
+    // by id through the index (of several rows with one id the first counts).
+    struct RowSetter {
+        SetterBody body = nullptr;
+        std::vector<Updater> updaters;
+    };
+    std::vector<RowSetter> rowSetters;
+    IdIndex setterIndex;
 };
 
 Registry& registry() {
     static Registry r;
     return r;
-}
-
-std::size_t rowIndex(const vexa::tables::AccessRows& rows, std::int32_t id) {
-    const auto it = std::lower_bound(rows.setters.begin(), rows.setters.end(), id,
-                                     [](const SetterRow& r, std::int32_t v) { return r.id < v; });
-    if (it == rows.setters.end() || it->id != id) throw error::kInvalidArgument;
-    return static_cast<std::size_t>(it - rows.setters.begin());
 }
 
 const vexa::tables::GetterRow& getterRow(const vexa::tables::AccessRows& rows, std::int32_t id) {
@@ -148,13 +147,14 @@ void storeValue(ShadowCell& cell, const SetValue& value) {
 // thrown code (writes already made stay).
 void plainBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     ShadowCell& cell = shadowOf(applet, port, row.id);
-    const ShadowCell kept{cell.form, cell.integer, cell.real, {}};
+    const std::int64_t keptInteger = cell.integer;
+    const double keptReal = cell.real;
     storeValue(cell, value);
     try {
         for (const auto& w : row.writes) writeRow(applet, w, port, value);
     } catch (int) {
-        cell.integer = kept.integer;
-        cell.real = kept.real;
+        cell.integer = keptInteger;
+        cell.real = keptReal;
         throw;
     }
 }
@@ -166,11 +166,14 @@ void rowSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValu
     const Registry& reg = registry();
     try {
         const AccessState& state = accessState(applet);
-        const std::size_t index = rowIndex(state.rows, id);
+        const std::uint32_t index = reg.setterIndex.find(id);
+        if (index == IdIndex::kAbsent) throw error::kInvalidArgument;
         const SetterRow& row = state.rows.setters[index];
         checkValue(applet, row, value);
-        reg.rowBodies[index](applet, row, port, value);
-        for (const Updater u : reg.rowUpdaters[index]) u(applet, port);
+        const Registry::RowSetter& setter = reg.rowSetters[index];
+        if (setter.body == nullptr) throw error::kNotSupported;  // a partner without a body
+        setter.body(applet, row, port, value);
+        for (const Updater u : setter.updaters) u(applet, port);
     } catch (int) {
         if (throwOnError) throw;
     }
@@ -258,7 +261,8 @@ AccessState& accessState(FgPxWrapperImpl& applet) {
 
 ShadowCell& shadowOf(FgPxWrapperImpl& applet, int port, std::int32_t id) {
     PortShadow& shadow = applet.portShadow(port);
-    return shadow.has(id) ? shadow.cell(id) : shadow.requested(id);
+    ShadowCell* current = shadow.find(id);
+    return current != nullptr ? *current : shadow.requested(id);
 }
 
 // --- binding and accessors -------------------------------------------------------------
@@ -350,19 +354,22 @@ void registerAccessLayer(vexa::core::ParameterHandlers& handlers,
     Registry& reg = registry();
     reg.rows = &rows;
     if (reg.bodies.count("plain") == 0) reg.bodies["plain"] = &plainBody;
-    reg.rowBodies.clear();
-    reg.rowUpdaters.clear();
+    reg.rowSetters.clear();
+    std::vector<std::int32_t> setterIds;
+    setterIds.reserve(rows.setters.size());
     for (const auto& row : rows.setters) {
         const auto body = reg.bodies.find(row.body);
-        reg.rowBodies.push_back(body == reg.bodies.end() ? nullptr : body->second);
-        std::vector<Updater> updaters;
+        Registry::RowSetter setter;
+        setter.body = body == reg.bodies.end() ? nullptr : body->second;
         for (const char* name : row.updaters) {
             const auto u = reg.updaters.find(name);
-            if (u != reg.updaters.end()) updaters.push_back(u->second);
+            if (u != reg.updaters.end()) setter.updaters.push_back(u->second);
         }
-        reg.rowUpdaters.push_back(std::move(updaters));
+        reg.rowSetters.push_back(std::move(setter));
+        setterIds.push_back(row.id);
         if (body != reg.bodies.end()) handlers.addSetter(row.id, &rowSetter);
     }
+    reg.setterIndex = IdIndex(setterIds);
     for (const auto& row : rows.getters) {
         switch (row.kind) {
         case vexa::tables::GetterKind::Shared: handlers.addGetter(row.id, &sharedGetter); break;

@@ -87,8 +87,9 @@ public:
     VexaBoardHandle getBoardHandle() const { return host_->boardHandle; }
     BitrunAppletHandle getHapHandle() const { return host_->appletHandle; }
     ParameterInfoTable* getParameterInfoTable() const { return host_->parameterInfo.get(); }
-    void setLastError(int code) { host_->lastError.store(code); }
-    int getLastError() const { return host_->lastError.load(); }
+    // Release and acquire order the one value; a full fence per typed call is not needed.
+    void setLastError(int code) { host_->lastError.store(code, std::memory_order_release); }
+    int getLastError() const { return host_->lastError.load(std::memory_order_acquire); }
     void setBoardAndAppletHandles(VexaBoardHandle boardHandle, BitrunAppletHandle appletHandle);
 
     // process -> public id -> description node (the nodes belong to the table).

@@ -223,11 +223,6 @@ const char* FgPxWrapperImpl::getEventName(std::uint64_t mask) {
     return it->second.c_str();
 }
 
-const FgPxWrapperImpl::DispatchEntry* FgPxWrapperImpl::dispatchEntry(int id) const {
-    const std::uint32_t position = dispatchIndex_.find(id);
-    return position == IdIndex::kAbsent ? nullptr : &dispatch_[position];
-}
-
 int FgPxWrapperImpl::processForDma(int dmaIndex) const {
     const auto it = processByDma.find(dmaIndex);
     if (it == processByDma.end()) throw error::kInvalidArgument;

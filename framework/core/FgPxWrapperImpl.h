@@ -99,7 +99,10 @@ private:
         vexa::core::Setter set;
         vexa::core::Getter get;
     };
-    const DispatchEntry* dispatchEntry(int id) const;
+    const DispatchEntry* dispatchEntry(int id) const {
+        const std::uint32_t position = dispatchIndex_.find(id);
+        return position == IdIndex::kAbsent ? nullptr : &dispatch_[position];
+    }
 
     int routeSet(int id, const void* value, int dmaIndex, int type);
     int routeGet(int id, void* value, int dmaIndex, int type);

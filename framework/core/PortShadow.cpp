@@ -37,15 +37,6 @@ void fill(std::vector<std::int32_t>& ids, std::vector<ShadowCell>& cells,
 
 }  // namespace
 
-ShadowCell* PortShadow::Cells::find(std::int32_t id) {
-    return const_cast<ShadowCell*>(std::as_const(*this).find(id));
-}
-
-const ShadowCell* PortShadow::Cells::find(std::int32_t id) const {
-    const std::uint32_t position = index.find(id);
-    return position == IdIndex::kAbsent ? nullptr : &cells[position];
-}
-
 PortShadow::PortShadow(std::span<const vexa::tables::StartValue> startValues, int port) {
     const int column = port == 0 ? 0 : 1;
     fill(current_.ids, current_.cells, startValues, false, column);

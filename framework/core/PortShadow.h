@@ -24,6 +24,8 @@ public:
     PortShadow(std::span<const vexa::tables::StartValue> startValues, int port);
 
     bool has(std::int32_t id) const { return current_.find(id) != nullptr; }
+    // The cell of a public parameter, or null when it keeps no shadow value.
+    ShadowCell* find(std::int32_t id) { return current_.find(id); }
     // The cell of a public parameter; an id without a shadow value throws -2070.
     ShadowCell& cell(std::int32_t id);
     const ShadowCell& cell(std::int32_t id) const;
@@ -37,8 +39,14 @@ private:
         std::vector<std::int32_t> ids;
         std::vector<ShadowCell> cells;
         IdIndex index;
-        ShadowCell* find(std::int32_t id);
-        const ShadowCell* find(std::int32_t id) const;
+        ShadowCell* find(std::int32_t id) {
+            const std::uint32_t position = index.find(id);
+            return position == IdIndex::kAbsent ? nullptr : &cells[position];
+        }
+        const ShadowCell* find(std::int32_t id) const {
+            const std::uint32_t position = index.find(id);
+            return position == IdIndex::kAbsent ? nullptr : &cells[position];
+        }
     };
     Cells current_;
     Cells requested_;
