@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "vexa/host_api.h"
@@ -107,16 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c == '/') c = '_';
 
     alignas(16) unsigned char elements[kElements * 8] = {};
-    FieldValueBlock block{};
+    // The block lies at the start of a buffer as large as `value`: a text parameter asked
+    // with type 4096 writes its text where the block is, as into any caller's buffer.
+    alignas(16) unsigned char blockArea[sizeof value] = {};
+    auto* block = new (blockArea) FieldValueBlock{};
     void* argument = value;
     if (type == 4096) {
-        std::memcpy(&block.valueType, value, 4);
-        std::memcpy(&block.firstIndex, value + 4, 4);
-        std::memcpy(&block.count, value + 8, 4);
-        block.count %= kElements + 1;
+        std::memcpy(&block->valueType, value, 4);
+        std::memcpy(&block->firstIndex, value + 4, 4);
+        std::memcpy(&block->count, value + 8, 4);
+        block->count %= kElements + 1;
         std::memcpy(elements, value + 12, sizeof value - 12);
-        block.values = elements;
-        argument = &block;
+        block->values = elements;
+        argument = block;
     }
 
     if (mode & 8) {
