@@ -3,6 +3,7 @@
 # build-fuzz and runs each for a bounded time: "scripts/fuzz.sh [seconds]" (default 30).
 # Seed corpora: fuzz/corpus/<harness>/; what a run adds goes to build-fuzz/corpus/ and
 # crashes to build-fuzz/crashes/<harness>/. Exits non-zero when a harness failed.
+# FUZZ_SEED fixes libFuzzer's random seed (CI uses one, so that a run can be repeated).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh fuzz
@@ -26,7 +27,7 @@ for seeds in fuzz/corpus/*/; do
   work=$build/work/$name   # harnesses write their input files here
   mkdir -p "$corpus" "$crashes" "$work"
   echo "== fuzz_$name: ${seconds}s"
-  if ! (cd "$work" && LD_PRELOAD="$runtime" "$build/fuzzers/fuzz_$name" -max_total_time="$seconds" -timeout=10 \
+  if ! (cd "$work" && LD_PRELOAD="$runtime" "$build/fuzzers/fuzz_$name" -max_total_time="$seconds" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -timeout=10 \
           -rss_limit_mb=4096 -max_len=65536 -artifact_prefix="$crashes/" -print_final_stats=1 \
           "$corpus" "$root/$seeds" 2>"$build/fuzz_$name.log"); then
     failed+=("$name")
