@@ -534,8 +534,10 @@ int32_t freeGrabber(VexaGrabber* h) {
 
 // ------------------------------------------------------ acquisition and counters
 
+// A call on an open grabber: under the host's lock, a bad handle or an injected failure
+// answers before `body(state, grabber)` runs.
 template <class F>
-int32_t withDma(const char* function, VexaGrabber* h, uint32_t dma, F&& body) {
+int32_t withGrabber(const char* function, VexaGrabber* h, F&& body) {
     State& s = state();
     std::lock_guard guard(s.lock);
     Grabber* g = find(s, h);
@@ -544,54 +546,47 @@ int32_t withDma(const char* function, VexaGrabber* h, uint32_t dma, F&& body) {
         g->lastError = f->lastError;
         return f->result;
     }
-    if (dma >= SIMHOST_DMA_COUNT) return done(g, SIMHOST_E_INVALID_PARAMETER);
-    int32_t r = body(s, g->dma[dma]);
-    g->lastError = r < 0 ? r : 0;
-    return r;
+    return body(s, *g);
+}
+
+template <class F>
+int32_t withDma(const char* function, VexaGrabber* h, uint32_t dma, F&& body) {
+    return withGrabber(function, h, [&](State& s, Grabber& g) -> int32_t {
+        if (dma >= SIMHOST_DMA_COUNT) return done(&g, SIMHOST_E_INVALID_PARAMETER);
+        int32_t r = body(s, g.dma[dma]);
+        g.lastError = r < 0 ? r : 0;
+        return r;
+    });
 }
 
 int32_t clampPicture(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
 int32_t saveConfig(VexaGrabber* h, const char* file) {
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    Grabber* g = find(s, h);
-    if (!g) return SIMHOST_E_BAD_HANDLE;
-    if (auto* f = callFailure(s, "Fg_saveConfig")) {
-        g->lastError = f->lastError;
-        return f->result;
-    }
-    if (!file || !*file) return done(g, SIMHOST_E_FILE);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return done(g, SIMHOST_E_FILE);
-    out << "# simulated host configuration of " << quoteField(g->design->design.name) << "\n";
-    for (const auto& p : g->design->design.params) {
-        const Slot& slot = g->byId[static_cast<size_t>(p.id)];
-        out << quoteField(p.name) << " ";
-        if (p.type == ValueType::String) {
-            out << quoteField(*slot.text);
-        } else {
-            std::string list;
-            for (uint32_t i = 0; i < p.count; ++i) list += (i ? "," : "") + formatValue(p, slot.cells[i]);
-            out << list;
+    return withGrabber("Fg_saveConfig", h, [&](State& s, Grabber& g) -> int32_t {
+        if (!file || !*file) return done(&g, SIMHOST_E_FILE);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out) return done(&g, SIMHOST_E_FILE);
+        out << "# simulated host configuration of " << quoteField(g.design->design.name) << "\n";
+        for (const auto& p : g.design->design.params) {
+            const Slot& slot = g.byId[static_cast<size_t>(p.id)];
+            out << quoteField(p.name) << " ";
+            if (p.type == ValueType::String) {
+                out << quoteField(*slot.text);
+            } else {
+                std::string list;
+                for (uint32_t i = 0; i < p.count; ++i) list += (i ? "," : "") + formatValue(p, slot.cells[i]);
+                out << list;
+            }
+            out << "\n";
         }
-        out << "\n";
-    }
-    out.close();
-    s.lastSavedConfig = file;
-    return done(g, out ? 0 : SIMHOST_E_FILE);
+        out.close();
+        s.lastSavedConfig = file;
+        return done(&g, out ? 0 : SIMHOST_E_FILE);
+    });
 }
 
 int32_t simulatedCall(const char* function, VexaGrabber* h, int32_t fallback) {
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    Grabber* g = find(s, h);
-    if (!g) return SIMHOST_E_BAD_HANDLE;
-    if (auto* f = callFailure(s, function)) {
-        g->lastError = f->lastError;
-        return f->result;
-    }
-    return done(g, fallback);
+    return withGrabber(function, h, [&](State&, Grabber& g) { return done(&g, fallback); });
 }
 
 } // namespace
@@ -701,16 +696,10 @@ int Fg_loadConfig(VexaGrabber* grabber, const char* file) {
 }
 
 int Fg_getAppletId(VexaGrabber* grabber, int32_t word) {
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    Grabber* g = find(s, grabber);
-    if (!g) return SIMHOST_E_BAD_HANDLE;
-    if (auto* f = callFailure(s, "Fg_getAppletId")) {
-        g->lastError = f->lastError;
-        return f->result;
-    }
-    g->lastError = 0;
-    return g->applet;
+    return withGrabber("Fg_getAppletId", grabber, [](State&, Grabber& g) -> int32_t {
+        g.lastError = 0;
+        return g.applet;
+    });
 }
 
 int Fg_AcquireEx(VexaGrabber* grabber, uint32_t dma, int32_t pictureCount, int32_t flags,
