@@ -209,14 +209,24 @@ void designGetter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out,
 AccessState::AccessState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& accessRows)
     : rows(accessRows) {
     // Shared values start at port 0's construction value of the parameter.
-    for (const auto& row : rows.setters) {
-        if (!row.shared) continue;
+    const auto addShared = [&](std::int32_t id) {
+        for (const auto& s : shared_)
+            if (s.id == id) return;
         std::int32_t start = 0;
         for (const auto& s : applet.tables().startValues)
-            if (s.id == row.id) start = static_cast<std::int32_t>(s.port[0].integer);
-        shared_.emplace_back(row.id, start);
-    }
-    std::sort(shared_.begin(), shared_.end());
+            if (s.id == id) start = static_cast<std::int32_t>(s.port[0].integer);
+        shared_.push_back({id, start, start});
+    };
+    for (const auto& row : rows.setters)
+        if (row.shared) addShared(row.id);
+    for (const auto& row : rows.getters)
+        if (row.kind == vexa::tables::GetterKind::Shared) addShared(row.id);
+    std::sort(shared_.begin(), shared_.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    // Every value the design-metadata reader sets has its start value from here on.
+    const double clock = simulatorClockHz(applet);
+    for (auto& s : simulator) s.clock = clock;
+    if (const auto* c = applet.tables().findConstant("bayerPatternStart"))
+        bayerPattern.fill(static_cast<std::int32_t>(c->value.integer));
     for (int port = 0; port < 2 && port < applet.processCount(); ++port)
         resolveWriterIds(applet, port, writerIds[static_cast<std::size_t>(port)]);
     // The applet's variants; a name that nothing registered leaves this layer's form.
@@ -235,16 +245,28 @@ AccessState::AccessState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows
     }
 }
 
-std::int32_t AccessState::shared(std::int32_t id) const {
-    const auto it = std::lower_bound(shared_.begin(), shared_.end(), std::make_pair(id, INT32_MIN));
-    if (it == shared_.end() || it->first != id) throw error::kInvalidArgument;
-    return it->second;
+namespace {
+template <typename Values>
+auto& sharedSlot(Values& values, std::int32_t id) {
+    const auto it = std::lower_bound(values.begin(), values.end(), id,
+                                     [](const auto& s, std::int32_t v) { return s.id < v; });
+    if (it == values.end() || it->id != id) throw error::kInvalidArgument;
+    return *it;
+}
+}  // namespace
+
+std::int32_t AccessState::shared(std::int32_t id) const { return sharedSlot(shared_, id).value; }
+
+void AccessState::setShared(std::int32_t id, std::int32_t value) { sharedSlot(shared_, id).value = value; }
+
+void AccessState::resetShared() {
+    for (auto& s : shared_) s.value = s.start;
 }
 
-void AccessState::setShared(std::int32_t id, std::int32_t value) {
-    const auto it = std::lower_bound(shared_.begin(), shared_.end(), std::make_pair(id, INT32_MIN));
-    if (it == shared_.end() || it->first != id) throw error::kInvalidArgument;
-    it->second = value;
+double AccessState::simulatorClockHz(const FgPxWrapperImpl& applet) const {
+    if (const auto* c = applet.tables().findConstant("simulatorClockHz")) return c->value.real;
+    const std::int64_t k = constant("pixelFrequencyFactor", 1);
+    return static_cast<double>(k < 1 ? 1 : k) / 8e-9;
 }
 
 std::int64_t AccessState::constant(const char* name, std::int64_t fallback) const {

@@ -60,9 +60,12 @@ public:
 
     const vexa::tables::AccessRows& rows;
 
-    // Shared routing values (one per parameter, common to both ports), by public id.
+    // Shared routing values (one per parameter, common to both ports), by public id: the
+    // parameters of the shared setter rows and of the shared getter rows. Each starts at
+    // port 0's start value of its parameter; resetShared() puts every one back there.
     std::int32_t shared(std::int32_t id) const;
     void setShared(std::int32_t id, std::int32_t value);
+    void resetShared();
 
     // The applied camera-simulator geometry of each port, as last written (rounded).
     struct SimulatorGeometry {
@@ -70,7 +73,7 @@ public:
         std::uint32_t lineGap = 0;
         std::uint32_t frameGap = 0;
         std::uint32_t height = 1024;  // effective height
-        double clock = 0.0;           // simulator clock (Hz), set at start-up
+        double clock = 0.0;           // simulator clock (Hz)
         double frameRate = 10.0;      // the frame rate the simulator produces (Hz)
     };
     std::array<SimulatorGeometry, 2> simulator{};
@@ -80,6 +83,9 @@ public:
     std::array<OutputFormatTable, 2> outputFormats{};
     // The debug points of each port, read from the design at start-up.
     std::array<DebugPointTable, 2> debugPoints{};
+    // The Bayer pattern each port's phase writer starts from: the applet constant
+    // "bayerPatternStart" (0 in applets without one), set again by the metadata reader.
+    std::array<std::int32_t, 2> bayerPattern{};
     // The table last sent to each port's lookup table.
     std::array<std::array<std::int32_t, kLutEntries>, 2> lut{};
 
@@ -91,9 +97,17 @@ public:
 
     // An access constant of the applet (access_constants.csv), or `fallback`.
     std::int64_t constant(const char* name, std::int64_t fallback) const;
+    // The camera simulator's clock (Hz): the applet constant "simulatorClockHz", else the
+    // pixels per clock (access constant "pixelFrequencyFactor", 1 by default) per 8 ns.
+    double simulatorClockHz(const FgPxWrapperImpl& applet) const;
 
 private:
-    std::vector<std::pair<std::int32_t, std::int32_t>> shared_;  // ascending id
+    struct SharedValue {
+        std::int32_t id;
+        std::int32_t value;
+        std::int32_t start;
+    };
+    std::vector<SharedValue> shared_;  // ascending id
 };
 
 // The applet's AccessState; -2090 when the family did not create one.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ImageCommon.h"
+#include "Logging.h"
 #include "ParameterInfoTable.h"
 #include "vexa/host_api.h"
 
@@ -71,43 +72,69 @@ void readOutputFormats(FgPxWrapperImpl& applet, int port, AccessState& state) {
     }
 }
 
-double simulatorClock(FgPxWrapperImpl& applet) {
-    return detail::realConstant(applet, "simulatorClockHz",
-                                static_cast<double>(detail::pixelsPerClock(applet)) / 8e-9);
-}
-
 void setSimulatorStart(FgPxWrapperImpl& applet, AccessState::SimulatorGeometry& s) {
     s.width = 1024;
     s.lineGap = 0;
     s.height = 1024;
     s.frameGap = 0;
-    s.clock = simulatorClock(applet);
+    s.clock = accessState(applet).simulatorClockHz(applet);
     s.frameRate = 10.0;
+}
+
+// The area trigger's pulse-form generators of a port, reset at start-up: held cleared, the
+// generator queue held cleared (generators stopped), then released.
+void resetPulseFormGenerators(FgPxWrapperImpl& applet, int port) {
+    const int process = static_cast<int>(detail::intConstant(applet, "triggerProcess", 2));
+    const std::string cam = "Trigger_TriggerCam" + std::to_string(port) + "_";
+    const auto write = [&](const std::string& name, std::int32_t value) {
+        writeDesign(applet, designIndex(applet, process, name.c_str()), &value,
+                    static_cast<std::uint32_t>(port), 2);
+    };
+    write(cam + "PulseFormGenerators_Clear_Mode", 1);
+    write(cam + "Generators_ClearQueuePulse_Mode", 1);
+    write(cam + "PulseFormGenerators_Clear_Mode", 0);
 }
 
 }  // namespace
 
 void readDesignMetadata(FgPxWrapperImpl& applet) {
+    int port = 0;
     try {
         AccessState& state = accessState(applet);
+        const auto& tables = applet.tables();
         const int ports = applet.processCount() < 2 ? applet.processCount() : 2;
+        const bool outputFormats = tables.findCatalogue("FG_BITALIGNMENT") != nullptr;
+        const bool areaTrigger = tables.findCatalogue("FG_AREATRIGGERMODE") != nullptr;
+        const auto* bayerStart = tables.findConstant("bayerPatternStart");
         // Defined start values first, so that a read that stops early leaves none unset.
-        for (int port = 0; port < ports; ++port) {
+        for (port = 0; port < ports; ++port) {
             state.debugPoints[static_cast<std::size_t>(port)] = DebugPointTable{};
             state.outputFormats[static_cast<std::size_t>(port)] = OutputFormatTable{};
             setSimulatorStart(applet, state.simulator[static_cast<std::size_t>(port)]);
         }
-        for (int port = 0; port < ports; ++port) {
-            readDebugPoints(applet, port, state.debugPoints[static_cast<std::size_t>(port)]);
-            if (applet.tables().findCatalogue("FG_BITALIGNMENT") != nullptr)
-                readOutputFormats(applet, port, state);
-            setSimulatorStart(applet, state.simulator[static_cast<std::size_t>(port)]);
+        for (port = 0; port < ports; ++port) {
+            const auto p = static_cast<std::size_t>(port);
+            readDebugPoints(applet, port, state.debugPoints[p]);
+            if (outputFormats) readOutputFormats(applet, port, state);
+            setSimulatorStart(applet, state.simulator[p]);
             if (ParameterInfoNode* node = descriptionNode(applet, port, ids::kSimPixelFrequency))
                 ParameterInfoTable::setDoubleMaximum(
-                    node, detail::realConstant(applet, "pixelFrequencyMaxMHz", simulatorClock(applet) / 1e6));
+                    node, detail::realConstant(applet, "pixelFrequencyMaxMHz",
+                                               state.simulatorClockHz(applet) / 1e6));
+            if (bayerStart != nullptr) state.bayerPattern[p] = static_cast<std::int32_t>(bayerStart->value.integer);
+            if (areaTrigger) {
+                resetPulseFormGenerators(applet, port);
+                // The board outputs that both ports share start on their start codes.
+                if (port == 0) state.resetShared();
+            }
         }
-    } catch (int) {
-        // A failed read ends the reading; start-up goes on.
+    } catch (int code) {
+        // A failed read ends the reading; what it did not reach keeps its start value and
+        // start-up goes on.
+        vexa::tools::logging::logIf(applet.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
+            return "design metadata read stopped on process " + std::to_string(port) + " (" +
+                   std::to_string(code) + "); the rest keeps its start values";
+        });
     }
 }
 

@@ -34,9 +34,13 @@ inline constexpr std::int32_t kLineTriggerDelay = 8900;
 void registerImageAccess();
 void registerDependentLimits();
 
-// FamilySteps::readDesignMetadata: per port the debug points, the output formats, the
-// maximal output bits M and the simulator's start values. Never throws; a failed read ends
-// the reading, and what it did not reach keeps its defined start value.
+// FamilySteps::readDesignMetadata: per port the debug points, the output formats and the
+// maximal output bits M (applets with FG_BITALIGNMENT), the simulator's start values and the
+// pixel-frequency maximum, the start Bayer pattern (applets with the constant
+// "bayerPatternStart"), and in applets with an area trigger the reset of the port's
+// pulse-form generators (trigger process: constant "triggerProcess", 2 by default) and,
+// after port 0, the start codes of the shared board outputs. Never throws; a failed read
+// ends the reading with a level-4 warning, and what it did not reach keeps its start value.
 void readDesignMetadata(FgPxWrapperImpl& applet);
 
 // Bits per colour component of an FG_FORMAT value for the custom bit shift; -2031 for a

@@ -1,5 +1,6 @@
 // Filling of the parameter catalogue at start-up: public names and ids in registration
 // order, register and direct design-parameter entries, descriptions and events.
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <set>
@@ -98,10 +99,14 @@ void FgPxWrapperImpl::registerParameters() {
         for (const auto& entry : t.catalogue) descriptions[entry.name] = entry.description;
     }
 
-    // 10. Events: one pass per process; the runtime's own names of kind 1, then the
-    //     pass's bindings of design events to public names.
+    // 10. Events, in registration passes: each pass numbers the runtime's own names of kind
+    //     1, then binds its rows of design events to public names. The tables say how many
+    //     passes there are (one past the highest pass of a row): the line-scan family binds
+    //     each port in a pass of its own, the area-scan family binds all rows in one pass.
     const int count = eventCount(hap);
-    for (int process = 0; process < processCount(); ++process) {
+    int passes = 1;
+    for (const auto& binding : t.eventBindings) passes = std::max(passes, binding.process + 1);
+    for (int pass = 0; pass < passes; ++pass) {
         for (int j = 0; j < count; ++j) {
             const EventDescriptor* d = bitrun_getEventDescriptor(hap, j);
             if (d != nullptr && d->kind == 1 && d->name != nullptr) {
@@ -110,7 +115,7 @@ void FgPxWrapperImpl::registerParameters() {
             }
         }
         for (const auto& binding : t.eventBindings) {
-            if (binding.process != process) continue;
+            if (binding.process != pass) continue;
             int found = -1;
             for (int j = 0; j < count && found < 0; ++j) {
                 const EventDescriptor* d = bitrun_getEventDescriptor(hap, j);

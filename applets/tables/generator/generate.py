@@ -117,25 +117,35 @@ def load(root, applet, family):
     counts = meta.get("counts", {})
     t = {"applet": applet, "family": family, "meta": meta, "meta_src": meta_src}
 
-    # shared dictionary of public parameters
-    src = Source(root, f"{fam}/parameters.csv")
+    # shared dictionary of public parameters; an applet's own parameters.csv replaces rows of
+    # the same name for that applet (same id, other form or help text)
     params, by_id = {}, {}
-    for line, r in src.csv(["name", "id", "form", "read_only", "get", "description"]):
-        name = r["name"]
-        pid = parse_int(src, line, r["id"], "id")
-        if name in params:
-            fail(src.path, line, f"duplicate name {name}")
-        if pid in by_id:
-            fail(src.path, line, f"duplicate id {pid} ({name} and {by_id[pid]})")
-        if r["form"] not in FORMS:
-            fail(src.path, line, f"unknown form '{r['form']}'")
-        if r["get"] not in GETS:
-            fail(src.path, line, f"unknown get action '{r['get']}'")
-        if r["read_only"] not in ("0", "1"):
-            fail(src.path, line, "read_only must be 0 or 1")
-        params[name] = dict(name=name, id=pid, form=r["form"], read_only=r["read_only"] == "1",
-                            get=r["get"], description=r["description"])
-        by_id[pid] = name
+    own = os.path.isfile(os.path.join(root, app, "parameters.csv"))
+    for folder in (fam, app) if own else (fam,):
+        src = Source(root, f"{folder}/parameters.csv")
+        seen = set()
+        for line, r in src.csv(["name", "id", "form", "read_only", "get", "description"]):
+            name = r["name"]
+            pid = parse_int(src, line, r["id"], "id")
+            if name in seen:
+                fail(src.path, line, f"duplicate name {name}")
+            seen.add(name)
+            if folder == app:
+                if name not in params:
+                    fail(src.path, line, f"{name} is not in {fam}/parameters.csv")
+                if params[name]["id"] != pid:
+                    fail(src.path, line, f"{name} has id {params[name]['id']} in {fam}/parameters.csv")
+            elif pid in by_id:
+                fail(src.path, line, f"duplicate id {pid} ({name} and {by_id[pid]})")
+            if r["form"] not in FORMS:
+                fail(src.path, line, f"unknown form '{r['form']}'")
+            if r["get"] not in GETS:
+                fail(src.path, line, f"unknown get action '{r['get']}'")
+            if r["read_only"] not in ("0", "1"):
+                fail(src.path, line, "read_only must be 0 or 1")
+            params[name] = dict(name=name, id=pid, form=r["form"], read_only=r["read_only"] == "1",
+                                get=r["get"], description=r["description"])
+            by_id[pid] = name
     t["params"] = params
 
     def known(src, line, name):
@@ -618,12 +628,20 @@ def emit_cpp(t, design, icon_png):
     out.append(f"        {info['portCount']}, {info['boardModel']}, {info['rgbCamera']}, {info['areaScan']}, "
                f"{info['cameraLinkMedium']}, {info['cameraLinkFull']}, {info['perPortNumber']},\n")
     out.append("        Blob{kIcon, sizeof kIcon}, Blob{kDesign, sizeof kDesign}},\n")
-    for span in ("kCatalogue", "kEvents", "kDispatch", "kDesignNames", "kStartValues", "kDefaults",
-                 "kConfigKeys", "kValueTables", "kDescriptions", "kSymbols", "kConstants"):
-        out.append(f"    {span},\n")
+    sizes = {"kCatalogue": t["catalogue"], "kEvents": t["events"], "kDispatch": t["dispatch"],
+             "kDesignNames": t["design_names"], "kStartValues": t["starts"], "kDefaults": t["defaults"],
+             "kConfigKeys": t["config_keys"], "kValueTables": t["table_order"],
+             "kDescriptions": t["descriptions"], "kSymbols": t["symbols"], "kConstants": t["constants"]}
+    for span, rows in sizes.items():
+        out.append(f"    {span if rows else '{}'},\n")
     out.append("};\n\n}  // namespace\n\n")
     out.append(f"const AppletTables& tables_{a}() {{ return kTables; }}\n\n}}  // namespace vexa::tables\n")
-    return "".join(out)
+    text = "".join(out)
+    # C++ has no arrays of no rows: an empty list is an empty span
+    for span, rows in sizes.items():
+        if not rows:
+            text = re.sub(r"constexpr [\w:* ]+ " + span + r"\[\] = \{\n\};\n\n?", "", text)
+    return text
 
 
 def emit_header(t):

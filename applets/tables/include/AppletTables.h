@@ -50,7 +50,9 @@ struct CatalogueEntry {
     const char* description;  // help text, the same for every process
 };
 
-// One event binding; the rows of pass 0 (process 0) come first, then those of pass 1.
+// One event binding of a design event to a public event name, in registration order. Each
+// registration pass numbers the runtime's own event names first, then binds its rows; there
+// are as many passes as one past the highest pass of a row (the rows of pass 0 come first).
 struct EventBinding {
     std::int32_t process;     // the registration pass that binds it
     const char* designEvent;  // "Device1_Process0_Overflow_Overflow"
