@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "AppletSession.h"
+#include "DesignText.h"
 
 using namespace coretest;
 namespace fs = std::filesystem;
@@ -60,21 +61,11 @@ protected:
 class ExternalDesign {
 public:
     explicit ExternalDesign(const std::vector<std::pair<std::string, std::string>>& inits) {
-        std::ifstream in(buildDir() + "/designs/" + kGray + ".hap");
-        std::stringstream text;
-        std::string line;
-        while (std::getline(in, line)) {
-            for (const auto& [name, init] : inits) {
-                const std::string key = "param " + name + " ";
-                const auto at = line.find(" init=");
-                if (line.rfind(key, 0) == 0 && at != std::string::npos)
-                    line = line.substr(0, at) + " init=" + init + line.substr(line.find(' ', at + 6));
-            }
-            text << line << "\n";
-        }
+        DesignText design(kGray);
+        for (const auto& [name, init] : inits) design.init(name, init);
         work_ = fs::path(::testing::TempDir()) / ("access2_external_hap_" + std::to_string(getpid()));
         fs::create_directories(work_);
-        std::ofstream(work_ / (std::string(kGray) + ".hap")) << text.str();
+        std::ofstream(work_ / (std::string(kGray) + ".hap")) << design.text();
         previous_ = fs::current_path();
         fs::current_path(work_);
         setenv("__VEXA_FORCE_EXTERNAL_HAP", "1", 1);
