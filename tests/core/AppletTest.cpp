@@ -60,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(CoreDualLine, EveryApplet,
                                            AppletCount{"grab_dual_base_line_rgb", 173},
                                            AppletCount{"grab_dual_base_line_bayer_rg_gb", 171}),
                          [](const auto& info) { return std::string(info.param.applet); });
+INSTANTIATE_TEST_SUITE_P(CoreDualArea, EveryApplet,
+                         ::testing::Values(AppletCount{"grab_dual_base_area_bayer", 157},
+                                           AppletCount{"grab_dual_base_area_gray", 154},
+                                           AppletCount{"grab_dual_base_area_rgb", 156}),
+                         [](const auto& info) { return std::string(info.param.applet); });
 
 TEST_F(GrayApplet, BadHandlesTouchNothing) {
     void* empty = nullptr;

@@ -1,11 +1,82 @@
-// The Info export of the three dual line-scan applets, without any applet object.
+// The Info export of the dual line-scan and dual area-scan applets, without any applet
+// object (but for the board cells, which follow the last successful open).
+#include <algorithm>
 #include <cstring>
+#include <latch>
+#include <map>
+#include <thread>
+#include <vector>
 
 #include "AppletHarness.h"
 
 namespace {
 using coretest::AppletApi;
 using coretest::appletPath;
+
+using Symbols = std::vector<std::pair<std::string, int>>;
+
+// The symbolic names of the dual area-scan Bayer applet with their values.
+Symbols areaBayerSymbols() {
+    Symbols s = {{"FG_NO", 0}, {"FG_YES", 1}, {"FG_OFF", 0}, {"FG_ON", 1}, {"FG_INITIALIZE", 0},
+                 {"FG_POCL_CONNECTION_SENSE", 1}, {"FG_POCL_CAMERA_DETECTED", 2},
+                 {"FG_POCL_CAMERA_CLOCK_DETECTED", 3}, {"FG_CL_CAMERA_DETECTED", 4},
+                 {"FG_CL_CAMERA_CLOCK_DETECTED", 5}, {"FG_POCL_WAIT_FOR_CONNECTION", 6},
+                 {"FG_CL_WAIT_FOR_CONNECTION", 7}, {"FG_POCL_DISABLED", 8},
+                 {"FG_CL_SINGLETAP_8_BIT", 8}, {"FG_CL_SINGLETAP_10_BIT", 10}, {"FG_CL_SINGLETAP_12_BIT", 12},
+                 {"FG_CL_SINGLETAP_14_BIT", 14}, {"FG_CL_SINGLETAP_16_BIT", 16}, {"FG_CL_DUALTAP_8_BIT", 108},
+                 {"FG_CL_DUALTAP_10_BIT", 110}, {"FG_CL_DUALTAP_12_BIT", 112}, {"FG_CL_TRIPLETAP_8_BIT", 120},
+                 {"FG_APPLY", 1}, {"FG_ENDOFLINE", 0}, {"FG_ENDOFFRAME", 1},
+                 {"FG_GEOMETRY_1X_1Y", 17826064}, {"FG_GEOMETRY_1X_2Y", 17826320}, {"FG_GEOMETRY_1X_2YE", 17826321},
+                 {"FG_GEOMETRY_1X2_1Y", 18874640}, {"FG_GEOMETRY_1X2_2YE", 18874897},
+                 {"FG_GEOMETRY_1X3_1Y", 19923216}, {"FG_GEOMETRY_1X4_1Y", 20971792}, {"FG_GEOMETRY_2X_1Y", 34603280},
+                 {"FG_GEOMETRY_2XE_1Y", 34668816}, {"FG_GEOMETRY_2XM_1Y", 34734352}, {"FG_GEOMETRY_2X_2Y", 34603536},
+                 {"FG_GEOMETRY_2X_2YE", 34603537}, {"FG_GEOMETRY_2XE_2Y", 34669072},
+                 {"FG_GEOMETRY_2XE_2YE", 34669073}, {"FG_GEOMETRY_2XM_2Y", 34734608},
+                 {"FG_GEOMETRY_2XM_2YE", 34734609}, {"FG_GEOMETRY_2X2_1Y", 35651856},
+                 {"FG_GEOMETRY_2X2E_1Y", 35717392}, {"FG_GEOMETRY_2X2M_1Y", 35782928}, {"FG_GEOMETRY_4X_1Y", 68157712},
+                 {"FG_VANTAGEPOINT_TOP_LEFT", 0}, {"FG_VANTAGEPOINT_TOP_RIGHT", 1},
+                 {"FG_VANTAGEPOINT_BOTTOM_LEFT", 2}, {"FG_VANTAGEPOINT_BOTTOM_RIGHT", 3}, {"FG_COL24", 2},
+                 {"FG_CAMPORT", 0}, {"FG_CAMERASIMULATOR", 1}, {"FG_HORIZONTAL", 1}, {"FG_VERTICAL", 2},
+                 {"FG_DIAGONAL", 3}, {"FG_PIXEL_FREQUENCY", 0}, {"FG_LINERATE", 1}, {"FG_FRAMERATE", 2},
+                 {"SIMULATION_FREE_RUN", 0}, {"RISING_EDGE_TRIGGERS_LINE", 8}, {"RISING_EDGE_TRIGGERS_FRAME", 9},
+                 {"LUT_TYPE_CUSTOM", 0}, {"LUT_TYPE_PROCESSING", 3}, {"LUT_IMPLEMENTATION_FULL_LUT", 0},
+                 {"LUT_IMPLEMENTATION_KNEELUT", 1}, {"GreenFollowedByBlue", 0}, {"BlueFollowedByGreen", 1},
+                 {"RedFollowedByGreen", 2}, {"GreenFollowedByRed", 3}, {"ATM_GENERATOR", 1}, {"ATM_EXTERNAL", 2},
+                 {"ATM_SYNCHRONIZED", 3}, {"ATM_SOFTWARE", 4}, {"TS_ACTIVE", 0}, {"TS_ASYNC_STOP", 1},
+                 {"TS_SYNC_STOP", 2}, {"HIGH_ACTIVE", 0}, {"LOW_ACTIVE", 1}, {"IS_NOT_BUSY", 0}, {"IS_BUSY", 1},
+                 {"GND", 4}, {"VCC", 5}};
+    // Runs of names ending in a digit n, valued first + n.
+    const struct { const char* stem; int count, first; } runs[] = {
+        {"TRGINSRC_GPI_", 8, 0},         {"TRGINSRC_FRONT_GPI_", 4, 16}, {"PULSEGEN", 4, 0},
+        {"NOT_PULSEGEN", 4, 6},          {"BYPASS_GPI_", 8, 10},         {"NOT_BYPASS_GPI_", 8, 20},
+        {"BYPASS_FRONT_GPI_", 4, 30},    {"NOT_BYPASS_FRONT_GPI_", 4, 40}, {"CAM_A_PULSEGEN", 4, 50},
+        {"CAM_B_PULSEGEN", 4, 54},       {"CAM_A_NOT_PULSEGEN", 4, 60},  {"CAM_B_NOT_PULSEGEN", 4, 64},
+    };
+    for (const auto& run : runs)
+        for (int n = 0; n < run.count; ++n) s.push_back({run.stem + std::to_string(n), run.first + n});
+    return s;
+}
+
+// The Bayer applet's names less `dropped`, plus `added`; a dropped name answers -2070.
+Symbols areaSymbols(const std::vector<std::string>& dropped, const Symbols& added) {
+    Symbols s;
+    for (auto& [name, value] : areaBayerSymbols()) {
+        const bool drop = std::find(dropped.begin(), dropped.end(), name) != dropped.end();
+        s.push_back({name, drop ? -2070 : value});
+    }
+    s.insert(s.end(), added.begin(), added.end());
+    return s;
+}
+
+// Names every dual line-scan applet knows, and the applet's own.
+Symbols lineSymbols(const Symbols& own) {
+    Symbols s = {{"FG_OTHER", -1}, {"TRGINSOFTWARE", -1}, {"ASYNC_TRIGGER", 2}, {"CC_NOT_FRONT_GPI_3", 1110}};
+    s.insert(s.end(), own.begin(), own.end());
+    return s;
+}
+
+const std::vector<std::string> kBayerOrders = {"GreenFollowedByBlue", "BlueFollowedByGreen", "RedFollowedByGreen",
+                                               "GreenFollowedByRed"};
 
 struct AppletAnswers {
     const char* applet;
@@ -17,6 +88,9 @@ struct AppletAnswers {
     const char* version;
     const char* build;
     int perPort;
+    const char* category;
+    int areaScan;
+    Symbols symbols;  // names with their answers, -2070 for a name the applet does not know
 };
 
 void PrintTo(const AppletAnswers& answers, std::ostream* out) { *out << answers.applet; }
@@ -27,17 +101,58 @@ const AppletAnswers kApplets[] = {
      "Advanced CaptureSuites with 12Bit image processing and lookup table for two Camera Link "
      "BASE configuration monochrome line scan cameras.",
      "class=standard,family=acquisition,type=dual,sensortype=line,color=gray,interface=cl-base",
-     "2.1.1.5", "2.1.1.5.20180718.115538", 9},
+     "2.1.1.5", "2.1.1.5.20180718.115538", 9, "CaptureSuites:Line", 0,
+     lineSymbols({{"FG_GEOMETRY_2XE", 0x2110000}, {"FG_CL_RGB", -2070}})},
     {"grab_dual_base_line_rgb", 1, "277319e5-350d-476c-8474-5ab343549b97",
      "86670ab9-c484-46f6-8697-77bb896c8841",
      "Advanced CaptureSuites with 8Bit image processing per component and lookup table for two "
      "Camera Link BASE configuration RGB line scan cameras.",
      "class=standard,family=acquisition,type=dual,sensortype=line,color=rgb,interface=cl-base",
-     "2.1.1.5", "2.1.1.5.20180718.115925", 8},
+     "2.1.1.5", "2.1.1.5.20180718.115925", 8, "CaptureSuites:Line", 0,
+     lineSymbols({{"FG_CL_RGB", 500}, {"FG_GRAY", -2070}})},
     {"grab_dual_base_line_bayer_rg_gb", 0, "48e01006-7056-4c23-b4bf-08b38a41e8f5",
      "1c1e8d18-6103-4f80-b0a5-ea4acaef4ec1", ".",
      "class=standard,family=acquisition,type=dual,sensortype=line,color=bayer,interface=cl-Base",
-     "2.1.0.4", "2.1.0.4.20180718.115318", 8},
+     "2.1.0.4", "2.1.0.4.20180718.115318", 8, "CaptureSuites:Line", 0,
+     lineSymbols({{"FG_COL24", 2}, {"FG_GEOMETRY_1X", -2070}, {"RedFollowedByGreen", -2070}})},
+};
+
+const AppletAnswers kAreaApplets[] = {
+    {"grab_dual_base_area_bayer", 0, "0237b3ab-81fc-4594-94f0-c979a347f796",
+     "a385468b-46eb-43cd-820b-a998aa200628",
+     "Advanced CaptureSuites with 8 Bit image processing, high quality extended Bayer (HQe) demosaicing, "
+     "white balancing and lookup table for two Camera Link BASE configuration grayscale area scan cameras "
+     "with Bayer CFA and high resolution sensor.",
+     "class=standard,family=acquisition,type=dual,sensortype=area,color=bayer,interface=cl-base",
+     "2.1.1.4", "2.1.1.4.20180718.114133", 10, "CaptureSuites:Area", 1, areaSymbols({}, {})},
+    {"grab_dual_base_area_gray", 0, "297f3e3b-4e5c-4d27-955d-ea67938b32e0",
+     "a0b72760-81de-4e9e-88d2-7b183bc266cf",
+     "Advanced CaptureSuites with 16Bit image processing and lookup table for two Camera Link BASE "
+     "configuration monochrome area scan cameras and high resolution sensor.",
+     "class=standard,family=acquisition,type=dual,sensortype=area,color=gray,interface=cl-base",
+     "2.1.1.6", "2.1.1.6.20180718.114538", 9, "CaptureSuites:Area", 1,
+     areaSymbols([] {
+         auto dropped = kBayerOrders;
+         dropped.push_back("FG_COL24");
+         return dropped;
+     }(),
+                 {{"FG_GRAY", 3}, {"FG_GRAY10", 21}, {"FG_GRAY12", 22}, {"FG_GRAY16", 1}, {"FG_LEFT_ALIGNED", 1},
+                  {"FG_RIGHT_ALIGNED", 0}, {"FG_CUSTOM_BIT_SHIFT_MODE", 2}})},
+    {"grab_dual_base_area_rgb", 1, "bf12f1ac-479d-44b5-a831-13cacefdb68d",
+     "ac7d200f-591f-461e-9405-e6abceb31220",
+     "Advanced CaptureSuites with 8Bit image processing per component and lookup table for two Camera "
+     "Link BASE configuration RGB area scan cameras and high resolution sensor.",
+     "class=standard,family=acquisition,type=dual,sensortype=area,color=rgb,interface=cl-base",
+     "2.1.1.8", "2.1.1.8.20180718.114932", 8, "CaptureSuites:Area", 1,
+     areaSymbols([] {
+         auto dropped = kBayerOrders;
+         for (const char* n : {"FG_CL_SINGLETAP_8_BIT", "FG_CL_SINGLETAP_10_BIT", "FG_CL_SINGLETAP_12_BIT",
+                               "FG_CL_SINGLETAP_14_BIT", "FG_CL_SINGLETAP_16_BIT", "FG_CL_DUALTAP_8_BIT",
+                               "FG_CL_DUALTAP_10_BIT", "FG_CL_DUALTAP_12_BIT", "FG_CL_TRIPLETAP_8_BIT"})
+             dropped.push_back(n);
+         return dropped;
+     }(),
+                 {{"FG_CL_RGB", 500}})},
 };
 
 class InfoOfApplet : public ::testing::TestWithParam<AppletAnswers> {
@@ -59,7 +174,8 @@ TEST_P(InfoOfApplet, PlainAnswers) {
     const struct { int query; int result; } cases[] = {
         {0x0350, a.rgb}, {0x0410, 0}, {0x0415, 1}, {0x0700, 2}, {0x0750, 2}, {0x0760, 2},
         {0x0800, 0x00020001}, {0x0870, 0}, {0x0880, 30017}, {0x0890, 0}, {0x0A00, 0},
-        {0x0B00, 0}, {0x0C00, 0}, {0x0D00, 0}, {0x1200, 2}, {0, -2130}, {0x0416, -2130},
+        {0x0B00, a.areaScan}, {0x0C00, 0}, {0x0D00, 0}, {0x1200, 2}, {0, -2130}, {0x0416, -2130},
+        {0x1080, -2130}, {0x1270, -2130},
     };
     for (const auto& c : cases) {
         int32_t value = 77;
@@ -73,7 +189,7 @@ TEST_P(InfoOfApplet, Texts) {
     EXPECT_EQ(text(0x0413), a.id);
     EXPECT_EQ(text(0x0414), a.multiDataId);
     EXPECT_EQ(text(0x1000), a.description);
-    EXPECT_EQ(text(0x1010), "CaptureSuites:Line");
+    EXPECT_EQ(text(0x1010), a.category);
     EXPECT_EQ(text(0x1020), a.classString);
     EXPECT_EQ(text(0x1050), a.applet);
     EXPECT_EQ(text(0x1060), a.version);
@@ -98,6 +214,24 @@ TEST_P(InfoOfApplet, BlocksAndCells) {
         EXPECT_EQ(api.Info(query, 0, 0, &value, nullptr), 0);
         EXPECT_EQ(value, 0) << std::hex << query;  // no board opened yet
     }
+    address = nullptr;
+    EXPECT_EQ(api.Info(0x0412, 0, 0, nullptr, &address), 0);  // the address alone
+    EXPECT_NE(address, nullptr);
+}
+
+// The board and design handles of the last successful open stay after the grabber is freed.
+TEST_P(InfoOfApplet, BoardCellsFollowTheLastOpen) {
+    if (coretest::hostLoaded()) GTEST_SKIP() << "needs a process of its own";
+    ASSERT_NE(coretest::preloadHost(), nullptr);
+    {
+        coretest::Grabber g(api, 1, 3);
+        ASSERT_TRUE(g.open());
+    }
+    int32_t board = 0, design = 0;
+    EXPECT_EQ(api.Info(0x1030, 0, 0, &board, nullptr), 0);
+    EXPECT_EQ(api.Info(0x1040, 0, 0, &design, nullptr), 0);
+    EXPECT_EQ(board, 3);
+    EXPECT_GE(design, 1);
 }
 
 TEST_P(InfoOfApplet, PerPortQueries) {
@@ -115,31 +249,42 @@ TEST_P(InfoOfApplet, PerPortQueries) {
 }
 
 TEST_P(InfoOfApplet, SymbolsAreExactNames) {
-    EXPECT_EQ(symbol("FG_OTHER"), -1);
-    EXPECT_EQ(symbol("TRGINSOFTWARE"), -1);
-    EXPECT_EQ(symbol("ASYNC_TRIGGER"), 2);
-    EXPECT_EQ(symbol("CC_NOT_FRONT_GPI_3"), 1110);
+    for (const auto& [name, value] : GetParam().symbols) EXPECT_EQ(symbol(name.c_str()), value) << name;
     EXPECT_EQ(symbol("fg_yes"), -2070);
+    EXPECT_EQ(symbol("FG_YES "), -2070);
     EXPECT_EQ(api.Info(0x1100, 0, 0, nullptr, nullptr), -2070);
+}
+
+INSTANTIATE_TEST_SUITE_P(DualArea, InfoOfApplet, ::testing::ValuesIn(kAreaApplets),
+                         [](const auto& info) { return std::string(info.param.applet); });
+
+// First lookups from several threads at once all see the complete map.
+TEST_P(InfoOfApplet, SymbolMapBuiltOnceUnderConcurrentFirstQueries) {
+    const Symbols& expected = GetParam().symbols;
+    constexpr int kThreads = 8;
+    std::vector<std::vector<int>> answers(kThreads);
+    std::latch go(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            go.arrive_and_wait();
+            // each thread starts at another name, so that every name may be the first lookup
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                const auto& name = expected[(i + static_cast<std::size_t>(t) * 7) % expected.size()].first;
+                answers[static_cast<std::size_t>(t)].push_back(symbol(name.c_str()));
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const auto& [name, value] = expected[(i + static_cast<std::size_t>(t) * 7) % expected.size()];
+            EXPECT_EQ(answers[static_cast<std::size_t>(t)][i], value) << name << " in thread " << t;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DualLine, InfoOfApplet, ::testing::ValuesIn(kApplets),
                          [](const auto& info) { return std::string(info.param.applet); });
-
-TEST(InfoSymbols, DifferPerApplet) {
-    AppletApi gray{appletPath("grab_dual_base_line_gray")};
-    AppletApi rgb{appletPath("grab_dual_base_line_rgb")};
-    AppletApi bayer{appletPath("grab_dual_base_line_bayer_rg_gb")};
-    auto symbol = [](AppletApi& api, const char* name) {
-        return api.Info(0x1100, 0, 0, const_cast<char*>(name), nullptr);
-    };
-    EXPECT_EQ(symbol(gray, "FG_GEOMETRY_2XE"), 0x2110000);
-    EXPECT_EQ(symbol(gray, "FG_CL_RGB"), -2070);
-    EXPECT_EQ(symbol(rgb, "FG_CL_RGB"), 500);
-    EXPECT_EQ(symbol(rgb, "FG_GRAY"), -2070);
-    EXPECT_EQ(symbol(bayer, "FG_COL24"), 2);
-    EXPECT_EQ(symbol(bayer, "FG_GEOMETRY_1X"), -2070);
-    EXPECT_EQ(symbol(bayer, "RedFollowedByGreen"), -2070);
-}
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "DualAreaTables.h"
 #include "DualLineTables.h"
 
 using namespace vexa::tables;
@@ -17,6 +18,8 @@ struct Expected {
     const AppletTables& (*tables)();
     size_t catalogue, dispatch, designNames, defaults, configKeys, configRead;
     size_t topCategories, subCategories, described, symbols;
+    Family family = Family::DualLine;
+    size_t readOnly = 55, configStored = 12, eventBindings = 62;
 };
 
 const Expected kApplets[] = {
@@ -24,6 +27,14 @@ const Expected kApplets[] = {
     {"grab_dual_base_line_rgb", tables_grab_dual_base_line_rgb, 173, 174, 232, 94, 121, 106, 17, 14, 166, 143},
     {"grab_dual_base_line_bayer_rg_gb", tables_grab_dual_base_line_bayer_rg_gb, 171, 172, 214, 92, 119, 104, 17,
      14, 164, 137},
+    // The dual area-scan applets have no defaults, configuration keys or description rows yet;
+    // their 64 event rows are bound in one registration pass.
+    {"grab_dual_base_area_bayer", tables_grab_dual_base_area_bayer, 157, 158, 291, 0, 0, 0, 0, 0, 0, 142,
+     Family::DualArea, 56, 0, 64},
+    {"grab_dual_base_area_gray", tables_grab_dual_base_area_gray, 154, 155, 285, 0, 0, 0, 0, 0, 0, 144,
+     Family::DualArea, 56, 0, 64},
+    {"grab_dual_base_area_rgb", tables_grab_dual_base_area_rgb, 156, 157, 261, 0, 0, 0, 0, 0, 0, 130,
+     Family::DualArea, 56, 0, 64},
 };
 
 class TablesCounts : public ::testing::TestWithParam<Expected> {};
@@ -32,7 +43,7 @@ TEST_P(TablesCounts, EveryStatedCountHolds) {
     const Expected& e = GetParam();
     const AppletTables& t = e.tables();
     EXPECT_STREQ(t.info.appletName, e.applet);
-    EXPECT_EQ(t.family, Family::DualLine);
+    EXPECT_EQ(t.family, e.family);
     EXPECT_EQ(t.catalogue.size(), e.catalogue);
     EXPECT_EQ(t.dispatch.size(), e.dispatch);
     EXPECT_EQ(t.designParameterNames.size(), e.designNames);
@@ -46,7 +57,7 @@ TEST_P(TablesCounts, EveryStatedCountHolds) {
         host += r.get == GetAction::Host;
         texts += r.get == GetAction::TextGetter || r.get == GetAction::Description;
     }
-    EXPECT_EQ(readOnly, 55u);
+    EXPECT_EQ(readOnly, e.readOnly);
     EXPECT_EQ(host, 6u);
     EXPECT_EQ(texts, 9u);
 
@@ -56,7 +67,7 @@ TEST_P(TablesCounts, EveryStatedCountHolds) {
         stored += k.read == ConfigRead::Stored;
     }
     EXPECT_EQ(read, e.configRead);
-    EXPECT_EQ(stored, 12u);
+    EXPECT_EQ(stored, e.configStored);
 
     size_t top = 0, sub = 0, described = 0;
     for (const auto& d : t.descriptions) {
@@ -72,8 +83,9 @@ TEST_P(TablesCounts, EveryStatedCountHolds) {
     EXPECT_EQ(sub, e.subCategories);
     EXPECT_EQ(described, e.described);
 
-    // 31 bindings per registration pass, one pass per port
-    EXPECT_EQ(t.eventBindings.size(), 62u);
+    // line scan: 31 bindings per registration pass, one pass per port; area scan: 32 rows
+    // per camera port in one pass
+    EXPECT_EQ(t.eventBindings.size(), e.eventBindings);
 }
 
 TEST_P(TablesCounts, RowsReferToEachOther) {
@@ -115,7 +127,7 @@ TEST_P(TablesCounts, RowsReferToEachOther) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DualLine, TablesCounts, ::testing::ValuesIn(kApplets),
+INSTANTIATE_TEST_SUITE_P(DualFamilies, TablesCounts, ::testing::ValuesIn(kApplets),
                          [](const auto& info) { return std::string(info.param.applet); });
 
 TEST(TablesCounts, GrayHasTwentyEightAllowedValueTables) {

@@ -1,0 +1,163 @@
+// The design-metadata reader inside the test process, on the tables of the gray and Bayer
+// dual area-scan applets and designs edited for each case: the output formats, the maximal
+// output bits, the debug points and the start values it leaves in the applet's state.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AccessLayer.h"
+#include "DesignText.h"
+#include "DualAreaTables.h"
+#include "FgPxWrapperImpl.h"
+#include "ImageAccess.h"
+#include "StartUp.h"
+#include "vexa/sim_control.h"
+
+using namespace vexa::access;
+
+namespace {
+
+const std::string P0 = "Device1_Process0_";
+const std::string P1 = "Device1_Process1_";
+using Inits = std::vector<std::pair<std::string, std::string>>;
+
+class MetadataReader : public ::testing::Test {
+protected:
+    void TearDown() override {
+        object.reset();
+        simrun_useDesign(nullptr);
+        simhost_reset();
+    }
+    // Starts an applet object of `applet` on its design with some texts replaced.
+    AccessState& start(const char* appletName, const vexa::tables::AppletTables& tables,
+                       const vexa::tables::AccessRows& rows, const Inits& inits) {
+        setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
+        coretest::DesignText design(appletName);
+        for (const auto& [name, init] : inits) design.init(name, init);
+        EXPECT_EQ(simrun_useDesign(design.text().c_str()), 0);
+        static vexa::core::ParameterHandlers handlers;  // the reader calls none
+        vexa::core::FamilySteps steps;
+        steps.makeState = &makeAccessState;
+        steps.retrievePxParameterIds = &retrievePxParameterIds;
+        steps.readDesignMetadata = &readDesignMetadata;
+        registerAccessLayer(handlers, rows);
+        definition = std::make_unique<vexa::core::AppletDefinition>(vexa::core::AppletDefinition{tables, handlers, steps});
+        int error = 1;
+        object.reset(vexa::core::startApplet(*definition, 0, &error, 1));
+        EXPECT_EQ(error, 0);
+        applet = dynamic_cast<FgPxWrapperImpl*>(object.get());
+        if (applet == nullptr) throw std::runtime_error("no applet object");
+        return accessState(*applet);
+    }
+    AccessState& gray(const Inits& inits = {}) {
+        return start("grab_dual_base_area_gray", vexa::tables::tables_grab_dual_base_area_gray(),
+                     vexa::tables::accessRows_grab_dual_base_area_gray(), inits);
+    }
+    int designId(const std::string& name) { return applet->getPxParameterIdByName(name.c_str()); }
+
+    std::unique_ptr<vexa::core::AppletDefinition> definition;
+    std::unique_ptr<FgPxWrapper> object;
+    FgPxWrapperImpl* applet = nullptr;
+};
+
+struct Format {
+    std::int32_t format, bits;
+    bool select;
+    bool operator==(const Format&) const = default;
+};
+
+std::vector<Format> formatsOf(const OutputFormatTable& table) {
+    std::vector<Format> out;
+    for (std::int32_t j = 0; j < table.count; ++j) {
+        const auto& e = table.entries[static_cast<std::size_t>(j)];
+        out.push_back({e.format, e.bits, e.hasSelect});
+    }
+    return out;
+}
+
+TEST_F(MetadataReader, OutputFormatsOfTheGrayDesign) {
+    AccessState& state = gray();
+    for (int port : {0, 1}) {
+        SCOPED_TRACE(port);
+        const auto& table = state.outputFormats[static_cast<std::size_t>(port)];
+        EXPECT_EQ(formatsOf(table), (std::vector<Format>{{3, 8, true}, {21, 10, true}, {22, 12, true}, {1, 16, false}}));
+        EXPECT_EQ(state.maxOutputBits[static_cast<std::size_t>(port)], 16);
+        const std::string p = port == 0 ? P0 : P1;
+        EXPECT_EQ(table.entries[0].selectRegister, designId(p + "OutputFormat_Convert0_VirtualTrash_EnableTrash_Value"));
+        EXPECT_GE(table.entries[0].selectRegister, 1);
+        EXPECT_EQ(table.entries[3].selectRegister, 0);
+        EXPECT_EQ(state.debugPoints[static_cast<std::size_t>(port)].count, 2);
+    }
+}
+
+TEST_F(MetadataReader, EditedFormatTexts) {
+    AccessState& state = gray({{P0 + "OutputFormat_FG_FORMAT_Input0", "FG_GRAY12"},
+                               {P0 + "OutputFormat_FG_FORMAT_InputFlag1", "\"\""},
+                               {P0 + "OutputFormat_FG_FORMAT_InputFlag2", "0"},
+                               {P0 + "OutputFormat_FG_FORMAT_InputFlag3", "1"},
+                               {P0 + "OutputFormat_FG_FORMAT_MaxBits", "12"},
+                               {P1 + "OutputFormat_FG_FORMAT_NoOfInputs", "1"}});
+    const auto& port0 = state.outputFormats[0];
+    EXPECT_EQ(formatsOf(port0), (std::vector<Format>{{22, 12, true}, {21, 10, false}, {22, 12, false}, {1, 16, true}}));
+    EXPECT_EQ(port0.entries[1].selectRegister, 0);
+    EXPECT_EQ(port0.entries[2].selectRegister, 0);
+    // the flag asks for the select register by name; this design has none for input 3
+    EXPECT_EQ(port0.entries[3].selectRegister, 0);
+    EXPECT_EQ(state.maxOutputBits[0], 12);
+    EXPECT_EQ(formatsOf(state.outputFormats[1]), (std::vector<Format>{{3, 8, true}}));
+    EXPECT_EQ(state.maxOutputBits[1], 16);
+}
+
+// A failed read ends the reading; what it did not reach keeps its start value.
+TEST_F(MetadataReader, ReadingStopsAtTheFirstBadText) {
+    struct Case {
+        const char* name;
+        const char* init;
+        std::int32_t debugPoints[2];
+        std::int32_t formats[2];
+    };
+    const Case cases[] = {
+        {"Device1_Process0_Debug_Entries", "0", {0, 2}, {4, 4}},
+        {"Device1_Process0_Debug_Type1", "Monitor", {1, 0}, {0, 0}},
+        {"Device1_Process0_OutputFormat_FG_FORMAT_MaxBits", "x6", {2, 0}, {0, 0}},
+        {"Device1_Process0_OutputFormat_FG_FORMAT_Input2", "FG_GRAY13", {2, 0}, {2, 0}},
+        {"Device1_Process1_OutputFormat_FG_FORMAT_NoOfInputs", "17", {2, 2}, {4, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << "=" << c.init);
+        AccessState& state = gray({{c.name, c.init}});
+        for (std::size_t port : {0u, 1u}) {
+            EXPECT_EQ(state.debugPoints[port].count, c.debugPoints[port]) << port;
+            EXPECT_EQ(state.outputFormats[port].count, c.formats[port]) << port;
+            EXPECT_EQ(state.simulator[port].width, 1024u);
+            EXPECT_EQ(state.simulator[port].height, 1024u);
+            EXPECT_EQ(state.simulator[port].lineGap, 0u);
+            EXPECT_EQ(state.simulator[port].frameGap, 0u);
+            EXPECT_EQ(state.simulator[port].clock, 499999999.99999994);
+            EXPECT_EQ(state.simulator[port].frameRate, 10.0);
+        }
+        EXPECT_EQ(state.shared(200388), 6);
+        EXPECT_EQ(state.shared(200393), 64);
+        object.reset();
+    }
+}
+
+// The Bayer applet starts both ports on pattern 2, whether the reading gets there or not.
+TEST_F(MetadataReader, BayerPatternStart) {
+    for (const char* count : {"2", "?"}) {
+        SCOPED_TRACE(count);
+        AccessState& state = start("grab_dual_base_area_bayer", vexa::tables::tables_grab_dual_base_area_bayer(),
+                                   vexa::tables::accessRows_grab_dual_base_area_bayer(),
+                                   {{P0 + "Debug_Entries", count}});
+        EXPECT_EQ(state.bayerPattern[0], 2);
+        EXPECT_EQ(state.bayerPattern[1], 2);
+        EXPECT_EQ(state.outputFormats[0].count, 0);
+        object.reset();
+    }
+}
+
+}  // namespace
