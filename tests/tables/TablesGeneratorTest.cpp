@@ -112,6 +112,10 @@ TEST_F(TablesGenerator, BadTablesStopTheRunNamingFileAndRow) {
          "applets/mini_applet/value_tables.csv:3: duplicate value 1 in table 'On/Off'"},
         {"applets/mini_applet/config_keys.csv", "FG_LINEPERIODE,double", "FG_LINEPERIODE,int32",
          "applets/mini_applet/config_keys.csv:4: key form int32 differs from the parameter's form double"},
+        {"applets/mini_applet/parameters.csv", "FG_SYNC_SOURCE,200384", "FG_SYNC_SOURCE,200385",
+         "applets/mini_applet/parameters.csv:2: FG_SYNC_SOURCE has id 200384 in families/single_line/parameters.csv"},
+        {"applets/mini_applet/parameters.csv", "FG_SYNC_SOURCE,", "FG_SYNC_TARGET,",
+         "applets/mini_applet/parameters.csv:2: FG_SYNC_TARGET is not in families/single_line/parameters.csv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
