@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Design.h"
+#include "DualAreaTables.h"
 #include "DualLineTables.h"
 
 using namespace vexa::tables;
@@ -195,6 +196,49 @@ TEST(TablesContent, DesignTypesFollowTheWrites) {
     const auto* red = rgbDesign.findParam("Device1_Process0_LookupTable_R_LUTcontent");
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(red->count, 256u);
+}
+
+// The allowed-value tables of the dual area-scan applets keep their rows in table order,
+// which is not the order of the values.
+TEST(TablesContent, AreaValueTablesKeepTheirOrder) {
+    struct Case {
+        const AppletTables& (*tables)();
+        const char* table;
+        std::size_t rows;
+        std::size_t row;  // one row of the table
+        const char* display;
+        int value;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {tables_grab_dual_base_area_bayer, "Bayer orders", 4, 0, "Green Followed By Red", 3, "GreenFollowedByRed"},
+        {tables_grab_dual_base_area_bayer, "PoCL states", 9, 2, "PoCL wait for Connection", 6,
+         "FG_POCL_WAIT_FOR_CONNECTION"},
+        {tables_grab_dual_base_area_bayer, "Area trigger modes, port 0", 3, 2, "Software", 4, "ATM_SOFTWARE"},
+        {tables_grab_dual_base_area_bayer, "Area trigger modes, port 1", 4, 3, "Synchronized", 3, "ATM_SYNCHRONIZED"},
+        {tables_grab_dual_base_area_bayer, "Trigger output sources", 50, 0, "Vcc", 5, "VCC"},
+        {tables_grab_dual_base_area_bayer, "Trigger output sources", 50, 33, "Not Bypass GPI 7 (not available on Tessaline)",
+         27, "NOT_BYPASS_GPI_7"},
+        {tables_grab_dual_base_area_bayer, "Trigger output sources", 50, 49, "Not Pulse Generator 3", 9, "NOT_PULSEGEN3"},
+        {tables_grab_dual_base_area_bayer, "Tap geometries", 20, 17, "2X2E-1Y", 35717392, "FG_GEOMETRY_2X2E_1Y"},
+        {tables_grab_dual_base_area_gray, "Gray formats", 4, 3, "Gray 16bit", 1, "FG_GRAY16"},
+        {tables_grab_dual_base_area_gray, "Bit alignments", 3, 2, "Custom Bit Shift", 2, "FG_CUSTOM_BIT_SHIFT_MODE"},
+        {tables_grab_dual_base_area_rgb, "Camera Link formats (RGB)", 1, 0, "1x24bit RGB (Parallel 8bit)", 500,
+         "FG_CL_RGB"},
+        {tables_grab_dual_base_area_rgb, "Colour format", 1, 0, "Color 24bit", 2, "FG_COL24"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tables().info.appletName << " " << c.table);
+        const ValueTable* table = c.tables().findValueTable(c.table);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->entries.size(), c.rows);
+        const ParameterValueEntry& e = table->entries[c.row];
+        EXPECT_STREQ(e.displayText, c.display);
+        EXPECT_EQ(e.value, c.value);
+        EXPECT_STREQ(e.symbolicName, c.symbol);
+    }
+    EXPECT_EQ(tables_grab_dual_base_area_gray().findValueTable("Bayer orders"), nullptr);
+    EXPECT_EQ(tables_grab_dual_base_area_rgb().findValueTable("Camera Link formats"), nullptr);
 }
 
 }  // namespace
