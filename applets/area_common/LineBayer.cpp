@@ -73,8 +73,6 @@ void lineBayerRegion(FgPxWrapperImpl& applet, const SetterRow& row, int port, co
 // FG_IMGTRIGGER_ASYNC_HEIGHT.
 void halvedImageTriggerMode(FgPxWrapperImpl& applet, const SetterRow& row, int port,
                             const SetValue& value) {
-    using vexa::access::kReadOnly;
-    using vexa::access::kReadWrite;
     const std::int32_t mode = value.int32;
     vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value, [&] {
         std::int32_t designMode = 0;
@@ -93,12 +91,7 @@ void halvedImageTriggerMode(FgPxWrapperImpl& applet, const SetterRow& row, int p
         writePortInt(applet, port, "Trigger_Trigger_MaxGatedHeight", mode == 6 ? 1 : 0);
         writeHalvedWindow(applet, port, mode);
     });
-    const bool external = mode != 0 && mode != 9;
-    for (const std::int32_t p : {id::kImageTriggerInSource, id::kImageTriggerInPolarity,
-                                 id::kImageTriggerGateDelay, id::kImageTriggerDebouncing})
-        vexa::access::requestAccessMode(applet, port, p, external ? kReadWrite : kReadOnly);
-    vexa::access::requestAccessMode(applet, port, id::kImageTriggerAsyncHeight,
-                                    mode == 8 ? kReadWrite : kReadOnly);
+    vexa::access::requestImageTriggerAccessModes(applet, port, mode);
 }
 
 // FG_IMGTRIGGER_ASYNC_HEIGHT: in mode 8 the window's y offset is in line pairs, as every

@@ -101,14 +101,18 @@ void imageTriggerMode(FgPxWrapperImpl& applet, const SetterRow& row, int port, c
                                 static_cast<std::int32_t>(shadowInt(applet, port, id::kHeight)),
                                 value.int32);
     });
-    const bool external = value.int32 != 0 && value.int32 != 9;
-    for (const std::int32_t p : {id::kImageTriggerInSource, id::kImageTriggerInPolarity,
-                                 id::kImageTriggerGateDelay, id::kImageTriggerDebouncing})
-        requestAccessMode(applet, port, p, external ? kReadWrite : kReadOnly);
-    requestAccessMode(applet, port, id::kImageTriggerAsyncHeight, value.int32 == 8 ? kReadWrite : kReadOnly);
+    requestImageTriggerAccessModes(applet, port, value.int32);
 }
 
 }  // namespace
+
+void requestImageTriggerAccessModes(FgPxWrapperImpl& applet, int port, std::int32_t mode) {
+    const bool external = mode != 0 && mode != 9;
+    for (const std::int32_t p : {id::kImageTriggerInSource, id::kImageTriggerInPolarity,
+                                 id::kImageTriggerGateDelay, id::kImageTriggerDebouncing})
+        requestAccessMode(applet, port, p, external ? kReadWrite : kReadOnly);
+    requestAccessMode(applet, port, id::kImageTriggerAsyncHeight, mode == 8 ? kReadWrite : kReadOnly);
+}
 
 void registerFileAndModeBodies() {
     registerSetterBody("filePath", &filePath);

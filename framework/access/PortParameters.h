@@ -105,6 +105,10 @@ void setImageTriggerAsyncHeight(FgPxWrapperImpl& applet, const vexa::tables::Set
                                 int port, const vexa::core::SetValue& value,
                                 std::int32_t windowYOffset);
 
+// Requests the access modes that image trigger mode `mode` gives: the four trigger input
+// parameters read-write except in modes 0 and 9, FG_IMGTRIGGER_ASYNC_HEIGHT only in mode 8.
+void requestImageTriggerAccessModes(FgPxWrapperImpl& applet, int port, std::int32_t mode);
+
 // Copies a text into a getter's out buffer, bounded by the scratch buffer of string gets.
 void copyTextOut(void* out, const char* text);
 
