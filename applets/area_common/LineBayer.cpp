@@ -21,11 +21,14 @@ std::int32_t shadow(FgPxWrapperImpl& applet, int port, std::int32_t parameter) {
     return static_cast<std::int32_t>(vexa::access::shadowInt(applet, port, parameter));
 }
 
+// Half of a height or y offset of the port (truncated): the window counts line pairs.
+std::int32_t half(FgPxWrapperImpl& applet, int port, std::int32_t parameter) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(shadow(applet, port, parameter)) / 2);
+}
+
 void writeHalvedWindow(FgPxWrapperImpl& applet, int port, std::int32_t mode) {
-    const auto half = [&](std::int32_t parameter) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(shadow(applet, port, parameter)) / 2);
-    };
-    vexa::access::writeImageTriggerWindow(applet, port, half(id::kYOffset), half(id::kHeight), mode);
+    vexa::access::writeImageTriggerWindow(applet, port, half(applet, port, id::kYOffset),
+                                          half(applet, port, id::kHeight), mode);
 }
 
 // The region of a port without sensor size, vantage point or sorter: FG_WIDTH and
@@ -65,19 +68,13 @@ void lineBayerRegion(FgPxWrapperImpl& applet, const SetterRow& row, int port, co
     });
 }
 
-// FG_IMGTRIGGERMODE: the access modes of the trigger input parameters first (they stay when
-// a write fails), then the camera's frame-valid handling, the trigger mode and the window.
+// FG_IMGTRIGGERMODE: the camera's frame-valid handling, the trigger mode and the window;
+// once they are written, the access modes of the trigger input parameters and of
+// FG_IMGTRIGGER_ASYNC_HEIGHT.
 void halvedImageTriggerMode(FgPxWrapperImpl& applet, const SetterRow& row, int port,
                             const SetValue& value) {
     const std::int32_t mode = value.int32;
     vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value, [&] {
-        const bool external = mode != 0 && mode != 9;
-        for (const std::int32_t p : {id::kImageTriggerInSource, id::kImageTriggerInPolarity,
-                                     id::kImageTriggerGateDelay, id::kImageTriggerDebouncing})
-            vexa::access::setAccessMode(applet, port, p,
-                                        external ? vexa::access::kReadWrite : vexa::access::kReadOnly);
-        vexa::access::setAccessMode(applet, port, id::kImageTriggerAsyncHeight,
-                                    mode == 8 ? vexa::access::kReadWrite : vexa::access::kReadOnly);
         std::int32_t designMode = 0;
         switch (mode) {
         case 0:
@@ -94,6 +91,14 @@ void halvedImageTriggerMode(FgPxWrapperImpl& applet, const SetterRow& row, int p
         writePortInt(applet, port, "Trigger_Trigger_MaxGatedHeight", mode == 6 ? 1 : 0);
         writeHalvedWindow(applet, port, mode);
     });
+    vexa::access::requestImageTriggerAccessModes(applet, port, mode);
+}
+
+// FG_IMGTRIGGER_ASYNC_HEIGHT: in mode 8 the window's y offset is in line pairs, as every
+// other write of the window.
+void halvedImageTriggerAsyncHeight(FgPxWrapperImpl& applet, const SetterRow& row, int port,
+                                   const SetValue& value) {
+    vexa::access::setImageTriggerAsyncHeight(applet, row, port, value, half(applet, port, id::kYOffset));
 }
 
 }  // namespace
@@ -102,6 +107,7 @@ namespace detail {
 void registerLineBayer() {
     vexa::access::registerSetterBody("lineBayerRegion", &lineBayerRegion);
     vexa::access::registerSetterBody("halvedImageTriggerMode", &halvedImageTriggerMode);
+    vexa::access::registerSetterBody("halvedImageTriggerAsyncHeight", &halvedImageTriggerAsyncHeight);
 }
 }  // namespace detail
 

@@ -11,6 +11,7 @@
 #include "FgPxWrapperImpl.h"
 #include "IdIndex.h"
 #include "Logging.h"
+#include "ParameterInfoTable.h"
 #include "PortParameters.h"
 
 namespace vexa::access {
@@ -21,6 +22,48 @@ using vexa::tables::CheckKind;
 using vexa::tables::Conversion;
 using vexa::tables::SetterRow;
 using vexa::tables::ValueForm;
+
+// The engine's frame of one setter call: the access-mode changes its body asked for. It is
+// the object's innermost frame while the call runs; a setter called from the body opens
+// its own above it.
+class SetterFrame {
+public:
+    explicit SetterFrame(AccessState& state) : state_(state), outer_(state.frame_) {
+        state.frame_ = this;
+    }
+    ~SetterFrame() { state_.frame_ = outer_; }
+    SetterFrame(const SetterFrame&) = delete;
+    SetterFrame& operator=(const SetterFrame&) = delete;
+
+    void request(int port, std::int32_t id, std::int32_t mode) { requests_.push_back({port, id, mode}); }
+
+    // Run once the call has succeeded: the only place that changes an access mode.
+    void applyAccessModes(FgPxWrapperImpl& applet) const {
+        for (const Request& r : requests_) {
+            const auto process = applet.parameterInfoByProcess.find(r.port);
+            if (process == applet.parameterInfoByProcess.end()) continue;
+            const auto node = process->second.find(r.id);
+            if (node != process->second.end() && node->second != nullptr)
+                ParameterInfoTable::setAccessMode(node->second, r.mode);
+        }
+    }
+
+private:
+    struct Request {
+        int port;
+        std::int32_t id;
+        std::int32_t mode;
+    };
+    AccessState& state_;
+    SetterFrame* const outer_;
+    std::vector<Request> requests_;
+};
+
+void requestAccessMode(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int32_t mode) {
+    SetterFrame* frame = accessState(applet).frame_;
+    if (frame == nullptr) throw error::kInternalFailure;  // only a setter body asks
+    frame->request(port, id, mode);
+}
 
 namespace {
 
@@ -160,20 +203,23 @@ void plainBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const Se
 }
 
 // The one setter of every row-driven id: finds the row, checks, runs the body, then the
-// updaters; a failure is rethrown or swallowed by the flag.
+// updaters, then applies the access modes the body asked for; a failure drops them and is
+// rethrown or swallowed by the flag.
 void rowSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value,
                bool throwOnError) {
     const Registry& reg = registry();
     try {
-        const AccessState& state = accessState(applet);
+        AccessState& state = accessState(applet);
         const std::uint32_t index = reg.setterIndex.find(id);
         if (index == IdIndex::kAbsent) throw error::kInvalidArgument;
         const SetterRow& row = state.rows.setters[index];
         checkValue(applet, row, value);
         const Registry::RowSetter& setter = reg.rowSetters[index];
         if (setter.body == nullptr) throw error::kNotSupported;  // a partner without a body
+        SetterFrame frame(state);
         setter.body(applet, row, port, value);
         for (const Updater u : setter.updaters) u(applet, port);
+        frame.applyAccessModes(applet);
     } catch (int) {
         if (throwOnError) throw;
     }

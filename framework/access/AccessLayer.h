@@ -1,7 +1,8 @@
 #pragma once
 // The parameter access layer: design-parameter id binding, the design-parameter accessors,
 // the setter engine over the generated setter rows (check, keep, store, write in order,
-// restore and rethrow or swallow, then the dependent-limit updaters), the getters of the
+// restore and rethrow or swallow, then the dependent-limit updaters and the access modes
+// the body asked for), the getters of the
 // getter rows, the conversion helpers, the multi-register writers and the output routing.
 //
 // A family instantiates it once per applet library: registerAccessLayer() fills the
@@ -24,6 +25,8 @@
 class FgPxWrapperImpl;
 
 namespace vexa::access {
+
+class SetterFrame;
 
 inline constexpr int kLutEntries = 4096;
 
@@ -102,12 +105,16 @@ public:
     double simulatorClockHz(const FgPxWrapperImpl& applet) const;
 
 private:
+    friend class SetterFrame;
+    friend void requestAccessMode(FgPxWrapperImpl&, int, std::int32_t, std::int32_t);
+
     struct SharedValue {
         std::int32_t id;
         std::int32_t value;
         std::int32_t start;
     };
     std::vector<SharedValue> shared_;  // ascending id
+    SetterFrame* frame_ = nullptr;  // the innermost setter call running, null outside one
 };
 
 // The applet's AccessState; -2090 when the family did not create one.
@@ -136,7 +143,8 @@ std::int32_t designIndex(FgPxWrapperImpl& applet, int process, const char* name)
 // --- setter and getter engine -----------------------------------------------------------
 
 // A setter body: runs after the row's check passed; keeps, stores, writes and restores its
-// own shadow values; throws its int code on failure.
+// own shadow values; throws its int code on failure. Access modes it changes through
+// requestAccessMode, never directly.
 using SetterBody = void (*)(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row,
                             int port, const vexa::core::SetValue& value);
 // A dependent-limit updater, run after a successful set of a row that names it.
@@ -161,6 +169,14 @@ std::unique_ptr<vexa::core::FamilyState> makeAccessState(FgPxWrapperImpl& applet
 // The shadow cell of a parameter of a port: its current value, or the requested member for
 // parameters whose getter answers something else.
 ShadowCell& shadowOf(FgPxWrapperImpl& applet, int port, std::int32_t id);
+
+// Asks for the access mode (1 read-only, 7 read-write) of parameter `id` in the port's
+// description. The engine applies a setter call's requests, in order, once the call has
+// succeeded (its body and updaters returned without a thrown code) and drops them when it
+// fails, so a description never shows a mode whose writes did not happen. A setter called
+// from a body (callSetter) has its own requests, applied when that call succeeds. A
+// parameter without a description node is passed over; outside a setter call -2090.
+void requestAccessMode(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int32_t mode);
 
 // Calls the registered setter of `id` for `port` with a 32-bit value.
 void callSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, std::int32_t value,

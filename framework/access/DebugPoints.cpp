@@ -116,8 +116,8 @@ void debugSource(FgPxWrapperImpl& applet, const SetterRow& row, int port, const 
     storeAndApply(shadowOf(applet, port, row.id), value, [&] {
         const DebugPointEntry& point = selectedPoint(applet, port);
         if (point.type != kDebugInject && point.type != kDebugInjectMonitor) throw error::kBindFailed;
-        setAccessMode(applet, port, id::kDebugOutEnable,
-                      point.type == kDebugInjectMonitor ? kReadWrite : kReadOnly);
+        requestAccessMode(applet, port, id::kDebugOutEnable,
+                          point.type == kDebugInjectMonitor ? kReadWrite : kReadOnly);
     });
 }
 

@@ -1,6 +1,6 @@
 // File-path parameters (configuration save, custom LUT file, LUT save file) and the mode
 // switches that open or close other parameters of the port (LUT type, shaft encoder,
-// image trigger mode). Access modes change only after the mode's writes succeeded.
+// image trigger mode); the engine applies the access modes they ask for once they succeeded.
 #include <string>
 
 #include "ErrorCodes.h"
@@ -56,10 +56,10 @@ void lutType(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetV
         else updateProcessingLut(applet, port);
     });
     const bool custom = value.int32 == 0;
-    setAccessMode(applet, port, id::kLutCustomFile, custom ? kReadWrite : kReadOnly);
+    requestAccessMode(applet, port, id::kLutCustomFile, custom ? kReadWrite : kReadOnly);
     for (const std::int32_t p : {id::kProcessingGain, id::kProcessingGamma, id::kProcessingOffset,
                                  id::kProcessingInvert})
-        setAccessMode(applet, port, p, value.int32 == 3 ? kReadWrite : kReadOnly);
+        requestAccessMode(applet, port, p, value.int32 == 3 ? kReadWrite : kReadOnly);
 }
 
 void shaftEncoderOn(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
@@ -77,7 +77,7 @@ void shaftEncoderOn(FgPxWrapperImpl& applet, const SetterRow& row, int port, con
     for (const std::int32_t p : {id::kShaftEncoderMode, id::kShaftEncoderInSource,
                                  id::kShaftEncoderLeading, id::kShaftEncoderCompensationEnable,
                                  id::kShaftEncoderCompensationCount})
-        setAccessMode(applet, port, p, mode);
+        requestAccessMode(applet, port, p, mode);
 }
 
 void imageTriggerMode(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
@@ -101,14 +101,18 @@ void imageTriggerMode(FgPxWrapperImpl& applet, const SetterRow& row, int port, c
                                 static_cast<std::int32_t>(shadowInt(applet, port, id::kHeight)),
                                 value.int32);
     });
-    const bool external = value.int32 != 0 && value.int32 != 9;
-    for (const std::int32_t p : {id::kImageTriggerInSource, id::kImageTriggerInPolarity,
-                                 id::kImageTriggerGateDelay, id::kImageTriggerDebouncing})
-        setAccessMode(applet, port, p, external ? kReadWrite : kReadOnly);
-    setAccessMode(applet, port, id::kImageTriggerAsyncHeight, value.int32 == 8 ? kReadWrite : kReadOnly);
+    requestImageTriggerAccessModes(applet, port, value.int32);
 }
 
 }  // namespace
+
+void requestImageTriggerAccessModes(FgPxWrapperImpl& applet, int port, std::int32_t mode) {
+    const bool external = mode != 0 && mode != 9;
+    for (const std::int32_t p : {id::kImageTriggerInSource, id::kImageTriggerInPolarity,
+                                 id::kImageTriggerGateDelay, id::kImageTriggerDebouncing})
+        requestAccessMode(applet, port, p, external ? kReadWrite : kReadOnly);
+    requestAccessMode(applet, port, id::kImageTriggerAsyncHeight, mode == 8 ? kReadWrite : kReadOnly);
+}
 
 void registerFileAndModeBodies() {
     registerSetterBody("filePath", &filePath);

@@ -47,11 +47,10 @@ void lineTriggerMode(FgPxWrapperImpl& applet, const SetterRow& row, int port, co
     storeAndApply(shadowOf(applet, port, row.id), value, [&] {
         writeWord(applet, port, "Trigger_Trigger_LineTriggerMode", designValue);
     });
-    // Access modes change only once the design took the mode.
     const std::int32_t mode = external ? kReadWrite : kReadOnly;
-    for (const std::int32_t dependent : kLineTriggerGroup) setAccessMode(applet, port, dependent, mode);
+    for (const std::int32_t dependent : kLineTriggerGroup) requestAccessMode(applet, port, dependent, mode);
     if (shadowInt(applet, port, id::kShaftEncoderOn) == 1)
-        for (const std::int32_t dependent : kShaftEncoderGroup) setAccessMode(applet, port, dependent, mode);
+        for (const std::int32_t dependent : kShaftEncoderGroup) requestAccessMode(applet, port, dependent, mode);
 }
 
 void lineExposure(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
@@ -98,16 +97,8 @@ void shaftEncoderMode(FgPxWrapperImpl& applet, const SetterRow& row, int port, c
 
 void imageTriggerAsyncHeight(FgPxWrapperImpl& applet, const SetterRow& row, int port,
                              const SetValue& value) {
-    const std::int64_t minimum = accessState(applet).constant("imageTriggerAsyncHeightMinimum", 1);
-    const auto v = static_cast<std::uint32_t>(value.int32);
-    if (v < minimum || v > 0x1000000u) throw error::kOutOfRange;
-    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
-        if (shadowInt(applet, port, id::kImageTriggerMode) != 8) return;
-        writeWord(applet, port, "Trigger_Trigger_YOffset", 0);
-        writeWord(applet, port, "Trigger_Trigger_YLength", value.int32);
-        writeWord(applet, port, "Trigger_Trigger_YOffset",
-                  static_cast<std::int32_t>(shadowInt(applet, port, id::kYOffset)));
-    });
+    setImageTriggerAsyncHeight(applet, row, port, value,
+                               static_cast<std::int32_t>(shadowInt(applet, port, id::kYOffset)));
 }
 
 void tapGeometry(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
@@ -122,6 +113,19 @@ void tapGeometry(FgPxWrapperImpl& applet, const SetterRow& row, int port, const 
 }
 
 }  // namespace
+
+void setImageTriggerAsyncHeight(FgPxWrapperImpl& applet, const SetterRow& row, int port,
+                                const SetValue& value, std::int32_t windowYOffset) {
+    const std::int64_t minimum = accessState(applet).constant("imageTriggerAsyncHeightMinimum", 1);
+    const auto v = static_cast<std::uint32_t>(value.int32);
+    if (v < minimum || v > 0x1000000u) throw error::kOutOfRange;
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+        if (shadowInt(applet, port, id::kImageTriggerMode) != 8) return;
+        writeWord(applet, port, "Trigger_Trigger_YOffset", 0);
+        writeWord(applet, port, "Trigger_Trigger_YLength", value.int32);
+        writeWord(applet, port, "Trigger_Trigger_YOffset", windowYOffset);
+    });
+}
 
 void registerLineTriggerBodies() {
     registerSetterBody("lineTriggerMode", &lineTriggerMode);

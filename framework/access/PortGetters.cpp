@@ -16,14 +16,6 @@ namespace error = vexa::core::error;
 
 // --- shared helpers ---------------------------------------------------------------------------
 
-void setAccessMode(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int32_t mode) {
-    const auto process = applet.parameterInfoByProcess.find(port);
-    if (process == applet.parameterInfoByProcess.end()) return;
-    const auto node = process->second.find(id);
-    if (node == process->second.end() || node->second == nullptr) return;
-    ParameterInfoTable::setAccessMode(node->second, mode);
-}
-
 std::int32_t accessModeOf(FgPxWrapperImpl& applet, int port, std::int32_t id) {
     const auto process = applet.parameterInfoByProcess.find(port);
     if (process == applet.parameterInfoByProcess.end()) return 0;

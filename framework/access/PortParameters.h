@@ -69,9 +69,8 @@ inline constexpr std::int32_t kDebugSaveConfig = 900013;
 inline constexpr std::int32_t kReadOnly = 1;
 inline constexpr std::int32_t kReadWrite = 7;
 
-// The access mode of a parameter in the port's description; a parameter without a
-// description node is passed over (and reads as 0).
-void setAccessMode(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int32_t mode);
+// The access mode of a parameter in the port's description (0 without a description
+// node). Bodies change access modes through requestAccessMode only.
 std::int32_t accessModeOf(FgPxWrapperImpl& applet, int port, std::int32_t id);
 
 // Integer, real and text shadow values of a port.
@@ -98,6 +97,17 @@ void storeAndApply(ShadowCell& cell, const vexa::core::SetValue& value, Work&& w
         throw;
     }
 }
+
+// FG_IMGTRIGGER_ASYNC_HEIGHT: from the access constant imageTriggerAsyncHeightMinimum (1
+// by default) to 16777216; stored, and in image trigger mode 8 the window is rewritten:
+// y offset 0, the height, then `windowYOffset` (the window's unit is the applet's).
+void setImageTriggerAsyncHeight(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row,
+                                int port, const vexa::core::SetValue& value,
+                                std::int32_t windowYOffset);
+
+// Requests the access modes that image trigger mode `mode` gives: the four trigger input
+// parameters read-write except in modes 0 and 9, FG_IMGTRIGGER_ASYNC_HEIGHT only in mode 8.
+void requestImageTriggerAccessModes(FgPxWrapperImpl& applet, int port, std::int32_t mode);
 
 // Copies a text into a getter's out buffer, bounded by the scratch buffer of string gets.
 void copyTextOut(void* out, const char* text);

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "ImageCommon.h"
-#include "ParameterInfoTable.h"
 #include "PortParameters.h"
 
 namespace vexa::access {
@@ -205,12 +204,12 @@ void selectModeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, con
     const std::int32_t mode = value.int32;
     storeAndApply(shadowOf(applet, port, row.id), value, [&] {
         // Read-write for the rate of the mode, the line gap in mode 0, the frame gap in 0 and 1.
-        const auto access = [](bool open) { return open ? 7 : 1; };
-        setAccessMode(applet, port, ids::kSimPixelFrequency, access(mode == 0));
-        setAccessMode(applet, port, ids::kSimLineRate, access(mode == 1));
-        setAccessMode(applet, port, ids::kSimFrameRate, access(mode == 2));
-        setAccessMode(applet, port, ids::kSimLineGap, access(mode == 0));
-        setAccessMode(applet, port, ids::kSimFrameGap, access(mode != 2));
+        const auto access = [](bool open) { return open ? kReadWrite : kReadOnly; };
+        requestAccessMode(applet, port, ids::kSimPixelFrequency, access(mode == 0));
+        requestAccessMode(applet, port, ids::kSimLineRate, access(mode == 1));
+        requestAccessMode(applet, port, ids::kSimFrameRate, access(mode == 2));
+        requestAccessMode(applet, port, ids::kSimLineGap, access(mode == 0));
+        requestAccessMode(applet, port, ids::kSimFrameGap, access(mode != 2));
         detail::writePortInt(applet, port, "CameraSimulator_ControlPixelClock_Mode", mode == 0 ? 0 : 1);
         rewriteWidth(applet, port, geometry(applet, port).width,
                      detail::shadowU32(applet, port, ids::kSimLineGap));

@@ -53,7 +53,11 @@ int FgPxWrapper::loadConfig(VexaGrabber*, const char* file) {
                             parser.parseKeyFromLine("Typ", value, sizeof value) == 0 &&
                             std::strcmp(value, getAppletName()) == 0 &&
                             parser.parseIntKeyFromHeader("AktivePort", &activePort) == 0;
-    const int result = identified && readConfigFileKeys(&parser) ? 0 : error::kConfigMismatch;
+    loadWriteFailure_ = 0;
+    // A key whose design write failed is not in effect on the board: the load answers that
+    // write's code (the other keys are applied). A value the setter refused loads leniently.
+    const int result = !identified || !readConfigFileKeys(&parser) ? error::kConfigMismatch
+                                                                   : loadWriteFailure_;
     setLastError(result);
     return result;
 }
@@ -154,8 +158,16 @@ public:
         v.text = value.text.c_str();
         v.type = typeCode(key.form);
         // The throw flag is set only to learn of a refusal; the setter restores its
-        // shadow value in either case.
-        setter(applet_, key.id, port, v, true);
+        // shadow value in either case. A write that failed under it tells a failed design
+        // write from a value the setter's checks refused.
+        const std::uint32_t failedBefore = applet_.failedWrites().count;
+        try {
+            setter(applet_, key.id, port, v, true);
+        } catch (int) {
+            const auto failed = applet_.failedWrites();
+            if (failed.count != failedBefore) applet_.reportLoadWriteFailure(failed.lastCode);
+            throw;
+        }
     }
 
     void restored(int port, const ConfigKey& key, int code) override {

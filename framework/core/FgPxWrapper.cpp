@@ -111,8 +111,19 @@ int FgPxWrapper::initHostHandle(const char* hapName, VexaBoardHandle boardHandle
 
 int FgPxWrapper::hostSetParameterWithType(int id, const void* value, int dmaIndex, int type) {
     const auto fn = host_->table->Fg_setParameterWithType;
-    if (fn == nullptr || host_->hostHandle == nullptr) return error::kHostMissing;
-    return fn(host_->hostHandle, id, value, static_cast<std::uint32_t>(dmaIndex), type);
+    const int r = fn == nullptr || host_->hostHandle == nullptr
+                      ? error::kHostMissing
+                      : fn(host_->hostHandle, id, value, static_cast<std::uint32_t>(dmaIndex), type);
+    if (r != 0) {
+        host_->lastFailedWrite.store(r, std::memory_order_relaxed);
+        host_->failedWrites.fetch_add(1, std::memory_order_release);
+    }
+    return r;
+}
+
+FgPxWrapper::FailedWrites FgPxWrapper::failedWrites() const {
+    const std::uint32_t count = host_->failedWrites.load(std::memory_order_acquire);
+    return {count, host_->lastFailedWrite.load(std::memory_order_relaxed)};
 }
 
 int FgPxWrapper::hostGetParameterWithType(int id, void* value, int dmaIndex, int type) {

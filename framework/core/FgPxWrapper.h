@@ -71,6 +71,7 @@ public:
 
     // --- host wrappers: the host's result, or -12 when the function or the host handle
     // is missing (the host is then not called) ---
+    // A set that does not answer 0 is counted as a failed write (see failedWrites()).
     int hostSetParameterWithType(int id, const void* value, int dmaIndex, int type);
     int hostGetParameterWithType(int id, void* value, int dmaIndex, int type);
     int hostFreeParameterStringWithType(int id, void* value, int dmaIndex, int type);
@@ -81,6 +82,14 @@ public:
     HostParameterInfoNode* hostGetParameterInfo();
     // The host's last-error number, or -12 without the function or the host handle.
     int queryHostLastError();
+    // The number of failed writes so far (it may wrap; compare for change) and the code of
+    // the last one: a caller tells a setter whose design write failed from one that refused
+    // the value by its own checks.
+    struct FailedWrites {
+        std::uint32_t count;
+        int lastCode;
+    };
+    FailedWrites failedWrites() const;
 
     HostFunctionTable& getHostFunctionTable() { return *host_->table; }
     VexaGrabber* getHostHandle() const { return host_->hostHandle; }
@@ -96,7 +105,12 @@ public:
     std::map<int, std::map<int, ParameterInfoNode*>> parameterInfoByProcess;
     bool registerAccessEnabled = false;
 
+    // The key steps of a configuration load report a key whose setter failed on a design
+    // write; loadConfig answers the last code reported.
+    void reportLoadWriteFailure(int code) { loadWriteFailure_ = code; }
+
 private:
+    int loadWriteFailure_ = 0;  // of the load running, 0 when none
     std::atomic<Logger*> logger_{nullptr};
     std::unique_ptr<HostBinding> host_;
 };

@@ -3,6 +3,7 @@
 // handles of host grabber, board and hardware design, the applet's parameter description
 // table and its last error.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "DynamicLibrary.h"
@@ -61,4 +62,7 @@ public:
     Fg_getLastErrorNumber_t startupLastErrorNumber = nullptr;
     std::unique_ptr<ParameterInfoTable> parameterInfo;
     std::atomic<int> lastError{0};
+    // Writes through the host wrapper that failed: how many, and the last one's code.
+    std::atomic<std::uint32_t> failedWrites{0};
+    std::atomic<int> lastFailedWrite{0};
 };

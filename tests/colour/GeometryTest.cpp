@@ -192,14 +192,14 @@ TEST_F(ColourBayer, ImageTriggerModesSetTheirAccessModesAndHalvedWindow) {
     }
 }
 
-TEST_F(ColourBayer, FailedImageTriggerWriteRestoresTheModeButKeepsTheAccessModes) {
+TEST_F(ColourBayer, FailedImageTriggerWriteRestoresTheModeAndLeavesTheAccessModes) {
     ASSERT_EQ(set(id::kImgTriggerMode, 0, 1), 0);
     const std::int32_t portZero = accessMode(id::kImgTriggerAsyncHeight, 0);
     fail(name(1, "Trigger_Trigger_ImgTriggerMode"), -77);
     EXPECT_EQ(set(id::kImgTriggerMode, 8, 1), -77);
     EXPECT_EQ(get(id::kImgTriggerMode, 1), 0);
-    EXPECT_EQ(accessMode(id::kImgTriggerAsyncHeight, 1), 7);
-    EXPECT_EQ(accessMode(id::kImgTriggerInSource, 1), 7);
+    EXPECT_EQ(accessMode(id::kImgTriggerAsyncHeight, 1), 1);
+    EXPECT_EQ(accessMode(id::kImgTriggerInSource, 1), 1);
     EXPECT_EQ(accessMode(id::kImgTriggerAsyncHeight, 0), portZero);  // port 0 untouched
 }
 
@@ -224,8 +224,8 @@ TEST_P(ColourEach, FormatTakesOnlyColour24WithoutAnyWrite) {
 }
 
 // The image-trigger height of the asynchronous multi-buffer mode: its range per applet, only
-// stored outside mode 8, and in mode 8 the window rewritten with the height and the y offset
-// as they are (not in line pairs, unlike the window of the Bayer region setters).
+// stored outside mode 8, and in mode 8 the window rewritten with the height as it is and the
+// y offset in the window's unit (line pairs in the Bayer applet, as its region setters write).
 TEST_P(ColourEach, AsyncTriggerHeightIsStoredAndWrittenOnlyInMultiBufferMode) {
     const bool bayer = std::string(GetParam()) == kBayer;
     const Step steps[] = {{id::kImgTriggerAsyncHeight, 0, -6000},
@@ -246,7 +246,7 @@ TEST_P(ColourEach, AsyncTriggerHeightIsStoredAndWrittenOnlyInMultiBufferMode) {
         ASSERT_EQ(set(id::kImgTriggerAsyncHeight, 600, port), 0);
         EXPECT_EQ(journal(), (std::vector<Write>{{name(port, "Trigger_Trigger_YOffset"), "0", dma},
                                                  {name(port, "Trigger_Trigger_YLength"), "600", dma},
-                                                 {name(port, "Trigger_Trigger_YOffset"), "10", dma}}));
+                                                 {name(port, "Trigger_Trigger_YOffset"), bayer ? "5" : "10", dma}}));
     }
 }
 

@@ -1,0 +1,114 @@
+// A configuration load whose apply pass meets a failed design write answers the host's code
+// (also as the last error; of several, the last one), keeps the failed key's value from
+// before the load and applies every other key; a value that a setter's own check refuses
+// still loads leniently (answer 0).
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AppletSession.h"
+#include "TestFiles.h"
+
+using namespace coretest;
+
+namespace {
+
+constexpr int kTimeout = 600, kLineDownscale = 24040;
+
+// The key lines of a configuration file by "<section>/<key>".
+std::map<std::string, std::string> keyLines(const std::string& text) {
+    std::map<std::string, std::string> lines;
+    std::string section;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 2;
+        if (line.starts_with("[")) section = line;
+        else if (const std::size_t eq = line.find('='); eq != std::string::npos && !section.empty())
+            lines[section + "/" + line.substr(0, eq)] = line;
+    }
+    return lines;
+}
+
+class ConfigLoadFailure : public AppletSession, public ::testing::WithParamInterface<const char*> {
+protected:
+    ConfigLoadFailure() : AppletSession({.applet = GetParam(), .initFlags = 0}) {}
+
+    std::string save(Grabber& g, const std::string& name) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(api->Fg_saveConfig(g.handle(), path.c_str()), 0);
+        return readFile(path);
+    }
+
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_P(ConfigLoadFailure, FailedDesignWriteAnswersItsCodeAndEveryOtherKeyIsApplied) {
+    const std::string downscaler = "Trigger_Trigger_LineTrgDownscaler";
+    struct Fault {
+        int port;
+        std::string design;  // after the port prefix; empty: the file's value is refused instead
+        int code;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Fault> faults;
+        std::vector<std::string> kept;  // keys at their value from before the load
+        int answer;
+    } cases[] = {
+        {"one failed write", {{0, downscaler, -4711}}, {"[Port A]/FG_LINE_DOWNSCALE"}, -4711},
+        {"failed writes on both ports: the last one", {{0, downscaler, -4711}, {1, downscaler, -4712}},
+         {"[Port A]/FG_LINE_DOWNSCALE", "[Port B]/FG_LINE_DOWNSCALE"}, -4712},
+        {"a refused value alone", {{1, "", 0}}, {"[Port B]/FG_TIMEOUT"}, 0},
+        {"a refused value after a failed write", {{0, downscaler, -4711}, {1, "", 0}},
+         {"[Port A]/FG_LINE_DOWNSCALE", "[Port B]/FG_TIMEOUT"}, -4711},
+    };
+
+    // The saved file moves both keys of both ports away from the defaults; a file whose
+    // timeout is 1 (below its range) holds a value that its setter refuses.
+    for (int port : {0, 1}) {
+        ASSERT_EQ(set(kLineDownscale, 5 + port, port), 0);
+        ASSERT_EQ(set(kTimeout, 1234 + port, port), 0);
+    }
+    const std::string saved = save(*grabber, "saved.mcf");
+    const auto savedLines = keyLines(saved);
+    ASSERT_EQ(savedLines.count("[Port B]/FG_TIMEOUT"), 1u);
+    const std::string timeoutB = savedLines.at("[Port B]/FG_TIMEOUT");
+    std::string refusing = saved;
+    refusing.replace(refusing.find(timeoutB), timeoutB.size(), "FG_TIMEOUT=1;");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool refuses = false;
+        for (const Fault& f : c.faults) refuses |= f.design.empty();
+        writeFile(dir.file("load.mcf"), refuses ? refusing : saved);
+        Grabber loader(*api, 0);
+        ASSERT_TRUE(loader.open());
+        const auto before = keyLines(save(loader, "before.mcf"));
+
+        for (const Fault& f : c.faults)
+            if (!f.design.empty()) fail(prefix(f.port) + f.design, f.code);
+        EXPECT_EQ(api->Fg_loadConfig(loader.handle(), dir.file("load.mcf").c_str()), c.answer);
+        EXPECT_EQ(loader.lastError(), c.answer);
+        for (const Fault& f : c.faults)
+            if (!f.design.empty()) fail(prefix(f.port) + f.design, 0);
+
+        const auto after = keyLines(save(loader, "after.mcf"));
+        ASSERT_EQ(after.size(), savedLines.size());
+        for (const auto& [key, line] : savedLines) {
+            const bool kept = std::find(c.kept.begin(), c.kept.end(), key) != c.kept.end();
+            if (kept) {
+                EXPECT_NE(before.at(key), line) << key << ": the case would show nothing";
+            }
+            EXPECT_EQ(after.at(key), kept ? before.at(key) : line) << key;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DualLine, ConfigLoadFailure,
+                         ::testing::Values("grab_dual_base_line_gray", "grab_dual_base_line_rgb",
+                                           "grab_dual_base_line_bayer_rg_gb"));
