@@ -2,6 +2,7 @@
 // the exports on both ports, against the host stand-in's journal and the log.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <variant>
 #include <vector>
@@ -30,8 +31,18 @@ protected:
     }
     const AreaApplet& applet() const { return GetParam(); }
     bool is(const char* suffix) const { return std::string(applet().name) == std::string("grab_dual_base_area_") + suffix; }
+    // Opens the applet without its defaults, capturing the log from here on.
+    VexaGrabber* open() {
+        EXPECT_TRUE(log.available());
+        grabber = std::make_unique<Grabber>(api, 1);
+        EXPECT_TRUE(grabber->open());
+        log.clear();
+        return grabber->open() ? grabber->handle() : nullptr;
+    }
 
     AppletApi api{appletPath(GetParam().name)};
+    LogCapture log;
+    std::unique_ptr<Grabber> grabber;
 };
 
 TEST_P(Dispatch, TheListHoldsTheCatalogueAndTheDescriptionQuery) {
@@ -53,11 +64,8 @@ TEST_P(Dispatch, TheListHoldsTheCatalogueAndTheDescriptionQuery) {
 // Every listed id reaches its row on both ports: read-only ids are refused with their text,
 // the others reach a setter (or -2130 where none is registered yet); no id is unknown.
 TEST_P(Dispatch, EveryListedIdOnBothPorts) {
-    LogCapture log;
-    ASSERT_TRUE(log.available());
-    Grabber g(api);
-    ASSERT_TRUE(g.open());
-    auto* h = g.handle();
+    auto* h = open();
+    ASSERT_NE(h, nullptr);
     for (const auto& row : applet().tables().dispatch) {
         for (int port : {0, 1}) {
             SCOPED_TRACE(testing::Message() << row.name << " on port " << port);
@@ -81,11 +89,8 @@ TEST_P(Dispatch, EveryListedIdOnBothPorts) {
 }
 
 TEST_P(Dispatch, RefusalsAndTheirTexts) {
-    LogCapture log;
-    ASSERT_TRUE(log.available());
-    Grabber g(api);
-    ASSERT_TRUE(g.open());
-    auto* h = g.handle();
+    auto* h = open();
+    ASSERT_NE(h, nullptr);
     struct Case {
         bool set;
         int id;
@@ -110,7 +115,7 @@ TEST_P(Dispatch, RefusalsAndTheirTexts) {
         const int result = c.set ? api.Fg_setParameterWithType(h, c.id, &value, c.dma, 2)
                                  : api.Fg_getParameterWithType(h, c.id, &value, c.dma, 2);
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(g.lastError(), c.result);
+        EXPECT_EQ(grabber->lastError(), c.result);
         if (c.text != nullptr) {
             EXPECT_TRUE(log.contains(4, c.text));
         } else {
