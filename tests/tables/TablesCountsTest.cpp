@@ -37,6 +37,8 @@ const Expected kApplets[] = {
      Family::DualArea, 56, 0, 64},
 };
 
+void PrintTo(const Expected& e, std::ostream* out) { *out << e.applet; }
+
 class TablesCounts : public ::testing::TestWithParam<Expected> {};
 
 TEST_P(TablesCounts, EveryStatedCountHolds) {
