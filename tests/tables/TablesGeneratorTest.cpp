@@ -42,7 +42,8 @@ protected:
     GeneratorRun generate() const {
         std::string cmd = shellQuote(VEXA_TEST_PYTHON) + " " + shellQuote(VEXA_TEST_GENERATOR) +
                           " --data " + shellQuote(data.string()) +
-                          " --applet mini_applet --family single_line --out " + shellQuote((work / "out").string()) +
+                          " --manifest " + shellQuote((data / "manifest.csv").string()) +
+                          " --applet mini_applet --out " + shellQuote((work / "out").string()) +
                           " --design " + shellQuote((work / "out" / "mini_applet.hap").string()) + " 2>&1";
         GeneratorRun run{-1, {}};
         FILE* pipe = popen(cmd.c_str(), "r");
