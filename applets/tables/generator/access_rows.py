@@ -21,6 +21,11 @@ def _design_index(g, t, at, template, port):
     return names.index(name)
 
 
+def _design_indexes(g, t, at, template):
+    """The design index for each port of the applet; -1 in the column of a port it lacks."""
+    return [_design_index(g, t, at, template, p) if p < t["ports"] else -1 for p in (0, 1)]
+
+
 def _write(g, t, at, text):
     if "=" not in text:
         g.fail(*at, f"write '{text}' must be <design>=<conversion>")
@@ -48,7 +53,7 @@ def _write(g, t, at, text):
     if target.startswith("host:"):
         w["host"] = g.parse_int(at, None, target[5:], "host id")
     else:
-        w["design"] = [_design_index(g, t, at, target, p) for p in (0, 1)]
+        w["design"] = _design_indexes(g, t, at, target)
     return w
 
 
@@ -100,7 +105,7 @@ def load(g, t):
                    value=g.parse_int(at, None, r["value"] or "0", "value"), design=[-1, -1],
                    type=g.parse_int(at, None, r["type"] or "0", "type"), body=r["body"])
         if r["design"]:
-            row["design"] = [_design_index(g, t, at, r["design"], port) for port in (0, 1)]
+            row["design"] = _design_indexes(g, t, at, r["design"])
         rows["getters"].append(row)
 
     for at, r in data.rows("access_constants")[1]:

@@ -10,12 +10,13 @@ lists:
     [<list>]
     omit    <key>
     after   <key> | <row>
+    first   <row>
     replace <key> | <row>
     set     <key> | <column>=<value>
 
 <list> is a list file's name without its extension. <key> names a row by its key columns
 (KEYS below), comma-separated as in the list; <row> is a whole row in the list's columns
-(a plain name in the .txt lists). Edits run in file order on the list as edited so far,
+(a plain name in the .txt lists); `first` puts a row at the top. Edits run in file order on the list as edited so far,
 so an edit may name a row that an earlier one inserted. An edit naming a row that is not
 there, or inserting or replacing with a row whose key is there already, stops the run
 with the difference file and line.
@@ -52,7 +53,8 @@ LISTS = {
 FAMILY_LISTS = ("setters", "getters")
 # lists an applet may lack (an empty list then)
 OPTIONAL_LISTS = ("access_constants", "setters", "getters")
-VERBS = {"omit": "leave out", "after": "insert after", "replace": "replace", "set": "override"}
+VERBS = {"omit": "leave out", "after": "insert after", "first": "insert", "replace": "replace",
+         "set": "override"}
 
 
 def read_manifest(g, path):
@@ -197,7 +199,10 @@ class AppletData:
                 self.g.fail(*at, "an edit before the first [list]")
             verb, _, rest = text.partition(" ")
             if verb not in VERBS:
-                self.g.fail(*at, f"unknown edit '{verb}' (omit, after, replace or set)")
+                self.g.fail(*at, f"unknown edit '{verb}' (omit, after, first, replace or set)")
+            if verb == "first":
+                edits[section].append((at, verb, None, rest.strip()))
+                continue
             key_text, bar, payload = (s.strip() for s in rest.partition("|"))
             if (verb == "omit") == bool(bar):
                 self.g.fail(*at, f"'{verb}' takes " + ("a key only" if verb == "omit" else "<key> | <...>"))
@@ -225,11 +230,14 @@ class AppletData:
     def _apply(self, name, rows):
         _, columns, key_columns = LISTS[name]
         for at, verb, key_text, payload in self.edits.get(name, []):
-            key = self._parse_key(name, at, key_text)
             keys = [self._key(name, r) for _, r in rows]
-            if key not in keys:
-                self.g.fail(*at, f"[{name}] no row {','.join(key)} to {VERBS[verb]}")
-            i = keys.index(key)
+            if verb == "first":
+                key, i = None, -1
+            else:
+                key = self._parse_key(name, at, key_text)
+                if key not in keys:
+                    self.g.fail(*at, f"[{name}] no row {','.join(key)} to {VERBS[verb]}")
+                i = keys.index(key)
             if verb == "omit":
                 del rows[i]
                 continue
@@ -244,9 +252,9 @@ class AppletData:
                 continue
             row = self._parse_row(name, at, payload)
             new_key = self._key(name, row)
-            if new_key in keys and (verb == "after" or new_key != key):
+            if new_key in keys and (verb != "replace" or new_key != key):
                 self.g.fail(*at, f"[{name}] row {','.join(new_key)} is there already")
-            if verb == "after":
+            if verb in ("after", "first"):
                 rows.insert(i + 1, (at, row))
             else:
                 rows[i] = (at, row)
