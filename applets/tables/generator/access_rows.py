@@ -14,7 +14,7 @@ CONVERSIONS = {"value": "Value", "real": "Real", "const": "Constant", "map": "Ma
 
 
 def _design_index(g, t, at, template, port):
-    name = template.replace("{p}", str(port))
+    name = g.design_name(t, template, port)
     names = t["design_names"]
     if name not in names:
         g.fail(*at, f"design parameter {name} is not in the applet's list")

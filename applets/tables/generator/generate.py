@@ -185,7 +185,7 @@ def load(root, manifest, applet):
         process = parse_int(src, line, r["process"], "process")
         if not 0 <= process < max(ports, 1):
             fail(src.path, line, f"process {process} outside 0..{ports - 1}")
-        events.append((process, r["design_event"], r["public_event"]))
+        events.append((process, design_name(t, r["design_event"]), r["public_event"]))
     t["events"] = [e for e in events if e[0] < ports]
 
     # design-parameter names
@@ -355,6 +355,13 @@ def load(root, manifest, applet):
 
     t["design_rules"] = Source(root, f"{fam}/design.json").json()
     return t
+
+
+def design_name(t, template, port=None):
+    """A design-parameter or event name of a row: {t} is the applet's trigger process and
+    {p} the port."""
+    name = template.replace("{t}", str(t["trigger_process"]))
+    return name if port is None else name.replace("{p}", str(port))
 
 
 def port_values(at, row, form):
