@@ -202,7 +202,8 @@ struct NamedConstant {
 
 struct AppletTables {
     Family family;
-    AppletInfo info;
+    std::int32_t triggerProcess;  // the design process of the trigger: 2 in dual applets, 1 in single ones
+    AppletInfo info;             // info.portCount: the number of camera ports (1 or 2)
     std::span<const CatalogueEntry> catalogue;        // registration order
     std::span<const EventBinding> eventBindings;
     std::span<const DispatchRow> dispatch;            // ascending id

@@ -628,6 +628,7 @@ def emit_cpp(t, design, icon_png):
 
     out.append("constexpr AppletTables kTables{\n")
     out.append(f"    Family::{fam},\n")
+    out.append(f"    {t['trigger_process']},\n")
     out.append("    AppletInfo{\n")
     out.append(f"        {cstr(a)}, {cstr('vexa.wrapper.' + a)}, {s('manufacturer')}, {s('configVersion')},\n")
     out.append(f"        {s('version')}, {s('build')}, {s('description')}, {s('category')}, {s('classString')},\n")
