@@ -80,11 +80,30 @@ struct GetterRow {
     const char* body;
 };
 
+// Output routing of the family: the select index of each signal code an output may carry,
+// and the CCSEL codes of a port's own camera signals (high and low polarity) with the
+// offset of the signal from the port's camera signal base.
+struct SignalSelect {
+    std::int32_t code;
+    std::int32_t select;
+};
+struct CameraCcsel {
+    std::int32_t high;
+    std::int32_t low;
+    std::int32_t signalOffset;
+};
+struct RoutingTables {
+    std::span<const SignalSelect> signals;
+    std::span<const CameraCcsel> cameraCcsel;
+    std::int32_t cameraSignalBase[2];  // per port
+};
+
 // Rows sorted by ascending id.
 struct AccessRows {
     std::span<const SetterRow> setters;
     std::span<const GetterRow> getters;
     std::span<const NamedConstant> constants;
+    RoutingTables routing;
 
     const NamedConstant* findConstant(const char* name) const noexcept {
         for (const auto& c : constants)

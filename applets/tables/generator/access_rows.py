@@ -57,6 +57,29 @@ def _write(g, t, at, text):
     return w
 
 
+def _routing(g, t):
+    """families/<family>/routing.json: the output routing's signal codes with their select
+    index, the CCSEL codes of a port's camera signals and the camera signal base of each
+    port (port 1 takes port 0's when the list gives one). Empty without the file."""
+    rel = f"families/{t['family']}/routing.json"
+    routing = dict(signals=[], cameraCcsel=[], cameraSignalBase=[0, 0])
+    if not os.path.isfile(os.path.join(t["root"], rel)):
+        return routing
+    src = g.Source(t["root"], rel)
+    data = src.json()
+    shapes = {"signals": 2, "cameraCcsel": 3}
+    for key, size in shapes.items():
+        for entry in data.get(key, []):
+            if len(entry) != size or not all(isinstance(v, int) for v in entry):
+                g.fail(src.path, 1, f"{key}: {entry} is not {size} integers")
+            routing[key].append(entry)
+    base = data.get("cameraSignalBase", [])
+    if not 1 <= len(base) <= 2 or not all(isinstance(v, int) for v in base) or len(base) < t["ports"]:
+        g.fail(src.path, 1, f"cameraSignalBase {base} must give one integer per port")
+    routing["cameraSignalBase"] = (base + base)[:2]
+    return routing
+
+
 def load(g, t):
     fam = f"families/{t['family']}"
     params = t["params"]
@@ -113,6 +136,7 @@ def load(g, t):
             g.fail(*at, f"bad form '{r['form']}'")
         rows["constants"].append((r["name"], r["form"], g.parse_value(at, None, r["form"], r["value"], r["name"])))
 
+    rows["routing"] = _routing(g, t)
     rows["setters"].sort(key=lambda r: r["id"])
     rows["getters"].sort(key=lambda r: r["id"])
     return rows
@@ -163,8 +187,20 @@ def emit_cpp(g, t, rows):
         for name, form, value in rows["constants"]:
             out.append(f"    {{{g.cstr(name)}, ValueForm::{g.FORMS[form]}, {g.cvalue(form, value)}}},\n")
         out.append("};\n")
+    routing = rows["routing"]
+    if routing["signals"]:
+        out.append("\nconstexpr SignalSelect kSignals[] = {\n")
+        out.extend(f"    {{{code}, {select}}},\n" for code, select in routing["signals"])
+        out.append("};\n")
+    if routing["cameraCcsel"]:
+        out.append("\nconstexpr CameraCcsel kCameraCcsel[] = {\n")
+        out.extend(f"    {{{high}, {low}, {offset}}},\n" for high, low, offset in routing["cameraCcsel"])
+        out.append("};\n")
     spans = [("kSetters", setter_lines), ("kGetters", getter_lines), ("kAccessConstants", rows["constants"])]
     body = ", ".join(name if present else "{}" for name, present in spans)
+    base = routing["cameraSignalBase"]
+    body += (f", {{{'kSignals' if routing['signals'] else '{}'}, "
+             f"{'kCameraCcsel' if routing['cameraCcsel'] else '{}'}, {{{base[0]}, {base[1]}}}}}")
     out.append(f"\nconstexpr AccessRows kRows{{{body}}};\n\n}}  // namespace\n\n")
     out.append(f"const AccessRows& accessRows_{a}() {{ return kRows; }}\n\n}}  // namespace vexa::tables\n")
     return "".join(out)

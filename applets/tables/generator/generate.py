@@ -123,7 +123,7 @@ def load(root, manifest, applet):
     fam = f"families/{family}"
     meta_src, meta = data.meta()
     counts = meta.get("counts", {})
-    t = {"applet": applet, "family": family, "meta": meta, "meta_src": meta_src, "data": data,
+    t = {"applet": applet, "family": family, "meta": meta, "meta_src": meta_src, "data": data, "root": root,
          "ports": entry["ports"], "trigger_process": entry["trigger_process"]}
 
     # shared dictionary of public parameters
