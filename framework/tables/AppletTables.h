@@ -198,6 +198,20 @@ struct NamedConstant {
     Value value;
 };
 
+// --- family options -----------------------------------------------------------------------
+
+// The order in which the host tree is searched for a design parameter: a queue (groups
+// in level order) or a stack (the group met last first). Both find the same node when
+// the design's ids are unique.
+enum class HostTreeSearch : std::uint8_t { BreadthFirst, DepthFirst };
+
+// How a family's description trees are built (families/<family>/family.json).
+struct DescriptionOptions {
+    HostTreeSearch search = HostTreeSearch::BreadthFirst;
+    // A register's maximum is all its width bits set, but at most this value.
+    std::uint64_t registerMaximumCap = ~std::uint64_t{0};
+};
+
 // --- the whole record -------------------------------------------------------------------
 
 struct AppletTables {
@@ -215,6 +229,7 @@ struct AppletTables {
     std::span<const DescriptionRow> descriptions;
     std::span<const InfoSymbol> symbols;              // ascending by name (strcmp)
     std::span<const NamedConstant> constants;
+    DescriptionOptions descriptionOptions;
 
     // Lookups over the spans above; null when absent.
     const CatalogueEntry* findCatalogue(const char* name) const noexcept {

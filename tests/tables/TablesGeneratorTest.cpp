@@ -147,6 +147,8 @@ TEST_F(TablesGenerator, BadTablesStopTheRunNamingFileAndRow) {
          "applets/mini_applet/value_tables.csv:3: duplicate value 1 in table 'On/Off'"},
         {"applets/mini_applet/config_keys.csv", "FG_LINEPERIODE,double", "FG_LINEPERIODE,int32",
          "applets/mini_applet/config_keys.csv:4: key form int32 differs from the parameter's form double"},
+        {"families/single_line/family.json", "depthFirst", "sideways",
+         "families/single_line/family.json:1: hostTreeSearch 'sideways' is not one of breadthFirst, depthFirst"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -354,7 +354,31 @@ def load(root, manifest, applet):
     t["constants"] = constants
 
     t["design_rules"] = Source(root, f"{fam}/design.json").json()
+    t["family_options"] = family_options(root, fam)
     return t
+
+
+SEARCHES = {"breadthFirst": "BreadthFirst", "depthFirst": "DepthFirst"}
+
+
+def family_options(root, fam):
+    """families/<family>/family.json: how the family's description trees are built. The
+    host tree is searched breadth first and register maxima are not capped without it."""
+    options = {"hostTreeSearch": "breadthFirst", "registerMaximumCap": str(2**64 - 1)}
+    if os.path.isfile(os.path.join(root, fam, "family.json")):
+        src = Source(root, f"{fam}/family.json")
+        given = src.json()
+        for key in given:
+            if key not in options and key != "comment":
+                fail(src.path, 1, f"unknown key '{key}'")
+        options.update({k: v for k, v in given.items() if k in options})
+        if options["hostTreeSearch"] not in SEARCHES:
+            fail(src.path, 1, f"hostTreeSearch '{options['hostTreeSearch']}' is not one of {', '.join(SEARCHES)}")
+        cap = parse_int(src, 1, str(options["registerMaximumCap"]), "registerMaximumCap")
+        if not 0 < cap < 2**64:
+            fail(src.path, 1, f"registerMaximumCap {cap} is not an unsigned 64-bit number above 0")
+        options["registerMaximumCap"] = str(cap)
+    return options
 
 
 def design_name(t, template, port=None):
@@ -639,6 +663,9 @@ def emit_cpp(t, design, icon_png):
     for span in ("kCatalogue", "kEvents", "kDispatch", "kDesignNames", "kStartValues", "kDefaults",
                  "kConfigKeys", "kValueTables", "kDescriptions", "kSymbols", "kConstants"):
         out.append(f"    {span},\n")
+    options = t["family_options"]
+    out.append(f"    DescriptionOptions{{HostTreeSearch::{SEARCHES[options['hostTreeSearch']]}, "
+               f"{options['registerMaximumCap']}ull}},\n")
     out.append("};\n\n}  // namespace\n\n")
     out.append(f"const AppletTables& tables_{a}() {{ return kTables; }}\n\n}}  // namespace vexa::tables\n")
     return "".join(out)

@@ -1,12 +1,12 @@
-#include "DualLineDescriptions.h"
+#include "TableDescriptions.h"
 
 #include "DescriptionBitrun.h"
 #include "DescriptionBuilder.h"
 #include "FgPxWrapperImpl.h"
 
-namespace vexa::dual_line {
+namespace vexa::core {
 
-void buildParameterDescriptions(FgPxWrapperImpl& applet) {
+void buildTableDescriptions(FgPxWrapperImpl& applet) {
     ParameterInfoTable* table = applet.getParameterInfoTable();
     if (table == nullptr) return;
     vexa::persist::BitrunRegisterList registers(applet.getHapHandle());
@@ -19,12 +19,9 @@ void buildParameterDescriptions(FgPxWrapperImpl& applet) {
         sources.registers = applet.registerAccessEnabled ? &registers : nullptr;
         sources.directDesignIds = &applet.directPxIdByName;
         sources.hostTree = hostTree;
-        // The line-scan family searches the host tree level by level, and a register
-        // of 64 bits and more is described with all 64 bits set.
-        sources.options.search = vexa::persist::HostTreeSearch::BreadthFirst;
-        vexa::persist::buildPortDescriptions(*table, port, sources,
-                                             applet.parameterInfoByProcess[port]);
+        sources.options = applet.tables().descriptionOptions;
+        vexa::persist::buildPortDescriptions(*table, port, sources, applet.parameterInfoByProcess[port]);
     }
 }
 
-}  // namespace vexa::dual_line
+}  // namespace vexa::core
