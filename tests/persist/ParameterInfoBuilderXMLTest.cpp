@@ -34,7 +34,7 @@ void buildFixture(ParameterInfoTable& t) {
 constexpr const char* kGolden =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n\n"
     "<RegisterDescription\n"
-    "ModelName=\"grab_test\"\n"
+    "ModelName=\"test_applet\"\n"
     "VendorName=\"Korvanne\"\n"
     "StandardNameSpace=\"None\"\n"
     "SchemaMajorVersion=\"1\"\n"
@@ -162,7 +162,7 @@ bool wellFormed(const std::string& doc) {
 TEST(PersistXmlBuilder, FixtureTreeRendersByteForByte) {
     ParameterInfoTable t(1);
     buildFixture(t);
-    EXPECT_EQ(ParameterInfoBuilderXML(&t, "grab_test", 0).buildDocument(), kGolden);
+    EXPECT_EQ(ParameterInfoBuilderXML(&t, "test_applet", 0).buildDocument(), kGolden);
 }
 
 TEST(PersistXmlBuilder, DocumentsAreWellFormed) {
@@ -174,7 +174,7 @@ TEST(PersistXmlBuilder, DocumentsAreWellFormed) {
     ParameterInfoNode* e = t.addEnumeration(cat, "E", "FG_E", 1, 7, 1, 1, nullptr, 10, 1);
     t.setEnumEntry(e, 0, "n", 1, "SYM_<\xA9>");
     ASSERT_TRUE(wellFormed(kGolden));
-    EXPECT_TRUE(wellFormed(ParameterInfoBuilderXML(&t, "grab_test", 0).buildDocument()));
+    EXPECT_TRUE(wellFormed(ParameterInfoBuilderXML(&t, "test_applet", 0).buildDocument()));
     EXPECT_TRUE(wellFormed(ParameterInfoBuilderXML(&t, "m\xE9<&>\x02", 1).buildDocument()));
     EXPECT_FALSE(wellFormed("<a><b></a>")); // the check itself rejects a broken document
 }
@@ -281,25 +281,25 @@ struct PersistXmlSize : ::testing::Test {
 
 TEST_F(PersistXmlSize, SizeQueryExactFitAndOneByteShort) {
     unsigned length = 0;
-    ASSERT_EQ(copyParameterInfoXML(&table, "grab_test", 0, nullptr, &length), 0);
+    ASSERT_EQ(copyParameterInfoXML(&table, "test_applet", 0, nullptr, &length), 0);
     EXPECT_EQ(length, kDocSize);
 
     std::vector<char> exact(length + 8, 'x');
     unsigned given = length;
-    ASSERT_EQ(copyParameterInfoXML(&table, "grab_test", 0, exact.data(), &given), 0);
+    ASSERT_EQ(copyParameterInfoXML(&table, "test_applet", 0, exact.data(), &given), 0);
     EXPECT_EQ(given, kDocSize);
     EXPECT_STREQ(exact.data(), kGolden);
     EXPECT_EQ(exact[kDocSize], 'x'); // nothing written past the given length
 
     std::vector<char> roomy(kDocSize + 10, 'x');
     given = static_cast<unsigned>(roomy.size());
-    ASSERT_EQ(copyParameterInfoXML(&table, "grab_test", 0, roomy.data(), &given), 0);
+    ASSERT_EQ(copyParameterInfoXML(&table, "test_applet", 0, roomy.data(), &given), 0);
     EXPECT_EQ(given, kDocSize);
     for (size_t i = kDocSize - 1; i < roomy.size(); ++i) EXPECT_EQ(roomy[i], '\0') << i;
 
     std::vector<char> shortBuf(kDocSize, 'x');
     given = static_cast<unsigned>(kDocSize - 1);
-    EXPECT_EQ(copyParameterInfoXML(&table, "grab_test", 0, shortBuf.data(), &given), -500);
+    EXPECT_EQ(copyParameterInfoXML(&table, "test_applet", 0, shortBuf.data(), &given), -500);
     EXPECT_EQ(given, kDocSize - 1);
     EXPECT_EQ(std::string(shortBuf.begin(), shortBuf.end()), std::string(kDocSize, 'x'));
 }

@@ -29,7 +29,7 @@ constexpr int kSimWidth = 30102, kSimLineGap = 30105, kSimPixelFrequency = 30106
 constexpr int kSimActive = 30101, kSimPassive = 30100, kSimHeight = 200322;
 constexpr int kSimFrameGap = 200325, kSimMode = 200328, kSimLineRate = 200329;
 constexpr int kSimFrameRate = 200352;
-constexpr const char* kGray = kGrayApplet;
+const std::string kGray = grayApplet().name;
 
 // The gray applet, opened by each test with the init flags it needs.
 class ImageAccess : public AppletSession {
@@ -72,9 +72,9 @@ public:
             }
             text << line << "\n";
         }
-        work_ = fs::path(::testing::TempDir()) / ("access2_external_hap_" + std::to_string(getpid()));
+        work_ = fs::path(::testing::TempDir()) / ("image_external_hap_" + std::to_string(getpid()));
         fs::create_directories(work_);
-        std::ofstream(work_ / (std::string(kGray) + ".hap")) << text.str();
+        std::ofstream(work_ / (kGray + ".hap")) << text.str();
         previous_ = fs::current_path();
         fs::current_path(work_);
         setenv("__VEXA_FORCE_EXTERNAL_HAP", "1", 1);

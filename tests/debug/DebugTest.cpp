@@ -1,17 +1,19 @@
 // Debug points through the exports: selection, operation mode, writes, live reads and the
 // debug file. The gray design has point 0 "Camera" (InjectMonitor, path Debug_Camera) and
 // point 1 "Output" (Inject, path Debug_Output) on both ports.
-#include "Access3Fixture.h"
+#include "OpenedApplet.h"
 
-using namespace access3test;
+using namespace coretest;
 
 namespace {
+class DebugPoints : public OpenedApplet {};
+
 constexpr int kFile = 900000, kSource = 900001, kInEnable = 900002, kInsert = 900003;
 constexpr int kOutEnable = 900004, kSourceName = 900006, kOutXPos = 900007, kOutPixel = 900009;
 constexpr int kWritePixel = 900010, kWriteFlag = 900011, kReady = 900012;
 }  // namespace
 
-TEST_F(Access3, SourceSelectsOnlyPointsOfTheDesign) {
+TEST_F(DebugPoints, SourceSelectsOnlyPointsOfTheDesign) {
     for (int port : {0, 1}) {
         EXPECT_EQ(set(kSource, 1, port), 0);
         EXPECT_EQ(getText(kSourceName, port), "Output");
@@ -25,13 +27,13 @@ TEST_F(Access3, SourceSelectsOnlyPointsOfTheDesign) {
     }
 }
 
-TEST_F(Access3, SourceRefusesWhenTheCountCannotBeRead) {
+TEST_F(DebugPoints, SourceRefusesWhenTheCountCannotBeRead) {
     fail(kP[0] + "Debug_Entries", -5, SIMHOST_FAIL_GET);
     EXPECT_EQ(set(kSource, 1, 0), -2031);
     EXPECT_EQ(get(kSource, 0), 0);
 }
 
-TEST_F(Access3, OperationModeCarriesBothEnablesOnAMonitorPoint) {
+TEST_F(DebugPoints, OperationModeCarriesBothEnablesOnAMonitorPoint) {
     struct Step {
         int id;
         std::int32_t value;
@@ -54,7 +56,7 @@ TEST_F(Access3, OperationModeCarriesBothEnablesOnAMonitorPoint) {
     }
 }
 
-TEST_F(Access3, InjectPointHasNoOutput) {
+TEST_F(DebugPoints, InjectPointHasNoOutput) {
     preset(kP[1] + "Debug_Camera_XPosition", "17");
     ASSERT_EQ(set(kSource, 1, 1), 0);
     clearJournal();
@@ -68,7 +70,7 @@ TEST_F(Access3, InjectPointHasNoOutput) {
     EXPECT_EQ(get(kOutXPos, 1), 17);
 }
 
-TEST_F(Access3, WritesGoToTheSelectedPoint) {
+TEST_F(DebugPoints, WritesGoToTheSelectedPoint) {
     for (int port : {0, 1}) {
         const auto dma = static_cast<std::uint32_t>(port);
         ASSERT_EQ(set(kSource, 1, port), 0);
@@ -89,14 +91,14 @@ TEST_F(Access3, WritesGoToTheSelectedPoint) {
     }
 }
 
-TEST_F(Access3, FailedWriteFlagGives2031AndKeepsTheOldValue) {
+TEST_F(DebugPoints, FailedWriteFlagGives2031AndKeepsTheOldValue) {
     ASSERT_EQ(set(kWriteFlag, 1, 0), 0);
     fail(kP[0] + "Debug_Camera_Inject_WriteFlag", -9);
     EXPECT_EQ(set(kWriteFlag, 0, 0), -2031);
     EXPECT_EQ(get(kWriteFlag, 0), 1);
 }
 
-TEST_F(Access3, DebugFileIsWrittenToTheSelectedPoint) {
+TEST_F(DebugPoints, DebugFileIsWrittenToTheSelectedPoint) {
     ASSERT_EQ(set(kSource, 1, 1), 0);
     clearJournal();
     EXPECT_EQ(setText(kFile, "inject.raw", 1), 0);

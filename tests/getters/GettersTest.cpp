@@ -2,20 +2,22 @@
 // composed status values, the CCSEL codes per port and the constants.
 #include <cstring>
 
-#include "Access3Fixture.h"
+#include "OpenedApplet.h"
 
-using namespace access3test;
+using namespace coretest;
 
 namespace {
+class PortGetters : public OpenedApplet {};
+
 constexpr int kCamStatus = 2000, kCamStatusExtended = 2050, kFillLevel = 110086;
 constexpr int kSimulatorEnable = 30099, kDifference = 200439, kAltBoard = 200381;
 constexpr int kDmaStatus = 24092, kCcsel1 = 14002, kCc2Source = 14042, kCc2Polarity = 14032;
 }  // namespace
 
-TEST_F(Access3, LiveReadsComeFromTheRightDesignParameter) {
+TEST_F(PortGetters, LiveReadsComeFromTheRightDesignParameter) {
     struct Case {
         int id;
-        std::string design;  // process-relative ("{p}" is the port) or absolute
+        std::string design;  // process-relative ("{p}" is the port, "{t}" the trigger process) or absolute
         const char* preset;
         int type;
         double expected;
@@ -29,15 +31,16 @@ TEST_F(Access3, LiveReadsComeFromTheRightDesignParameter) {
         {110087, "{p}Overflow_OverflowOccurred", "1", 2, 1},
         {110066, "{p}Trigger_Trigger_ImgTrgIsBusy", "1", 2, 1},
         {200371, "{p}Trigger_Trigger_EncoderCompensationCount", "77", 2, 77},
-        {14010, "Device1_Process2_Trigger_Inputs_InputStatus_Status", "9", 2, 9},
-        {200423, "Device1_Process2_Trigger_Analyzer_Analyzer0_PeriodMax", "12.25", 5, 12.25},
-        {200435, "Device1_Process2_Trigger_Analyzer_Analyzer1_PulseCountSignal_Status", "300", 2, 300},
+        {14010, "{t}Trigger_Inputs_InputStatus_Status", "9", 2, 9},
+        {200423, "{t}Trigger_Analyzer_Analyzer0_PeriodMax", "12.25", 5, 12.25},
+        {200435, "{t}Trigger_Analyzer_Analyzer1_PulseCountSignal_Status", "300", 2, 300},
         {200349, "Device1_Process0_BoardStatus_FpgaDNA", "123456789012", 4, 123456789012.0},
     };
     for (int port : {0, 1}) {
         for (const Case& c : cases) {
             std::string name = c.design;
             if (name.rfind("{p}", 0) == 0) name = kP[port] + name.substr(3);
+            if (name.rfind("{t}", 0) == 0) name = kTriggerP + name.substr(3);
             preset(name, c.preset);
             double got = 0;
             if (c.type == 5) got = getDouble(c.id, port);
@@ -50,7 +53,7 @@ TEST_F(Access3, LiveReadsComeFromTheRightDesignParameter) {
     getAs<double>(200341, 1, 5, -31);
 }
 
-TEST_F(Access3, CamStatusExtendedComposesFillClassOverflowAndSimulator) {
+TEST_F(PortGetters, CamStatusExtendedComposesFillClassOverflowAndSimulator) {
     struct Case {
         const char *fill, *overflow;
         std::int64_t host;
@@ -76,18 +79,18 @@ TEST_F(Access3, CamStatusExtendedComposesFillClassOverflowAndSimulator) {
     }
 }
 
-TEST_F(Access3, PulseCountDifferenceIsSignExtendedFromBit32) {
+TEST_F(PortGetters, PulseCountDifferenceIsSignExtendedFromBit32) {
     const struct {
         const char* design;
         std::int64_t expected;
     } cases[] = {{"8589934591", -1}, {"5", 5}, {"4294967296", -4294967296LL}, {"4294967295", 4294967295LL}};
     for (const auto& c : cases) {
-        preset(kP[2] + "Trigger_Analyzer_Difference_Status", c.design);
+        preset(kTriggerP + "Trigger_Analyzer_Difference_Status", c.design);
         for (int port : {0, 1}) EXPECT_EQ(getAs<std::int64_t>(kDifference, port, 4), c.expected) << c.design;
     }
 }
 
-TEST_F(Access3, AlternativeBoardDetectionInvertsAndRefusesOtherValues) {
+TEST_F(PortGetters, AlternativeBoardDetectionInvertsAndRefusesOtherValues) {
     preset(kP[0] + "BoardStatus_AlternativeBoardDetection", "0");
     EXPECT_EQ(get(kAltBoard, 1), 1);
     preset(kP[0] + "BoardStatus_AlternativeBoardDetection", "1");
@@ -96,7 +99,7 @@ TEST_F(Access3, AlternativeBoardDetectionInvertsAndRefusesOtherValues) {
     EXPECT_EQ(getAs<std::int32_t>(kAltBoard, 0, 2, -2031), 0);
 }
 
-TEST_F(Access3, CcselReadsThePortsOwnCameraSignals) {
+TEST_F(PortGetters, CcselReadsThePortsOwnCameraSignals) {
     struct Case {
         std::int32_t source, polarity;
         std::int32_t port0, port1;
@@ -112,7 +115,7 @@ TEST_F(Access3, CcselReadsThePortsOwnCameraSignals) {
     }
 }
 
-TEST_F(Access3, HostParametersConstantsAndTexts) {
+TEST_F(PortGetters, HostParametersConstantsAndTexts) {
     ASSERT_EQ(hostFunction<simhost_presetHostValue_t>("simhost_presetHostValue")(kDmaStatus, 1, 7), 0);
     EXPECT_EQ(get(kDmaStatus, 1), 7);
     const struct {
@@ -121,7 +124,7 @@ TEST_F(Access3, HostParametersConstantsAndTexts) {
     } constants[] = {{24020, 2}, {24030, 1}, {4000, 12}, {300006, 0}, {300007, 12}, {300008, 12}};
     for (const auto& c : constants)
         for (int port : {0, 1}) EXPECT_EQ(get(c.id, port), c.value) << c.id;
-    EXPECT_EQ(getText(24108, 1), "grab_dual_base_line_gray.hap");
+    EXPECT_EQ(getText(24108, 1), std::string(grayApplet().name) + ".hap");
     EXPECT_FALSE(getText(24010, 0).empty());
     EXPECT_FALSE(getText(24011, 1).empty());
     EXPECT_EQ(api->Fg_getParameterWithType(grabber->handle(), 24010, nullptr, 0, 6), -2070);

@@ -2,16 +2,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "Access3Fixture.h"
+#include "OpenedApplet.h"
 
-using namespace access3test;
+using namespace coretest;
 
 namespace {
 constexpr int kLutType = 110017, kLutSaveFile = 110021, kLutCustomFile = 300000;
 constexpr int kLutValue = 300001, kGain = 300002, kGamma = 300003, kOffset = 300004;
 constexpr int kInvert = 300005;
 
-class Access3Lut : public Access3 {
+class Lut : public OpenedApplet {
 protected:
     std::int32_t entry(std::uint32_t index, int port) {
         IndexedValue v{-1, index};
@@ -35,7 +35,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(Access3Lut, ProcessingParametersRebuildTheTable) {
+TEST_F(Lut, ProcessingParametersRebuildTheTable) {
     struct Case {
         int id;
         double value;
@@ -60,7 +60,7 @@ TEST_F(Access3Lut, ProcessingParametersRebuildTheTable) {
     }
 }
 
-TEST_F(Access3Lut, ProcessingWritesNothingUnderCustomType) {
+TEST_F(Lut, ProcessingWritesNothingUnderCustomType) {
     ASSERT_EQ(set(kLutType, 0, 0), 0);  // empty custom file: nothing loaded
     clearJournal();
     EXPECT_EQ(setDouble(kGamma, 2.0, 0), 0);
@@ -70,7 +70,7 @@ TEST_F(Access3Lut, ProcessingWritesNothingUnderCustomType) {
     EXPECT_EQ(entry(1, 0), 64);
 }
 
-TEST_F(Access3Lut, ElementWritesAndUndo) {
+TEST_F(Lut, ElementWritesAndUndo) {
     struct Case {
         std::int32_t value;
         std::uint32_t index;
@@ -89,7 +89,7 @@ TEST_F(Access3Lut, ElementWritesAndUndo) {
     EXPECT_EQ(api->Fg_getParameterWithType(grabber->handle(), kLutValue, &outside, 1, 4098), -2070);
 }
 
-TEST_F(Access3Lut, BlockWritesCheckTheRangeAndUndo) {
+TEST_F(Lut, BlockWritesCheckTheRangeAndUndo) {
     std::vector<std::int32_t> values(97, 5);
     struct Case {
         std::int32_t type;
@@ -117,8 +117,8 @@ TEST_F(Access3Lut, BlockWritesCheckTheRangeAndUndo) {
     EXPECT_EQ(range(4000, 96, 0), std::vector<std::int32_t>(96, 5));
 }
 
-TEST_F(Access3Lut, SaveFileThenCustomFileRoundTripsTheTable) {
-    const std::string file = ::testing::TempDir() + "access3_roundtrip.lut";
+TEST_F(Lut, SaveFileThenCustomFileRoundTripsTheTable) {
+    const std::string file = ::testing::TempDir() + "lut_roundtrip.lut";
     std::remove(file.c_str());
     ASSERT_EQ(setDouble(kGamma, 2.0, 0), 0);
     EXPECT_EQ(setText(kLutSaveFile, "", 0), 0);  // empty: nothing written

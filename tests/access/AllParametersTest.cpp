@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "Access3Fixture.h"
+#include "OpenedApplet.h"
 
-using namespace access3test;
+using namespace coretest;
 
 namespace {
 
@@ -21,9 +21,10 @@ void collect(const HostParameterInfoNode* node, std::vector<const HostParameterI
     }
 }
 
-class Access3AllParameters : public Access3, public ::testing::WithParamInterface<const char*> {
+class AllParameters : public OpenedApplet,
+                             public ::testing::WithParamInterface<const vexa::facts::AppletFacts*> {
 protected:
-    Access3AllParameters() : Access3(GetParam(), 0) {}  // defaults applied, as an application sees it
+    AllParameters() : OpenedApplet(GetParam()->name, 0) {}  // defaults applied, as an application sees it
 
     // The value in force when the getter answers and it lies in the description's range
     // (a simulator rate, for one, may have drifted below its settable minimum), else the
@@ -64,7 +65,7 @@ protected:
 
 }  // namespace
 
-TEST_P(Access3AllParameters, EveryWritableParameterHasItsSetterAndGetterOnBothPorts) {
+TEST_P(AllParameters, EveryWritableParameterHasItsSetterAndGetterOnBothPorts) {
     std::set<std::string> missing;
     std::ostringstream refused;
     int written = 0;
@@ -90,6 +91,5 @@ TEST_P(Access3AllParameters, EveryWritableParameterHasItsSetterAndGetterOnBothPo
     EXPECT_GT(written, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(DualLine, Access3AllParameters,
-                         ::testing::Values("grab_dual_base_line_gray", "grab_dual_base_line_rgb",
-                                           "grab_dual_base_line_bayer_rg_gb"));
+INSTANTIATE_TEST_SUITE_P(DualLine, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());

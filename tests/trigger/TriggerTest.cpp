@@ -3,11 +3,13 @@
 #include <cmath>
 #include <limits>
 
-#include "Access3Fixture.h"
+#include "OpenedApplet.h"
 
-using namespace access3test;
+using namespace coretest;
 
 namespace {
+class LineAndImageTrigger : public OpenedApplet {};
+
 constexpr int kLinePeriod = 96, kLineTriggerMode = 8102, kLineExposure = 10030;
 constexpr int kLineDelay = 8900, kImgSelectPeriod = 25110, kImgSelect = 25111;
 constexpr int kEncoderOn = 9110, kEncoderMode = 110065, kImgTriggerMode = 8104;
@@ -19,7 +21,7 @@ constexpr int kImgTriggerGroup[] = {8113, 8116, 8118, 110064};
 constexpr int kProcessingGroup[] = {300002, 300003, 300004, 300005};
 }  // namespace
 
-TEST_F(Access3, ExposureBoundFollowsModeAndPeriod) {
+TEST_F(LineAndImageTrigger, ExposureBoundFollowsModeAndPeriod) {
     struct Case {
         int mode;
         double period, exposure;
@@ -57,7 +59,7 @@ TEST_F(Access3, ExposureBoundFollowsModeAndPeriod) {
     EXPECT_EQ(setDouble(kLinePeriod, 2097.145, 0), -6000);
 }
 
-TEST_F(Access3, LineTriggerModeOpensSixOrElevenParametersByEncoderState) {
+TEST_F(LineAndImageTrigger, LineTriggerModeOpensSixOrElevenParametersByEncoderState) {
     for (int port : {0, 1}) {
         ASSERT_EQ(set(kEncoderOn, 0, port), 0);  // encoder group read-only
         ASSERT_EQ(set(kLineTriggerMode, 2, port), 0);
@@ -80,7 +82,7 @@ TEST_F(Access3, LineTriggerModeOpensSixOrElevenParametersByEncoderState) {
     }
 }
 
-TEST_F(Access3, RefusedModeWriteRestoresModeAndLeavesAccessModes) {
+TEST_F(LineAndImageTrigger, RefusedModeWriteRestoresModeAndLeavesAccessModes) {
     ASSERT_EQ(set(kLineTriggerMode, 1, 0), 0);
     fail(kP[0] + "Trigger_Trigger_LineTriggerMode", -77);
     EXPECT_EQ(set(kLineTriggerMode, 2, 0), -77);
@@ -99,7 +101,7 @@ TEST_F(Access3, RefusedModeWriteRestoresModeAndLeavesAccessModes) {
     EXPECT_EQ(before[0], 7);
 }
 
-TEST_F(Access3, ImageSelectPeriodAndPhaseBoundEachOther) {
+TEST_F(LineAndImageTrigger, ImageSelectPeriodAndPhaseBoundEachOther) {
     struct Step {
         int id;
         std::int32_t value;
@@ -124,7 +126,7 @@ TEST_F(Access3, ImageSelectPeriodAndPhaseBoundEachOther) {
     }
 }
 
-TEST_F(Access3, EncoderModeIsStoredWhileOffAndWrittenWhenSwitchedOn) {
+TEST_F(LineAndImageTrigger, EncoderModeIsStoredWhileOffAndWrittenWhenSwitchedOn) {
     for (int port : {0, 1}) {
         ASSERT_EQ(set(kEncoderOn, 0, port), 0);
         EXPECT_EQ(peek(kP[port] + "Trigger_Trigger_EncoderABMode"), "0");
@@ -140,7 +142,7 @@ TEST_F(Access3, EncoderModeIsStoredWhileOffAndWrittenWhenSwitchedOn) {
     }
 }
 
-TEST_F(Access3, TriggerDelayIsBoundedByThePeriod) {
+TEST_F(LineAndImageTrigger, TriggerDelayIsBoundedByThePeriod) {
     ASSERT_EQ(setDouble(kLinePeriod, 50.0, 1), 0);
     EXPECT_EQ(setDouble(kLineDelay, 50.0, 1), 0);
     EXPECT_EQ(setDouble(kLineDelay, 50.001, 1), -6000);
@@ -150,7 +152,7 @@ TEST_F(Access3, TriggerDelayIsBoundedByThePeriod) {
     EXPECT_EQ(peek(kP[1] + "Trigger_Trigger_Exsync2Delay"), "50");
 }
 
-TEST_F(Access3, AsyncHeightIsWrittenOnlyInMultiBufferMode) {
+TEST_F(LineAndImageTrigger, AsyncHeightIsWrittenOnlyInMultiBufferMode) {
     EXPECT_EQ(set(kAsyncHeight, 0, 0), -6000);
     clearJournal();
     EXPECT_EQ(set(kAsyncHeight, 16777216, 0), 0);  // free run: only stored
@@ -168,7 +170,7 @@ TEST_F(Access3, AsyncHeightIsWrittenOnlyInMultiBufferMode) {
     EXPECT_EQ(journal(), expected);
 }
 
-TEST_F(Access3, ImageTriggerModeWritesItsTableAndSwitchesAccess) {
+TEST_F(LineAndImageTrigger, ImageTriggerModeWritesItsTableAndSwitchesAccess) {
     struct Case {
         int mode;
         const char *fval, *select, *trigger, *gated;
@@ -192,7 +194,7 @@ TEST_F(Access3, ImageTriggerModeWritesItsTableAndSwitchesAccess) {
     }
 }
 
-TEST_F(Access3, MissingCustomLutFileKeepsTypeAndAccessModes) {
+TEST_F(LineAndImageTrigger, MissingCustomLutFileKeepsTypeAndAccessModes) {
     ASSERT_EQ(setText(kLutCustomFile, "/nonexistent/dir/table.lut", 0), 0);  // processing: kept only
     EXPECT_EQ(getText(kLutCustomFile, 0), "/nonexistent/dir/table.lut");
     const int before = accessMode(kLutCustomFile, 0);
@@ -210,8 +212,8 @@ TEST_F(Access3, MissingCustomLutFileKeepsTypeAndAccessModes) {
     EXPECT_EQ(getText(kLutCustomFile, 1), "");
 }
 
-TEST_F(Access3, ConfigurationSaveReportsTheHostResult) {
-    const std::string file = ::testing::TempDir() + "access3_save.mcf";
+TEST_F(LineAndImageTrigger, ConfigurationSaveReportsTheHostResult) {
+    const std::string file = ::testing::TempDir() + "trigger_save.mcf";
     EXPECT_EQ(setText(kDebugSaveConfig, file.c_str(), 1), 0);
     EXPECT_EQ(std::string(hostFunction<simhost_lastSavedConfig_t>("simhost_lastSavedConfig")()), file);
     EXPECT_EQ(getText(kDebugSaveConfig, 1), file);
