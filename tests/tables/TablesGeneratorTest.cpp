@@ -41,11 +41,17 @@ protected:
     void TearDown() override { fs::remove_all(work); }
 
     GeneratorRun generate(const std::string& applet = "mini_applet") const {
-        std::string cmd = shellQuote(VEXA_TEST_PYTHON) + " " + shellQuote(VEXA_TEST_GENERATOR) +
+        return run(VEXA_TEST_GENERATOR, " --applet " + applet + " --out " + shellQuote((work / "out").string()) +
+                                             " --design " + shellQuote((work / "out" / (applet + ".hap")).string()));
+    }
+    GeneratorRun facts() const {
+        return run(VEXA_TEST_FACTS, " --out " + shellQuote((work / "out" / "AppletFacts.cpp").string()));
+    }
+    // Runs a generator script over the copied data and manifest, with its output and code.
+    GeneratorRun run(const std::string& script, const std::string& arguments) const {
+        std::string cmd = shellQuote(VEXA_TEST_PYTHON) + " " + shellQuote(script) +
                           " --data " + shellQuote(data.string()) +
-                          " --manifest " + shellQuote((data / "manifest.csv").string()) +
-                          " --applet " + applet + " --out " + shellQuote((work / "out").string()) +
-                          " --design " + shellQuote((work / "out" / (applet + ".hap")).string()) + " 2>&1";
+                          " --manifest " + shellQuote((data / "manifest.csv").string()) + arguments + " 2>&1";
         GeneratorRun run{-1, {}};
         FILE* pipe = popen(cmd.c_str(), "r");
         if (!pipe) return run;
@@ -219,6 +225,37 @@ TEST_F(TablesGenerator, BadEditsAndManifestLinesStopTheRunNamingFileAndRow) {
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(work / "out" / (std::string("AppletTables_") + c.applet + ".cpp")));
+    }
+}
+
+// The facts the tests read: each applet's manifest line, the counts its merged applet.json
+// states and its family's expected.json; a key stated twice or an applet without an entry
+// stops the run.
+TEST_F(TablesGenerator, FactsJoinTheManifestTheStatedCountsAndTheExpectations) {
+    GeneratorRun run = facts();
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readFile(work / "out" / "AppletFacts.cpp"),
+              readFile(fs::path(VEXA_TEST_GOLDEN) / "AppletFacts.cpp.golden"));
+
+    const struct {
+        const char* from;
+        const char* to;
+        const char* message;
+    } cases[] = {
+        {"\"eventBindings\": 2", "\"catalogue\": 7",
+         "families/single_line/expected.json:1: mini_applet: catalogue is stated in"},
+        {"\"mini_sibling\": {\"colour\": \"rgb\", \"perPortNumber\": 3}",
+         "\"other\": {\"colour\": \"rgb\"}", "families/single_line/expected.json:1: no entry for mini_sibling"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        TearDown();
+        SetUp();
+        edit("families/single_line/expected.json", c.from, c.to);
+        GeneratorRun bad = facts();
+        EXPECT_EQ(bad.status, 1) << bad.output;
+        EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
+        EXPECT_FALSE(fs::exists(work / "out" / "AppletFacts.cpp"));
     }
 }
 
