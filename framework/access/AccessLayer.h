@@ -4,7 +4,7 @@
 // restore and rethrow or swallow, then the dependent-limit updaters), the getters of the
 // getter rows, the conversion helpers, the multi-register writers and the output routing.
 //
-// A family instantiates it once per applet library: registerAccessLayer() fills the
+// The applet glue instantiates it once per applet library: registerAccessLayer() fills the
 // applet's ParameterHandlers from its AccessRows, and the FamilySteps it sets create the
 // per-object AccessState and bind the design-parameter ids at start-up.
 #include <array>
