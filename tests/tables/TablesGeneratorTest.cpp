@@ -78,6 +78,20 @@ protected:
         writeFile(p, text);
     }
 
+    // On fresh data with one edit, a run of `applet`'s generator (or of the facts generator
+    // when `applet` is null) fails, says `message` and writes nothing.
+    void expectStopped(const char* applet, const std::string& file, const std::string& from,
+                       const std::string& to, const std::string& message) {
+        SCOPED_TRACE(message);
+        TearDown();
+        SetUp();
+        edit(file, from, to);
+        GeneratorRun run = applet != nullptr ? generate(applet) : facts();
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(work / "out")) << "output written";
+    }
+
     fs::path work, data;
 };
 
@@ -156,16 +170,7 @@ TEST_F(TablesGenerator, BadTablesStopTheRunNamingFileAndRow) {
         {"families/single_line/family.json", "depthFirst", "sideways",
          "families/single_line/family.json:1: hostTreeSearch 'sideways' is not one of breadthFirst, depthFirst"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        TearDown();
-        SetUp();
-        edit(c.file, c.from, c.to);
-        GeneratorRun run = generate();
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-        EXPECT_FALSE(fs::exists(work / "out" / "AppletTables_mini_applet.cpp"));
-    }
+    for (const auto& c : cases) expectStopped("mini_applet", c.file, c.from, c.to, c.message);
 }
 
 TEST_F(TablesGenerator, BadEditsAndManifestLinesStopTheRunNamingFileAndRow) {
@@ -216,16 +221,7 @@ TEST_F(TablesGenerator, BadEditsAndManifestLinesStopTheRunNamingFileAndRow) {
         {"mini_sibling", "manifest.csv", "mini_sibling,single_line,1", "mini_sibling,single_line,3",
          "manifest.csv:3: ports 3 is not 1 or 2"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        TearDown();
-        SetUp();
-        edit(c.file, c.from, c.to);
-        GeneratorRun run = generate(c.applet);
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-        EXPECT_FALSE(fs::exists(work / "out" / (std::string("AppletTables_") + c.applet + ".cpp")));
-    }
+    for (const auto& c : cases) expectStopped(c.applet, c.file, c.from, c.to, c.message);
 }
 
 // The facts the tests read: each applet's manifest line, the counts its merged applet.json
@@ -247,16 +243,7 @@ TEST_F(TablesGenerator, FactsJoinTheManifestTheStatedCountsAndTheExpectations) {
         {"\"mini_sibling\": {\"colour\": \"rgb\", \"perPortNumber\": 3}",
          "\"other\": {\"colour\": \"rgb\"}", "families/single_line/expected.json:1: no entry for mini_sibling"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        TearDown();
-        SetUp();
-        edit("families/single_line/expected.json", c.from, c.to);
-        GeneratorRun bad = facts();
-        EXPECT_EQ(bad.status, 1) << bad.output;
-        EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
-        EXPECT_FALSE(fs::exists(work / "out" / "AppletFacts.cpp"));
-    }
+    for (const auto& c : cases) expectStopped(nullptr, "families/single_line/expected.json", c.from, c.to, c.message);
 }
 
 }  // namespace
