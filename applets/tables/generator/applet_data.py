@@ -49,8 +49,6 @@ LISTS = {
     "setters": ("setters.csv", ["name", "check", "body", "partners", "shared", "writes", "updaters"], ("name",)),
     "getters": ("getters.csv", ["name", "kind", "value", "design", "type", "body"], ("name",)),
 }
-# lists that the family states and the reference may replace row by row (by name)
-FAMILY_LISTS = ("setters", "getters")
 # lists an applet may lack (an empty list then)
 OPTIONAL_LISTS = ("access_constants", "setters", "getters")
 VERBS = {"omit": "leave out", "after": "insert after", "first": "insert", "replace": "replace",
