@@ -1,48 +1,18 @@
-// The Info export of the three dual line-scan applets, without any applet object.
+// The Info export of the dual line-scan applets, without any applet object.
 #include <cstring>
 
+#include "AppletFacts.h"
 #include "AppletHarness.h"
 
 namespace {
 using coretest::AppletApi;
 using coretest::appletPath;
+using vexa::facts::AppletFacts;
 
-struct AppletAnswers {
-    const char* applet;
-    int rgb;
-    const char* id;
-    const char* multiDataId;
-    const char* description;
-    const char* classString;
-    const char* version;
-    const char* build;
-    int perPort;
-};
-
-void PrintTo(const AppletAnswers& answers, std::ostream* out) { *out << answers.applet; }
-
-const AppletAnswers kApplets[] = {
-    {"grab_dual_base_line_gray", 0, "0090a575-f4eb-4a33-9a8f-29c854a3ca29",
-     "6c1a90f2-79f2-40cb-a628-5d8f720c261e",
-     "Advanced CaptureSuites with 12Bit image processing and lookup table for two Camera Link "
-     "BASE configuration monochrome line scan cameras.",
-     "class=standard,family=acquisition,type=dual,sensortype=line,color=gray,interface=cl-base",
-     "2.1.1.5", "2.1.1.5.20180718.115538", 9},
-    {"grab_dual_base_line_rgb", 1, "277319e5-350d-476c-8474-5ab343549b97",
-     "86670ab9-c484-46f6-8697-77bb896c8841",
-     "Advanced CaptureSuites with 8Bit image processing per component and lookup table for two "
-     "Camera Link BASE configuration RGB line scan cameras.",
-     "class=standard,family=acquisition,type=dual,sensortype=line,color=rgb,interface=cl-base",
-     "2.1.1.5", "2.1.1.5.20180718.115925", 8},
-    {"grab_dual_base_line_bayer_rg_gb", 0, "48e01006-7056-4c23-b4bf-08b38a41e8f5",
-     "1c1e8d18-6103-4f80-b0a5-ea4acaef4ec1", ".",
-     "class=standard,family=acquisition,type=dual,sensortype=line,color=bayer,interface=cl-Base",
-     "2.1.0.4", "2.1.0.4.20180718.115318", 8},
-};
-
-class InfoOfApplet : public ::testing::TestWithParam<AppletAnswers> {
+// The answers a test expects of each applet are its facts (families/<family>/expected.json).
+class InfoOfApplet : public ::testing::TestWithParam<const AppletFacts*> {
 protected:
-    AppletApi api{appletPath(GetParam().applet)};
+    AppletApi api{appletPath(GetParam()->name)};
 
     std::string text(int query) {
         const void* address = nullptr;
@@ -55,9 +25,9 @@ protected:
 };
 
 TEST_P(InfoOfApplet, PlainAnswers) {
-    const auto& a = GetParam();
+    const AppletFacts& a = *GetParam();
     const struct { int query; int result; } cases[] = {
-        {0x0350, a.rgb}, {0x0410, 0}, {0x0415, 1}, {0x0700, 2}, {0x0750, 2}, {0x0760, 2},
+        {0x0350, static_cast<int>(a.number("rgbCamera"))}, {0x0410, 0}, {0x0415, 1}, {0x0700, 2}, {0x0750, 2}, {0x0760, 2},
         {0x0800, 0x00020001}, {0x0870, 0}, {0x0880, 30017}, {0x0890, 0}, {0x0A00, 0},
         {0x0B00, 0}, {0x0C00, 0}, {0x0D00, 0}, {0x1200, 2}, {0, -2130}, {0x0416, -2130},
     };
@@ -69,15 +39,15 @@ TEST_P(InfoOfApplet, PlainAnswers) {
 }
 
 TEST_P(InfoOfApplet, Texts) {
-    const auto& a = GetParam();
-    EXPECT_EQ(text(0x0413), a.id);
-    EXPECT_EQ(text(0x0414), a.multiDataId);
-    EXPECT_EQ(text(0x1000), a.description);
+    const AppletFacts& a = *GetParam();
+    EXPECT_EQ(text(0x0413), a.text("hardwareAppletId"));
+    EXPECT_EQ(text(0x0414), a.text("hardwareAppletMultiDataId"));
+    EXPECT_EQ(text(0x1000), a.text("description"));
     EXPECT_EQ(text(0x1010), "CaptureSuites:Line");
-    EXPECT_EQ(text(0x1020), a.classString);
-    EXPECT_EQ(text(0x1050), a.applet);
-    EXPECT_EQ(text(0x1060), a.version);
-    EXPECT_EQ(text(0x1070), a.build);
+    EXPECT_EQ(text(0x1020), a.text("classString"));
+    EXPECT_EQ(text(0x1050), a.name);
+    EXPECT_EQ(text(0x1060), a.text("version"));
+    EXPECT_EQ(text(0x1070), a.text("build"));
 }
 
 TEST_P(InfoOfApplet, BlocksAndCells) {
@@ -101,7 +71,7 @@ TEST_P(InfoOfApplet, BlocksAndCells) {
 }
 
 TEST_P(InfoOfApplet, PerPortQueries) {
-    const int perPort = GetParam().perPort;
+    const int perPort = static_cast<int>(GetParam()->number("perPortNumber"));
     const struct { int query; uint32_t index; int parameter; int result; } cases[] = {
         {0x1210, 0, 0, 1}, {0x1210, 2, 0, -2070}, {0x1220, 1, 0, 1}, {0x1250, 1, 0, 1},
         {0x1230, 1, 0, 1}, {0x1230, 1, 1, -2070}, {0x1230, 2, 0, -2070}, {0x1240, 0, 0, 0},
@@ -123,13 +93,13 @@ TEST_P(InfoOfApplet, SymbolsAreExactNames) {
     EXPECT_EQ(api.Info(0x1100, 0, 0, nullptr, nullptr), -2070);
 }
 
-INSTANTIATE_TEST_SUITE_P(DualLine, InfoOfApplet, ::testing::ValuesIn(kApplets),
-                         [](const auto& info) { return std::string(info.param.applet); });
+INSTANTIATE_TEST_SUITE_P(DualLine, InfoOfApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
 
 TEST(InfoSymbols, DifferPerApplet) {
-    AppletApi gray{appletPath("grab_dual_base_line_gray")};
-    AppletApi rgb{appletPath("grab_dual_base_line_rgb")};
-    AppletApi bayer{appletPath("grab_dual_base_line_bayer_rg_gb")};
+    AppletApi gray{appletPath(vexa::facts::appletOfColour("dual_line", "gray").name)};
+    AppletApi rgb{appletPath(vexa::facts::appletOfColour("dual_line", "rgb").name)};
+    AppletApi bayer{appletPath(vexa::facts::appletOfColour("dual_line", "bayer").name)};
     auto symbol = [](AppletApi& api, const char* name) {
         return api.Info(0x1100, 0, 0, const_cast<char*>(name), nullptr);
     };

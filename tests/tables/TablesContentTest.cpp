@@ -7,16 +7,20 @@
 #include <iterator>
 #include <string>
 
+#include "AppletFacts.h"
 #include "Design.h"
-#include "DualLineTables.h"
 
 using namespace vexa::tables;
+using vexa::facts::AppletFacts;
 
 namespace {
 
-const AppletTables& gray() { return tables_grab_dual_base_line_gray(); }
-const AppletTables& rgb() { return tables_grab_dual_base_line_rgb(); }
-const AppletTables& bayer() { return tables_grab_dual_base_line_bayer_rg_gb(); }
+const AppletFacts& grayFacts() { return vexa::facts::appletOfColour("dual_line", "gray"); }
+const AppletFacts& rgbFacts() { return vexa::facts::appletOfColour("dual_line", "rgb"); }
+const AppletFacts& bayerFacts() { return vexa::facts::appletOfColour("dual_line", "bayer"); }
+const AppletTables& gray() { return grayFacts().tables(); }
+const AppletTables& rgb() { return rgbFacts().tables(); }
+const AppletTables& bayer() { return bayerFacts().tables(); }
 
 const DescriptionRow* findDescription(const AppletTables& t, const char* name) {
     for (const auto& d : t.descriptions)
@@ -95,11 +99,10 @@ TEST(TablesContent, TextsKeepTheirBytes) {
 }
 
 TEST(TablesContent, InfoIdentifiesEachApplet) {
-    EXPECT_STREQ(rgb().info.hardwareAppletId, "277319e5-350d-476c-8474-5ab343549b97");
-    EXPECT_STREQ(bayer().info.classString,
-                 "class=standard,family=acquisition,type=dual,sensortype=line,color=bayer,interface=cl-Base");
-    EXPECT_EQ(gray().info.perPortNumber, 9);
-    EXPECT_EQ(rgb().info.rgbCamera, 1);
+    EXPECT_EQ(rgb().info.hardwareAppletId, rgbFacts().text("hardwareAppletId"));
+    EXPECT_EQ(bayer().info.classString, bayerFacts().text("classString"));
+    EXPECT_EQ(gray().info.perPortNumber, grayFacts().number("perPortNumber"));
+    EXPECT_EQ(rgb().info.rgbCamera, rgbFacts().number("rgbCamera"));
     const NamedConstant* clock = bayer().findConstant("simulatorClockHz");
     ASSERT_NE(clock, nullptr);
     EXPECT_EQ(clock->value.real, 499999999.99999994);
@@ -121,10 +124,10 @@ TEST(TablesContent, IconIsA32By32RgbaPng) {
     }
 }
 
-class TablesDesign : public ::testing::TestWithParam<const AppletTables& (*)()> {};
+class TablesDesign : public ::testing::TestWithParam<const AppletFacts*> {};
 
 TEST_P(TablesDesign, EmbeddedDesignParsesAndHoldsEveryBoundName) {
-    const AppletTables& t = GetParam()();
+    const AppletTables& t = GetParam()->tables();
     std::string text(reinterpret_cast<const char*>(t.info.design.data), t.info.design.size);
     vexa::sim::Design design;
     std::string error;
@@ -163,8 +166,8 @@ TEST_P(TablesDesign, EmbeddedDesignParsesAndHoldsEveryBoundName) {
     EXPECT_EQ(onDisk, text);
 }
 
-INSTANTIATE_TEST_SUITE_P(DualLine, TablesDesign, ::testing::Values(gray, rgb, bayer),
-                         [](const auto& info) { return std::string(info.param().info.appletName); });
+INSTANTIATE_TEST_SUITE_P(DualLine, TablesDesign, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
 
 TEST(TablesContent, DesignTypesFollowTheWrites) {
     std::string text(reinterpret_cast<const char*>(gray().info.design.data), gray().info.design.size);

@@ -1,44 +1,32 @@
-// The generated tables of the three dual line-scan applets hold exactly the rows their
-// data states, and the rows agree with each other.
+// The generated tables of the dual line-scan applets hold exactly the rows their data
+// states (the counts come from the data, through the applet facts), and the rows agree
+// with each other.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 #include <string>
 
-#include "DualLineTables.h"
+#include "AppletFacts.h"
 
 using namespace vexa::tables;
+using vexa::facts::AppletFacts;
 
 namespace {
 
-struct Expected {
-    const char* applet;
-    const AppletTables& (*tables)();
-    size_t catalogue, dispatch, designNames, defaults, configKeys, configRead;
-    size_t topCategories, subCategories, described, symbols;
-};
-
-const Expected kApplets[] = {
-    {"grab_dual_base_line_gray", tables_grab_dual_base_line_gray, 170, 171, 254, 93, 120, 105, 16, 14, 163, 156},
-    {"grab_dual_base_line_rgb", tables_grab_dual_base_line_rgb, 173, 174, 232, 94, 121, 106, 17, 14, 166, 143},
-    {"grab_dual_base_line_bayer_rg_gb", tables_grab_dual_base_line_bayer_rg_gb, 171, 172, 214, 92, 119, 104, 17,
-     14, 164, 137},
-};
-
-class TablesCounts : public ::testing::TestWithParam<Expected> {};
+class TablesCounts : public ::testing::TestWithParam<const AppletFacts*> {};
 
 TEST_P(TablesCounts, EveryStatedCountHolds) {
-    const Expected& e = GetParam();
+    const AppletFacts& e = *GetParam();
     const AppletTables& t = e.tables();
-    EXPECT_STREQ(t.info.appletName, e.applet);
+    EXPECT_STREQ(t.info.appletName, e.name);
     EXPECT_EQ(t.family, Family::DualLine);
-    EXPECT_EQ(t.catalogue.size(), e.catalogue);
-    EXPECT_EQ(t.dispatch.size(), e.dispatch);
-    EXPECT_EQ(t.designParameterNames.size(), e.designNames);
-    EXPECT_EQ(t.defaults.size(), e.defaults);
-    EXPECT_EQ(t.configKeys.size(), e.configKeys);
-    EXPECT_EQ(t.symbols.size(), e.symbols);
+    EXPECT_EQ(t.catalogue.size(), e.count("catalogue"));
+    EXPECT_EQ(t.dispatch.size(), e.count("dispatch"));
+    EXPECT_EQ(t.designParameterNames.size(), e.count("designParameters"));
+    EXPECT_EQ(t.defaults.size(), e.count("defaults"));
+    EXPECT_EQ(t.configKeys.size(), e.count("configKeys"));
+    EXPECT_EQ(t.symbols.size(), e.count("symbols"));
 
     size_t readOnly = 0, host = 0, texts = 0;
     for (const auto& r : t.dispatch) {
@@ -46,17 +34,17 @@ TEST_P(TablesCounts, EveryStatedCountHolds) {
         host += r.get == GetAction::Host;
         texts += r.get == GetAction::TextGetter || r.get == GetAction::Description;
     }
-    EXPECT_EQ(readOnly, 55u);
-    EXPECT_EQ(host, 6u);
-    EXPECT_EQ(texts, 9u);
+    EXPECT_EQ(readOnly, e.count("readOnly"));
+    EXPECT_EQ(host, e.count("hostGetters"));
+    EXPECT_EQ(texts, e.count("textGetters"));
 
     size_t read = 0, stored = 0;
     for (const auto& k : t.configKeys) {
         read += k.read != ConfigRead::NotRead;
         stored += k.read == ConfigRead::Stored;
     }
-    EXPECT_EQ(read, e.configRead);
-    EXPECT_EQ(stored, 12u);
+    EXPECT_EQ(read, e.count("configRead"));
+    EXPECT_EQ(stored, e.count("configStored"));
 
     size_t top = 0, sub = 0, described = 0;
     for (const auto& d : t.descriptions) {
@@ -68,16 +56,16 @@ TEST_P(TablesCounts, EveryStatedCountHolds) {
             ++sub;
         }
     }
-    EXPECT_EQ(top, e.topCategories);
-    EXPECT_EQ(sub, e.subCategories);
-    EXPECT_EQ(described, e.described);
+    EXPECT_EQ(top, e.count("topCategories"));
+    EXPECT_EQ(sub, e.count("subCategories"));
+    EXPECT_EQ(described, e.count("descriptionParameters"));
 
-    // 31 bindings per registration pass, one pass per port
-    EXPECT_EQ(t.eventBindings.size(), 62u);
+    // one registration pass of bindings per port
+    EXPECT_EQ(t.eventBindings.size(), e.count("eventBindings"));
 }
 
 TEST_P(TablesCounts, RowsReferToEachOther) {
-    const AppletTables& t = GetParam().tables();
+    const AppletTables& t = GetParam()->tables();
     std::set<int> ids;
     std::set<std::string> names;
     for (const auto& c : t.catalogue) {
@@ -115,11 +103,12 @@ TEST_P(TablesCounts, RowsReferToEachOther) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DualLine, TablesCounts, ::testing::ValuesIn(kApplets),
-                         [](const auto& info) { return std::string(info.param.applet); });
+INSTANTIATE_TEST_SUITE_P(DualLine, TablesCounts, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
 
-TEST(TablesCounts, GrayHasTwentyEightAllowedValueTables) {
-    EXPECT_EQ(tables_grab_dual_base_line_gray().valueTables.size(), 28u);
+TEST(TablesCounts, GrayHasTheAllowedValueTablesItStates) {
+    const AppletFacts& gray = vexa::facts::appletOfColour("dual_line", "gray");
+    EXPECT_EQ(gray.tables().valueTables.size(), gray.count("valueTables"));
 }
 
 }  // namespace
