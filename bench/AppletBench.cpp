@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "AppletFacts.h"
 #include "vexa/host_api.h"
 #include "vexa/sim_control.h"
 
@@ -31,8 +32,8 @@ constexpr int kInfoDesignHandle = 0x1040;
 constexpr int32_t kJournalCap = 262144;
 constexpr const char* kDownscaleDesign = "Device1_Process0_Trigger_Trigger_LineTrgDownscaler";
 
-const char* const kApplets[] = {"grab_dual_base_line_gray", "grab_dual_base_line_rgb",
-                                "grab_dual_base_line_bayer_rg_gb"};
+// The applet most benchmarks open: the gray applet of the dual line-scan family.
+const char* grayApplet() { return vexa::facts::appletOfColour("dual_line", "gray").name; }
 
 std::string libDir() { return std::string(VEXA_BUILD_DIR) + "/lib"; }
 
@@ -107,7 +108,7 @@ void saturateHostJournal(const AppletApi& api, VexaGrabber* grabber) {
 // One applet object opened on board 0 for the length of a benchmark.
 class Opened {
 public:
-    explicit Opened(benchmark::State& state, const char* name = kApplets[0], int initFlags = 0)
+    explicit Opened(benchmark::State& state, const char* name = grayApplet(), int initFlags = 0)
         : api_(applet(name)) {
         if (api_ == nullptr) {
             state.SkipWithError("cannot load the applet or the host stand-in");
@@ -286,12 +287,12 @@ void BM_OpenAndFree(benchmark::State& state, const char* name) {
     }
     labelResult(state, result);
 }
-BENCHMARK_CAPTURE(BM_OpenAndFree, gray, kApplets[0])->ArgName("withoutDefaults")->Arg(0)->Arg(1)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_OpenAndFree, rgb, kApplets[1])->ArgName("withoutDefaults")->Arg(0)->Arg(1)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_OpenAndFree, bayer, kApplets[2])->ArgName("withoutDefaults")->Arg(0)->Arg(1)
-    ->Unit(benchmark::kMicrosecond);
+// One per dual line-scan applet, named by its colour (registered in main).
+void registerOpenAndFree() {
+    for (const vexa::facts::AppletFacts* a : vexa::facts::appletsOf("dual_line"))
+        benchmark::RegisterBenchmark(("BM_OpenAndFree/" + a->text("colour")).c_str(), BM_OpenAndFree, a->name)
+            ->ArgName("withoutDefaults")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+}
 
 // The GenApi XML of port 0: the size query and the document.
 void BM_PortXml(benchmark::State& state) {
@@ -339,6 +340,7 @@ BENCHMARK(BM_SaveAndLoadConfig)->Unit(benchmark::kMicrosecond);
 // TRACE_FANOUT_HUB_LEVEL says otherwise.
 int main(int argc, char** argv) {
     setenv("TRACE_FANOUT_HUB_LEVEL", "7", 0);
+    registerOpenAndFree();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         IniSettings settings(mode == 0, mode == 0);
         settings.load(path, true, true);
         settings.load(path, true, false);
-        for (const std::string& key : settings.getSectionKeys("grab_dual_base_line_gray")) {
+        for (const std::string& key : settings.getSectionKeys(VEXA_FUZZ_APPLET)) {
             bool found = false;
-            vexa::core::isSwitchValueOn(settings.getValue("grab_dual_base_line_gray::" + key, &found));
+            vexa::core::isSwitchValueOn(settings.getValue(VEXA_FUZZ_APPLET "::" + key, &found));
         }
         settings.getValue("");
     }

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "%s\n", dlerror());
         std::abort();
     }
-    void* applet = dlopen((lib + "/grab_dual_base_line_gray.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* applet = dlopen((lib + "/" VEXA_FUZZ_APPLET ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (applet == nullptr) {
         std::fprintf(stderr, "%s\n", dlerror());
         std::abort();

@@ -8,4 +8,6 @@ cmake -S . -B build-demo -G Ninja -DVEXA_TESTS=OFF -DVEXA_BENCH=OFF >/dev/null
 cmake --build build-demo
 cmake --install build-demo --prefix install >/dev/null
 if [ $# -eq 0 ]; then set -- params; fi
-exec install/bin/grabctl grab_dual_base_line_gray "$@"
+# the reference applet of the dual line-scan family (the gray one), from the manifest
+applet=$(awk -F, '$2 == "dual_line" && $1 == $5 { print $1; exit }' applets/manifest.csv)
+exec install/bin/grabctl "$applet" "$@"

@@ -6,9 +6,9 @@
 // line pairs). Every routine takes the port; port p writes Device1_Process<p>_... with DMA
 // index p.
 //
-// A family glue calls registerAreaCommon() before vexa::access::registerAccessLayer and
-// takes makeColourState for its FamilySteps::makeState. What an applet uses is chosen by
-// its rows and access constants:
+// A family that uses them calls registerAreaCommon() in its registerFamily() and takes
+// makeColourState for its FamilyHooks::makeState. What an applet uses is chosen by its
+// rows and access constants:
 //   setter/getter bodies  "colourLutValue", "lineBayerRegion", "halvedImageTriggerMode"
 //   access constant       tapSorter = lineRgb | none      (tap-geometry sorter variant)
 //   access constant       lutForm = colour            (three tables per port)
@@ -35,7 +35,7 @@ public:
     std::int32_t lutOutBits = 0;
 };
 
-// FamilySteps::makeState of the families that use these routines.
+// FamilyHooks::makeState of the families that use these routines.
 std::unique_ptr<vexa::core::FamilyState> makeColourState(FgPxWrapperImpl& applet,
                                                          const vexa::tables::AccessRows& rows);
 // The applet's ColourState; -2090 when the family made another state.

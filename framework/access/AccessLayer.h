@@ -5,7 +5,7 @@
 // the body asked for), the getters of the
 // getter rows, the conversion helpers, the multi-register writers and the output routing.
 //
-// A family instantiates it once per applet library: registerAccessLayer() fills the
+// The applet glue instantiates it once per applet library: registerAccessLayer() fills the
 // applet's ParameterHandlers from its AccessRows, and the FamilySteps it sets create the
 // per-object AccessState and bind the design-parameter ids at start-up.
 #include <array>
@@ -231,13 +231,16 @@ void writeImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t yOf
 
 // --- output routing -------------------------------------------------------------------------
 
+// Over the family's routing tables (AccessRows::routing):
 // Select index and invert flag of a signal code and polarity; -2031 for an unknown code.
-void mapSignalCodeToSelect(std::int32_t* select, std::int32_t* invert, std::int32_t signal,
-                           std::int32_t polarity);
+void mapSignalCodeToSelect(const vexa::tables::RoutingTables& routing, std::int32_t* select,
+                           std::int32_t* invert, std::int32_t signal, std::int32_t polarity);
 // Source and polarity of a CCSEL code for a port: 0, or -1 for FG_OTHER (outputs untouched);
 // -2031 for a code outside the list.
-int mapCcselToSignal(int port, std::int32_t* signal, std::int32_t* polarity, std::int32_t ccsel);
+int mapCcselToSignal(const vexa::tables::RoutingTables& routing, int port, std::int32_t* signal,
+                     std::int32_t* polarity, std::int32_t ccsel);
 // The CCSEL code of a CC line's source and polarity (FG_OTHER, -1, when none fits).
-std::int32_t ccselOfSignal(int port, std::int32_t signal, std::int32_t polarity);
+std::int32_t ccselOfSignal(const vexa::tables::RoutingTables& routing, int port, std::int32_t signal,
+                           std::int32_t polarity);
 
 }  // namespace vexa::access

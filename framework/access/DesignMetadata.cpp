@@ -84,7 +84,7 @@ void setSimulatorStart(FgPxWrapperImpl& applet, AccessState::SimulatorGeometry& 
 // The area trigger's pulse-form generators of a port, reset at start-up: held cleared, the
 // generator queue held cleared (generators stopped), then released.
 void resetPulseFormGenerators(FgPxWrapperImpl& applet, int port) {
-    const int process = static_cast<int>(detail::intConstant(applet, "triggerProcess", 2));
+    const int process = applet.tables().triggerProcess;
     const std::string cam = "Trigger_TriggerCam" + std::to_string(port) + "_";
     const auto write = [&](const std::string& name, std::int32_t value) {
         writeDesign(applet, designIndex(applet, process, name.c_str()), &value,

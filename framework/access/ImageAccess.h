@@ -38,7 +38,7 @@ void registerDependentLimits();
 // maximal output bits M (applets with FG_BITALIGNMENT), the simulator's start values and the
 // pixel-frequency maximum, the start Bayer pattern (applets with the constant
 // "bayerPatternStart"), and in applets with an area trigger the reset of the port's
-// pulse-form generators (trigger process: constant "triggerProcess", 2 by default) and,
+// pulse-form generators (in the applet's trigger process) and,
 // after port 0, the start codes of the shared board outputs. Never throws; a failed read
 // ends the reading with a level-4 warning, and what it did not reach keeps its start value.
 void readDesignMetadata(FgPxWrapperImpl& applet);

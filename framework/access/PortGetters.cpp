@@ -76,8 +76,8 @@ const vexa::tables::GetterRow& rowOf(FgPxWrapperImpl& applet, std::int32_t id) {
 
 std::uint32_t dmaOf(int port) { return static_cast<std::uint32_t>(port); }
 
-// A 32-bit design value of the port's process (or of process 0 or 2 for board-wide and
-// shared-trigger parameters), read with the port's DMA index.
+// A 32-bit design value of the port's process (or of process 0 for board-wide
+// parameters), read with the port's DMA index.
 std::uint32_t readWord(FgPxWrapperImpl& applet, int process, const char* name, int port) {
     std::uint32_t word = 0;
     readDesign(applet, designIndex(applet, process, name), &word, dmaOf(port), 2);
@@ -155,11 +155,12 @@ void alternativeBoardDetection(FgPxWrapperImpl& applet, std::int32_t, int port, 
     putOut(out, static_cast<std::int32_t>(v == 0 ? 1 : 0));
 }
 
-// The design's 33-bit two's-complement difference, sign-extended from bit 32.
+// The trigger process's 33-bit two's-complement difference, sign-extended from bit 32.
 void pulseCountDifference(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
     if (out == nullptr) throw error::kInvalidArgument;
     std::uint64_t word = 0;
-    readDesign(applet, designIndex(applet, 2, "Trigger_Analyzer_Difference_Status"), &word,
+    const int process = applet.tables().triggerProcess;
+    readDesign(applet, designIndex(applet, process, "Trigger_Analyzer_Difference_Status"), &word,
                dmaOf(port), VEXA_VALUE_INT64);
     if ((word & (std::uint64_t{1} << 32)) != 0) word |= 0xFFFFFFFF00000000ull;
     putOut(out, static_cast<std::int64_t>(word));

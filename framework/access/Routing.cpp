@@ -1,5 +1,6 @@
 // Output routing: signal codes to select index and invert flag, CCSEL codes, and the
-// routing, CCSEL and digital-output setter bodies with their composed getters.
+// routing, CCSEL and digital-output setter bodies with their composed getters. The signal
+// and CCSEL tables are the family's data (AccessRows::routing).
 #include <cstring>
 
 #include "AccessLayer.h"
@@ -11,6 +12,7 @@ namespace vexa::access {
 
 namespace error = vexa::core::error;
 using vexa::core::SetValue;
+using vexa::tables::RoutingTables;
 using vexa::tables::SetterRow;
 
 namespace {
@@ -21,23 +23,9 @@ constexpr std::int32_t kLow = 0;
 constexpr std::int32_t kHigh = 1;
 constexpr std::int32_t kOther = -1;
 
-struct SignalSelect {
-    std::int32_t code, select;
-};
-constexpr SignalSelect kSignals[] = {
-    {2000, 1},  {2001, 2},  {2002, 3},  {2007, 4},  {2008, 5},  {2010, 6},  {2011, 7},
-    {2012, 8},  {2017, 9},  {2018, 10}, {1001, 21}, {1011, 22}, {1021, 23}, {1031, 24},
-    {1041, 25}, {1051, 26}, {1061, 27}, {1071, 28}, {1081, 29}, {1091, 30}, {1101, 31},
-    {1111, 32}, {2100, 33}, {2101, 34}, {2102, 35}, {2103, 36}, {2110, 37}, {2111, 38},
-    {2112, 39}, {2113, 40}};
-
-// The CCSEL codes of the port's own camera signals (Exsync, Exsync2/prescaler, flash).
-struct CameraCcsel {
-    std::int32_t high, low, signalOffset;
-};
-constexpr CameraCcsel kCameraCcsel[] = {{0, 6, 0}, {1, 7, 1}, {2, 8, 2}};
-
-std::int32_t cameraSignalBase(int port) { return port == 0 ? 2000 : 2010; }
+std::int32_t cameraSignalBase(const RoutingTables& routing, int port) {
+    return routing.cameraSignalBase[port == 0 ? 0 : 1];
+}
 
 // Keep, store, read the partner, translate, write select then invert; the shared value
 // changes only after both writes succeeded.
@@ -57,7 +45,7 @@ void routeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const Se
         const std::int32_t polarity = isSource ? partner : value.int32;
         std::int32_t select = 0;
         std::int32_t invert = 0;
-        mapSignalCodeToSelect(&select, &invert, source, polarity);
+        mapSignalCodeToSelect(state.rows.routing, &select, &invert, source, polarity);
         const auto dma = static_cast<std::uint32_t>(port);
         const std::size_t column = port == 0 ? 0 : 1;
         writeDesign(applet, row.writes[0].design[column], &select, dma, 2);
@@ -86,7 +74,8 @@ void ccselBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const Se
     try {
         std::int32_t signal = 0;
         std::int32_t polarity = 0;
-        if (mapCcselToSignal(port, &signal, &polarity, value.int32) != 0) return;  // FG_OTHER
+        const RoutingTables& routing = accessState(applet).rows.routing;
+        if (mapCcselToSignal(routing, port, &signal, &polarity, value.int32) != 0) return;  // FG_OTHER
         callSetter(applet, row.partners[0], port, signal, true);
         callSetter(applet, row.partners[1], port, polarity, true);
     } catch (int) {
@@ -123,7 +112,7 @@ void ccselGetter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out, 
     if (row.partners.size() < 2) throw error::kBindFailed;
     const auto signal = static_cast<std::int32_t>(shadowOf(applet, port, row.partners[0]).integer);
     const auto polarity = static_cast<std::int32_t>(shadowOf(applet, port, row.partners[1]).integer);
-    const std::int32_t code = ccselOfSignal(port, signal, polarity);
+    const std::int32_t code = ccselOfSignal(accessState(applet).rows.routing, port, signal, polarity);
     std::memcpy(out, &code, sizeof code);
 }
 
@@ -143,14 +132,14 @@ void digioGetter(FgPxWrapperImpl& applet, std::int32_t id, int, void* out, int) 
 
 }  // namespace
 
-void mapSignalCodeToSelect(std::int32_t* select, std::int32_t* invert, std::int32_t signal,
-                           std::int32_t polarity) {
+void mapSignalCodeToSelect(const RoutingTables& routing, std::int32_t* select, std::int32_t* invert,
+                           std::int32_t signal, std::int32_t polarity) {
     if (signal == kGnd || signal == kVcc) {
         *select = 0;
         *invert = signal == kVcc ? 1 : 0;
         return;
     }
-    for (const auto& s : kSignals) {
+    for (const auto& s : routing.signals) {
         if (s.code != signal) continue;
         *select = s.select;
         *invert = polarity == kLow ? 1 : 0;
@@ -159,11 +148,12 @@ void mapSignalCodeToSelect(std::int32_t* select, std::int32_t* invert, std::int3
     throw error::kBindFailed;
 }
 
-int mapCcselToSignal(int port, std::int32_t* signal, std::int32_t* polarity, std::int32_t ccsel) {
+int mapCcselToSignal(const RoutingTables& routing, int port, std::int32_t* signal, std::int32_t* polarity,
+                     std::int32_t ccsel) {
     if (ccsel == kOther) return -1;
-    for (const auto& c : kCameraCcsel) {
+    for (const auto& c : routing.cameraCcsel) {
         if (ccsel == c.high || ccsel == c.low) {
-            *signal = cameraSignalBase(port) + c.signalOffset;
+            *signal = cameraSignalBase(routing, port) + c.signalOffset;
             *polarity = ccsel == c.high ? kHigh : kLow;
             return 0;
         }
@@ -182,10 +172,11 @@ int mapCcselToSignal(int port, std::int32_t* signal, std::int32_t* polarity, std
     throw error::kBindFailed;
 }
 
-std::int32_t ccselOfSignal(int port, std::int32_t signal, std::int32_t polarity) {
+std::int32_t ccselOfSignal(const RoutingTables& routing, int port, std::int32_t signal,
+                           std::int32_t polarity) {
     if (signal == kGnd || signal == kVcc) return signal;
-    for (const auto& c : kCameraCcsel)
-        if (signal == cameraSignalBase(port) + c.signalOffset) return polarity == kLow ? c.low : c.high;
+    for (const auto& c : routing.cameraCcsel)
+        if (signal == cameraSignalBase(routing, port) + c.signalOffset) return polarity == kLow ? c.low : c.high;
     if (signal >= 1001 && signal <= 1111 && signal % 10 == 1) return polarity == kLow ? signal - 1 : signal;
     return kOther;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // What one applet library gives the shared applet object: its tables, the setters and
-// getters of its public parameters, and the family's own start-up steps. The family glue
-// defines vexa::core::appletDefinition() once per applet library.
+// getters of its public parameters, and the family's own start-up steps. The generic
+// applet glue (applets/glue) defines vexa::core::appletDefinition() once per applet
+// library; what differs per family comes from the family's registerFamily().
 #include <memory>
 
+#include "AccessRows.h"
 #include "AppletTables.h"
 #include "ParameterHandlers.h"
 
@@ -37,7 +39,22 @@ struct AppletDefinition {
     FamilySteps steps;
 };
 
-// Defined by the family glue of each applet library.
+// Defined by the applet glue of each applet library.
 const AppletDefinition& appletDefinition();
+
+// What a family adds to the generic applet glue. The glue presets `steps` with the shared
+// table-driven steps; the family may replace any of them.
+struct FamilyHooks {
+    // The per-object state; the access layer's AccessState when null.
+    std::unique_ptr<FamilyState> (*makeState)(FgPxWrapperImpl& applet,
+                                              const vexa::tables::AccessRows& rows) = nullptr;
+    FamilySteps steps;
+};
+
+// Defined once by every family library (applets/<family>/, linked into the family's
+// applets by the manifest): registers the family's setter and getter bodies, updaters and
+// variants by name and sets its hooks. The glue calls it once per applet library, before
+// the access layer takes the applet's rows.
+void registerFamily(FamilyHooks& hooks);
 
 }  // namespace vexa::core

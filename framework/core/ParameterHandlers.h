@@ -1,7 +1,7 @@
 #pragma once
 // The seam through which a family's access layer provides the setter and getter of each
 // public parameter. One handler serves every port: it receives the port (the process of
-// the call) as an argument. The family glue fills one registry per applet; the dispatch
+// the call) as an argument. The applet glue fills one registry per applet; the dispatch
 // of the applet object looks the id up here. A dispatch row whose handler is missing is
 // answered with error::kNotSupported (-2130): nothing pretends success.
 #include <cstdint>

@@ -92,9 +92,9 @@ int FgPxWrapperImpl::freeParameterStringWithType(int id, void* value, int dmaInd
         setLastError(result);
         return result;
     }
-    int process = 0;
+    // A DMA index that maps to no process is refused before anything is released.
     try {
-        process = processForDma(dmaIndex);
+        processForDma(dmaIndex);
     } catch (int code) {
         setLastError(code);
         return code;
@@ -102,7 +102,6 @@ int FgPxWrapperImpl::freeParameterStringWithType(int id, void* value, int dmaInd
     // The texts of host rows were handed out by the host, which releases them itself.
     const DispatchEntry* entry = dispatchEntry(id);
     const DispatchRow* row = entry != nullptr ? entry->row : nullptr;
-    (void)process;
     if (row != nullptr && (row->get == GetAction::Host || row->get == GetAction::InPlace)) {
         return hostFreeParameterStringWithType(id, value, dmaIndex, type);
     }

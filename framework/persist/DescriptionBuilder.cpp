@@ -57,29 +57,29 @@ ParameterInfoNode* addRow(ParameterInfoTable& table, int slot, ParameterInfoNode
         return node;
     }
     case NodeKind::UInt32:
-        return table.addUInt32Parameter(parent, row.label, row.name,
+        return table.addNumberParameter<std::uint32_t>(parent, row.label, row.name,
                                         static_cast<std::uint32_t>(row.minimum),
                                         static_cast<std::uint32_t>(row.maximum),
                                         static_cast<std::uint32_t>(row.increment), row.access,
                                         attribute, kVisible, row.unit, row.id, slot);
     case NodeKind::Int32:
-        return table.addInt32Parameter(parent, row.label, row.name,
+        return table.addNumberParameter<std::int32_t>(parent, row.label, row.name,
                                        static_cast<std::int32_t>(row.minimum),
                                        static_cast<std::int32_t>(row.maximum),
                                        static_cast<std::int32_t>(row.increment), row.access,
                                        attribute, kVisible, row.unit, row.id, slot);
     case NodeKind::UInt64:
-        return table.addUInt64Parameter(parent, row.label, row.name,
+        return table.addNumberParameter<std::uint64_t>(parent, row.label, row.name,
                                         static_cast<std::uint64_t>(row.minimum),
                                         static_cast<std::uint64_t>(row.maximum),
                                         static_cast<std::uint64_t>(row.increment), row.access,
                                         attribute, kVisible, row.unit, row.id, slot);
     case NodeKind::Int64:
-        return table.addInt64Parameter(parent, row.label, row.name, row.minimum, row.maximum,
+        return table.addNumberParameter<std::int64_t>(parent, row.label, row.name, row.minimum, row.maximum,
                                        row.increment, row.access, attribute, kVisible, row.unit,
                                        row.id, slot);
     case NodeKind::Double:
-        return table.addDoubleParameter(parent, row.label, row.name, row.minimumReal,
+        return table.addNumberParameter<double>(parent, row.label, row.name, row.minimumReal,
                                         row.maximumReal, row.incrementReal, row.access,
                                         attribute, kVisible, row.unit, row.id, slot);
     case NodeKind::String:
@@ -164,23 +164,23 @@ ParameterInfoNode* copyHostNode(ParameterInfoTable& table, ParameterInfoNode* pa
     const auto& v = h.value;
     switch (h.kind) {
     case PARAMINFO_INT32:
-        return table.addInt32Parameter(parent, description, name.c_str(), v.i32.min, v.i32.max,
+        return table.addNumberParameter<std::int32_t>(parent, description, name.c_str(), v.i32.min, v.i32.max,
                                        v.i32.inc, h.accessMode, h.attribute, h.visible, h.unit,
                                        id, slot);
     case PARAMINFO_UINT32:
-        return table.addUInt32Parameter(parent, description, name.c_str(), v.u32.min, v.u32.max,
+        return table.addNumberParameter<std::uint32_t>(parent, description, name.c_str(), v.u32.min, v.u32.max,
                                         v.u32.inc, h.accessMode, h.attribute, h.visible, h.unit,
                                         id, slot);
     case PARAMINFO_INT64:
-        return table.addInt64Parameter(parent, description, name.c_str(), v.i64.min, v.i64.max,
+        return table.addNumberParameter<std::int64_t>(parent, description, name.c_str(), v.i64.min, v.i64.max,
                                        v.i64.inc, h.accessMode, h.attribute, h.visible, h.unit,
                                        id, slot);
     case PARAMINFO_UINT64:
-        return table.addUInt64Parameter(parent, description, name.c_str(), v.u64.min, v.u64.max,
+        return table.addNumberParameter<std::uint64_t>(parent, description, name.c_str(), v.u64.min, v.u64.max,
                                         v.u64.inc, h.accessMode, h.attribute, h.visible, h.unit,
                                         id, slot);
     case PARAMINFO_DOUBLE:
-        return table.addDoubleParameter(parent, description, name.c_str(), v.dbl.min, v.dbl.max,
+        return table.addNumberParameter<double>(parent, description, name.c_str(), v.dbl.min, v.dbl.max,
                                         v.dbl.inc, h.accessMode, h.attribute, h.visible, h.unit,
                                         id, slot);
     case PARAMINFO_STRING:
@@ -248,10 +248,10 @@ void addRegisterDescriptions(ParameterInfoTable& table, int slot, RegisterList& 
         const std::int32_t id = offsetId(registerId, kRegisterIdOffset);
         ParameterInfoNode* node =
             width <= 32
-                ? table.addUInt32Parameter(category, description.c_str(), name.c_str(), 0,
+                ? table.addNumberParameter<std::uint32_t>(category, description.c_str(), name.c_str(), 0,
                                            static_cast<std::uint32_t>(maximum), 1, access, 1, 1,
                                            nullptr, id, slot)
-                : table.addUInt64Parameter(category, description.c_str(), name.c_str(), 0,
+                : table.addNumberParameter<std::uint64_t>(category, description.c_str(), name.c_str(), 0,
                                            maximum, 1, access, 1, 1, nullptr, id, slot);
         if (node != nullptr) nodes[id] = node;
     }

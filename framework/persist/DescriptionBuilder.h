@@ -35,16 +35,10 @@ public:
     virtual bool writable(std::int32_t registerId) = 0;
 };
 
-// The order in which the host tree is searched for a design parameter: a queue (groups
-// in level order) or a stack (the group met last first). Both find the same node when
-// the design's ids are unique.
-enum class HostTreeSearch : std::uint8_t { BreadthFirst, DepthFirst };
-
-struct DescriptionOptions {
-    HostTreeSearch search = HostTreeSearch::BreadthFirst;
-    // A register's maximum is all its width bits set, but at most this value.
-    std::uint64_t registerMaximumCap = std::numeric_limits<std::uint64_t>::max();
-};
+// The host-tree search order and the register maximum: the family's options, as its
+// tables carry them.
+using vexa::tables::DescriptionOptions;
+using vexa::tables::HostTreeSearch;
 
 // Everything one port's tree is built from. A null register list switches the register
 // block off; an empty direct-id map switches the direct design-parameter block off.

@@ -129,66 +129,6 @@ ParameterInfoNode* ParameterInfoTable::addEnumeration(ParameterInfoNode* parent,
     return node;
 }
 
-ParameterInfoNode* ParameterInfoTable::addUInt32Parameter(
-    ParameterInfoNode* parent, const char* description, const char* name, uint32_t min,
-    uint32_t max, uint32_t inc, int accessMode, int attribute, int visible, const char* unit,
-    int id, int slot) {
-    ParameterInfoNode* node = newParameter(parent, PARAMINFO_UINT32, description, name,
-                                           accessMode, attribute, visible, unit, id, slot);
-    if (!node) return nullptr;
-    node->value.u32 = {min, max, inc};
-    link(node, parent, slot);
-    return node;
-}
-
-ParameterInfoNode* ParameterInfoTable::addInt32Parameter(
-    ParameterInfoNode* parent, const char* description, const char* name, int32_t min,
-    int32_t max, int32_t inc, int accessMode, int attribute, int visible, const char* unit,
-    int id, int slot) {
-    ParameterInfoNode* node = newParameter(parent, PARAMINFO_INT32, description, name,
-                                           accessMode, attribute, visible, unit, id, slot);
-    if (!node) return nullptr;
-    node->value.i32 = {min, max, inc};
-    link(node, parent, slot);
-    return node;
-}
-
-ParameterInfoNode* ParameterInfoTable::addUInt64Parameter(
-    ParameterInfoNode* parent, const char* description, const char* name, uint64_t min,
-    uint64_t max, uint64_t inc, int accessMode, int attribute, int visible, const char* unit,
-    int id, int slot) {
-    ParameterInfoNode* node = newParameter(parent, PARAMINFO_UINT64, description, name,
-                                           accessMode, attribute, visible, unit, id, slot);
-    if (!node) return nullptr;
-    node->value.u64 = {min, max, inc};
-    link(node, parent, slot);
-    return node;
-}
-
-ParameterInfoNode* ParameterInfoTable::addInt64Parameter(
-    ParameterInfoNode* parent, const char* description, const char* name, int64_t min,
-    int64_t max, int64_t inc, int accessMode, int attribute, int visible, const char* unit,
-    int id, int slot) {
-    ParameterInfoNode* node = newParameter(parent, PARAMINFO_INT64, description, name,
-                                           accessMode, attribute, visible, unit, id, slot);
-    if (!node) return nullptr;
-    node->value.i64 = {min, max, inc};
-    link(node, parent, slot);
-    return node;
-}
-
-ParameterInfoNode* ParameterInfoTable::addDoubleParameter(
-    ParameterInfoNode* parent, const char* description, const char* name, double min,
-    double max, double inc, int accessMode, int attribute, int visible, const char* unit,
-    int id, int slot) {
-    ParameterInfoNode* node = newParameter(parent, PARAMINFO_DOUBLE, description, name,
-                                           accessMode, attribute, visible, unit, id, slot);
-    if (!node) return nullptr;
-    node->value.dbl = {min, max, inc};
-    link(node, parent, slot);
-    return node;
-}
-
 ParameterInfoNode* ParameterInfoTable::addStringParameter(
     ParameterInfoNode* parent, const char* description, const char* name,
     const char* initialText, int accessMode, int attribute, int visible, const char* unit,

@@ -64,26 +64,20 @@ public:
                                       const char* name, int entryCount, int accessMode,
                                       int attribute, int visible, const char* unit, int id,
                                       int slot);
-    ParameterInfoNode* addUInt32Parameter(ParameterInfoNode* parent, const char* description,
-                                          const char* name, uint32_t min, uint32_t max,
-                                          uint32_t inc, int accessMode, int attribute,
-                                          int visible, const char* unit, int id, int slot);
-    ParameterInfoNode* addInt32Parameter(ParameterInfoNode* parent, const char* description,
-                                         const char* name, int32_t min, int32_t max,
-                                         int32_t inc, int accessMode, int attribute,
-                                         int visible, const char* unit, int id, int slot);
-    ParameterInfoNode* addUInt64Parameter(ParameterInfoNode* parent, const char* description,
-                                          const char* name, uint64_t min, uint64_t max,
-                                          uint64_t inc, int accessMode, int attribute,
-                                          int visible, const char* unit, int id, int slot);
-    ParameterInfoNode* addInt64Parameter(ParameterInfoNode* parent, const char* description,
-                                         const char* name, int64_t min, int64_t max,
-                                         int64_t inc, int accessMode, int attribute,
-                                         int visible, const char* unit, int id, int slot);
-    ParameterInfoNode* addDoubleParameter(ParameterInfoNode* parent, const char* description,
-                                          const char* name, double min, double max,
-                                          double inc, int accessMode, int attribute,
-                                          int visible, const char* unit, int id, int slot);
+    // A numeric parameter: T (uint32_t, int32_t, uint64_t, int64_t or double) gives the
+    // node's kind and the value member that keeps its minimum, maximum and increment.
+    template <typename T>
+    ParameterInfoNode* addNumberParameter(ParameterInfoNode* parent, const char* description,
+                                          const char* name, T min, T max, T inc, int accessMode,
+                                          int attribute, int visible, const char* unit, int id,
+                                          int slot) {
+        ParameterInfoNode* node = newParameter(parent, kindOf(T{}), description, name, accessMode,
+                                               attribute, visible, unit, id, slot);
+        if (!node) return nullptr;
+        limitsOf(*node, T{}) = {min, max, inc};
+        link(node, parent, slot);
+        return node;
+    }
     ParameterInfoNode* addStringParameter(ParameterInfoNode* parent, const char* description,
                                           const char* name, const char* initialText,
                                           int accessMode, int attribute, int visible,
@@ -154,6 +148,17 @@ private:
                                     const char* name, int accessMode, int attribute, int visible,
                                     const char* unit, int id, int slot);
     void link(ParameterInfoNode* node, ParameterInfoNode* parent, int slot);
+    // The kind and the value member of each numeric type.
+    static constexpr int kindOf(uint32_t) { return PARAMINFO_UINT32; }
+    static constexpr int kindOf(int32_t) { return PARAMINFO_INT32; }
+    static constexpr int kindOf(uint64_t) { return PARAMINFO_UINT64; }
+    static constexpr int kindOf(int64_t) { return PARAMINFO_INT64; }
+    static constexpr int kindOf(double) { return PARAMINFO_DOUBLE; }
+    static auto& limitsOf(ParameterInfoNode& node, uint32_t) { return node.value.u32; }
+    static auto& limitsOf(ParameterInfoNode& node, int32_t) { return node.value.i32; }
+    static auto& limitsOf(ParameterInfoNode& node, uint64_t) { return node.value.u64; }
+    static auto& limitsOf(ParameterInfoNode& node, int64_t) { return node.value.i64; }
+    static auto& limitsOf(ParameterInfoNode& node, double) { return node.value.dbl; }
     // Zero-filled room from the table's arena; it lives as long as the table.
     void* allocate(std::size_t size, std::size_t alignment);
     template <typename T>

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "AccessLayer.h"
-#include "AccessRowsEntry.h"
 #include "AppletSession.h"
-#include "AppletTablesEntry.h"
 #include "FgPxWrapperImpl.h"
 #include "LogCapture.h"
 #include "StartUp.h"
@@ -25,8 +23,8 @@ namespace {
 const vexa::core::ParameterHandlers& handlers() {
     static const vexa::core::ParameterHandlers h = [] {
         vexa::core::ParameterHandlers r;
-        registerAccessLayer(r, vexa::tables::accessRows_grab_dual_base_line_gray());
-        vexa::core::addShadowGetters(r, vexa::tables::tables_grab_dual_base_line_gray());
+        registerAccessLayer(r, coretest::grayApplet().accessRows());
+        vexa::core::addShadowGetters(r, coretest::grayApplet().tables());
         return r;
     }();
     return h;
@@ -58,7 +56,7 @@ protected:
     }
     std::vector<Write> journal() { return readJournal(); }
 
-    vexa::tables::AppletTables tables = vexa::tables::tables_grab_dual_base_line_gray();
+    vexa::tables::AppletTables tables = coretest::grayApplet().tables();
     std::unique_ptr<vexa::core::AppletDefinition> definition;
     std::unique_ptr<FgPxWrapper> object;
     FgPxWrapperImpl* applet = nullptr;
@@ -272,7 +270,7 @@ TEST(AccessBindingUnresolved, EveryUnresolvedNameIsLoggedOnceInOrder) {
     coretest::LogCapture log;
     ASSERT_TRUE(log.available());
     static const char* const kNames[] = {"No_Such_Parameter_A", "No_Such_Parameter_B"};
-    vexa::tables::AppletTables tables = vexa::tables::tables_grab_dual_base_line_gray();
+    vexa::tables::AppletTables tables = coretest::grayApplet().tables();
     tables.designParameterNames = kNames;
     const vexa::core::AppletDefinition definition{tables, handlers(), steps()};
     int error = 1;

@@ -37,7 +37,7 @@ constexpr int kDigioOutput = 14020;
 
 const std::string P0 = prefix(0);
 const std::string P1 = prefix(1);
-const std::string P2 = prefix(2);
+const std::string P2 = prefix(grayApplet().triggerProcess);
 
 }  // namespace
 
@@ -202,7 +202,7 @@ TEST(AccessBinding, AllNamesResolvedLogsNothing) {
     ASSERT_NE(preloadHost(), nullptr);
     LogCapture log;
     ASSERT_TRUE(log.available());
-    AppletApi api{appletPath(kGrayApplet)};
+    AppletApi api{appletPath(grayApplet().name)};
     Grabber g(api, 0);  // with the start-up defaults through the setters
     ASSERT_TRUE(g.open());
     for (const auto& r : log.records())

@@ -1,14 +1,21 @@
 #pragma once
 // One opened colour applet (defaults not applied) against the host stand-in: the access
 // fixture with the applet as test parameter, and the colour applets' ids.
-#include "Access3Fixture.h"
+#include <vector>
+
+#include "OpenedApplet.h"
 
 namespace colourtest {
 
-using namespace access3test;
+using namespace coretest;
+using vexa::facts::AppletFacts;
 
-inline constexpr const char* kRgb = "grab_dual_base_line_rgb";
-inline constexpr const char* kBayer = "grab_dual_base_line_bayer_rg_gb";
+inline const AppletFacts& rgbApplet() { return vexa::facts::appletOfColour("dual_line", "rgb"); }
+inline const AppletFacts& bayerApplet() { return vexa::facts::appletOfColour("dual_line", "bayer"); }
+// The dual line-scan applets that are not gray.
+inline std::vector<const AppletFacts*> colourApplets() {
+    return vexa::facts::appletsOf("dual_line", [](const AppletFacts& a) { return !a.is("colour", "gray"); });
+}
 
 namespace id {
 inline constexpr int kWidth = 100, kHeight = 200, kXOffset = 300, kYOffset = 400, kFormat = 700;
@@ -23,21 +30,23 @@ inline constexpr int kSensorWidth = 200220, kTapGeometry = 300111, kVantagePoint
 inline constexpr int kSimPixelFrequency = 30106, kSimSelectMode = 200328, kSimLineRate = 200329;
 }  // namespace id
 
-class Colour : public Access3 {
+class Colour : public OpenedApplet {
 protected:
-    explicit Colour(const char* applet) : Access3(applet) {}
+    explicit Colour(const char* applet) : OpenedApplet(applet) {}
 };
 
 // The fixture over one applet given as test parameter, and those of each applet.
-class ColourEach : public Colour, public ::testing::WithParamInterface<const char*> {
+class ColourEach : public Colour, public ::testing::WithParamInterface<const AppletFacts*> {
 protected:
-    ColourEach() : Colour(GetParam()) {}
+    ColourEach() : Colour(GetParam()->name) {}
+    bool isBayer() const { return GetParam()->is("colour", "bayer"); }
+    bool isRgb() const { return GetParam()->is("colour", "rgb"); }
 };
 struct ColourRgb : Colour {
-    ColourRgb() : Colour(kRgb) {}
+    ColourRgb() : Colour(rgbApplet().name) {}
 };
 struct ColourBayer : Colour {
-    ColourBayer() : Colour(kBayer) {}
+    ColourBayer() : Colour(bayerApplet().name) {}
 };
 
 }  // namespace colourtest

@@ -227,7 +227,7 @@ TEST_P(ColourEach, FormatTakesOnlyColour24WithoutAnyWrite) {
 // stored outside mode 8, and in mode 8 the window rewritten with the height as it is and the
 // y offset in the window's unit (line pairs in the Bayer applet, as its region setters write).
 TEST_P(ColourEach, AsyncTriggerHeightIsStoredAndWrittenOnlyInMultiBufferMode) {
-    const bool bayer = std::string(GetParam()) == kBayer;
+    const bool bayer = isBayer();
     const Step steps[] = {{id::kImgTriggerAsyncHeight, 0, -6000},
                           {id::kImgTriggerAsyncHeight, 1, bayer ? -6000 : 0},
                           {id::kImgTriggerAsyncHeight, 3, bayer ? -6000 : 0},
@@ -254,7 +254,7 @@ TEST_P(ColourEach, AsyncTriggerHeightIsStoredAndWrittenOnlyInMultiBufferMode) {
 // (4 in the Bayer applet, none in the RGB one) and writes them in units of it.
 TEST_P(ColourEach, SimulatorWidthIsRoundedToTheGranule) {
     constexpr int kSimWidth = 30102, kSimLineGap = 30105;
-    const bool bayer = std::string(GetParam()) == kBayer;
+    const bool bayer = isBayer();
     for (int port : {0, 1}) {
         ASSERT_EQ(set(id::kSimSelectMode, 0, port), 0);
         ASSERT_EQ(set(kSimLineGap, 0, port), 0);
@@ -317,7 +317,7 @@ TEST_F(ColourBayer, WidthAndXOffsetPublishEachOthersMaximum) {
 TEST_P(ColourEach, GrayParametersLeftOutAreUnknown) {
     constexpr int kBitAlignment = 4010, kCustomBitShiftRight = 200396, kLutValue = 300001;
     std::vector<int> absent = {kBitAlignment, kCustomBitShiftRight, kLutValue};
-    if (std::string(GetParam()) == kBayer)
+    if (isBayer())
         absent.insert(absent.end(), {id::kTapGeometry, id::kSensorWidth, id::kVantagePoint});
     for (int port : {0, 1}) {
         for (int parameter : absent) {
@@ -329,4 +329,4 @@ TEST_P(ColourEach, GrayParametersLeftOutAreUnknown) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Colour, ColourEach, ::testing::Values(kRgb, kBayer));
+INSTANTIATE_TEST_SUITE_P(Colour, ColourEach, ::testing::ValuesIn(colourApplets()), vexa::facts::AppletName());

@@ -250,7 +250,7 @@ TEST_P(ColourLut, ShortSectionReplacesOnlyItsEntriesAndALongOneGivesItsFirstEntr
 }
 
 TEST_P(ColourEach, SimulatorTimingFollowsThePixelsPerClock) {
-    const bool rgb = std::string(GetParam()) == kRgb;
+    const bool rgb = isRgb();
     const double k = rgb ? 1.0 : 4.0;
     const double fixed = rgb ? 124.99999999999999 : 499.99999999999994;
     for (int port : {0, 1}) {
@@ -266,5 +266,5 @@ TEST_P(ColourEach, SimulatorTimingFollowsThePixelsPerClock) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Colour, ColourEach, ::testing::Values(kRgb, kBayer));
-INSTANTIATE_TEST_SUITE_P(Colour, ColourLut, ::testing::Values(kRgb, kBayer));
+INSTANTIATE_TEST_SUITE_P(Colour, ColourEach, ::testing::ValuesIn(colourApplets()), vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(Colour, ColourLut, ::testing::ValuesIn(colourApplets()), vexa::facts::AppletName());

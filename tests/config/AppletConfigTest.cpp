@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -12,8 +13,8 @@
 
 #include <unistd.h>
 
+#include "AppletFacts.h"
 #include "AppletSession.h"
-#include "DualLineTables.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 
@@ -24,19 +25,18 @@ using vexa::tables::AppletTables;
 using vexa::tables::ConfigKey;
 using vexa::tables::ConfigRead;
 using vexa::tables::ValueForm;
+using vexa::facts::AppletFacts;
 
-constexpr const char* kGray = "grab_dual_base_line_gray";
+const std::string kGray = grayApplet().name;
 constexpr int kTimeout = 600;
 constexpr int kLineTriggerDelay = 8900;
 constexpr int kImgTriggerDebouncing = 110064;
 constexpr int kProcessingGain = 300002;
 constexpr int kSimulatorHeight = 200322;
 
-const AppletTables& tablesOf(const std::string& applet) {
-    if (applet == "grab_dual_base_line_rgb") return vexa::tables::tables_grab_dual_base_line_rgb();
-    if (applet == "grab_dual_base_line_bayer_rg_gb")
-        return vexa::tables::tables_grab_dual_base_line_bayer_rg_gb();
-    return vexa::tables::tables_grab_dual_base_line_gray();
+std::string upperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
 // Replaces the line of `key` in the section that begins with `section`; an empty
@@ -123,7 +123,7 @@ protected:
     AppletApi api{appletPath(kGray)};
 };
 
-class ConfigEveryApplet : public ::testing::TestWithParam<const char*>, protected ConfigFixture {
+class ConfigEveryApplet : public ::testing::TestWithParam<const AppletFacts*>, protected ConfigFixture {
 protected:
     void SetUp() override { prepare(); }
     void TearDown() override { cleanUp(); }
@@ -132,7 +132,7 @@ protected:
 // --- save ----------------------------------------------------------------------------------
 
 TEST_P(ConfigEveryApplet, SaveWritesHeaderIdentityAndBothPortSectionsInKeyOrder) {
-    const std::string applet = GetParam();
+    const std::string applet = GetParam()->name;
     AppletApi api{appletPath(applet)};
     Grabber g(api, 0);
     ASSERT_TRUE(g.open());
@@ -150,7 +150,7 @@ TEST_P(ConfigEveryApplet, SaveWritesHeaderIdentityAndBothPortSectionsInKeyOrder)
         ASSERT_EQ(lines.back().find('\n'), std::string::npos) << "a lone LF";
         pos = end + 2;
     }
-    const std::string version = applet == "grab_dual_base_line_bayer_rg_gb" ? "0.4" : "1.5";
+    const std::string version = GetParam()->text("configVersion");
     const std::vector<std::string> head = {"[Kamerasektion]", "", "ConfigFileVersion=2.0;",
                                            "Hersteller='Korvanne';", "Typ='" + applet + "';",
                                            "Version='" + version + "';", "LoadAppletId=0;",
@@ -169,7 +169,7 @@ TEST_P(ConfigEveryApplet, SaveWritesHeaderIdentityAndBothPortSectionsInKeyOrder)
         std::vector<std::string> names;
         for (const std::string& line : *section) names.push_back(line.substr(0, line.find('=')));
         size_t next = 0;
-        for (const ConfigKey& key : tablesOf(applet).configKeys) {
+        for (const ConfigKey& key : GetParam()->tables().configKeys) {
             if (next < names.size() && names[next] == key.name) {
                 const std::string& line = (*section)[next];
                 EXPECT_TRUE(line.ends_with(";")) << line;
@@ -186,7 +186,7 @@ TEST_P(ConfigEveryApplet, SaveWritesHeaderIdentityAndBothPortSectionsInKeyOrder)
 }
 
 TEST_P(ConfigEveryApplet, FreshObjectLoadingTheFileAnswersLikeTheSaver) {
-    const std::string applet = GetParam();
+    const std::string applet = GetParam()->name;
     AppletApi api{appletPath(applet)};
     Grabber saver(api, 0);
     ASSERT_TRUE(saver.open());
@@ -205,7 +205,7 @@ TEST_P(ConfigEveryApplet, FreshObjectLoadingTheFileAnswersLikeTheSaver) {
     ASSERT_EQ(api.Fg_loadConfig(loader.handle(), path.c_str()), 0);
     EXPECT_EQ(loader.lastError(), 0);
     for (int port = 0; port < 2; ++port) {
-        for (const ConfigKey& key : tablesOf(applet).configKeys) {
+        for (const ConfigKey& key : GetParam()->tables().configKeys) {
             if (key.read == ConfigRead::NotRead) continue;
             EXPECT_EQ(getKey(api, loader, key.id, key.form, port),
                       getKey(api, saver, key.id, key.form, port))
@@ -214,10 +214,8 @@ TEST_P(ConfigEveryApplet, FreshObjectLoadingTheFileAnswersLikeTheSaver) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ConfigDualLine, ConfigEveryApplet,
-                         ::testing::Values("grab_dual_base_line_gray", "grab_dual_base_line_rgb",
-                                           "grab_dual_base_line_bayer_rg_gb"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(ConfigDualLine, ConfigEveryApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
 
 TEST_F(ConfigGray, SaveFailuresCreateNothingAndKeepTheTarget) {
     Grabber g(api, 1);
@@ -257,6 +255,8 @@ TEST_F(ConfigGray, LoadCases) {
         for (size_t at; (at = t.find("\r\n")) != std::string::npos;) t.erase(at, 1);
         return t;
     };
+    const std::string typ = "Typ='" + kGray + "'";
+    const std::string rgb = vexa::facts::appletOfColour("dual_line", "rgb").name;
     auto header = [&](const std::string& from, const std::string& to) {
         std::string t = saved;
         return t.replace(t.find(from), from.size(), to);
@@ -274,10 +274,8 @@ TEST_F(ConfigGray, LoadCases) {
         {"non-numeric AktivePort", "d.mcf", header("AktivePort=0;", "AktivePort=x;"), 0, 2.5, 3.25},
         {"extension inside the path", "e.mcf.bak", saved, 0, 2.5, 3.25},
         {"unknown keys", "f.mcf", saved + "FG_UNKNOWN=1;\r\n", 0, 2.5, 3.25},
-        {"file of another applet", "g.mcf",
-         header("Typ='grab_dual_base_line_gray'", "Typ='grab_dual_base_line_rgb'"), -5000, 1.0, 1.0},
-        {"applet name in another case", "h.mcf",
-         header("Typ='grab_dual_base_line_gray'", "Typ='GRAB_DUAL_BASE_LINE_GRAY'"), -5000, 1.0, 1.0},
+        {"file of another applet", "g.mcf", header(typ, "Typ='" + rgb + "'"), -5000, 1.0, 1.0},
+        {"applet name in another case", "h.mcf", header(typ, "Typ='" + upperCase(kGray) + "'"), -5000, 1.0, 1.0},
         {"no maker", "i.mcf", header("Hersteller='Korvanne';\r\n", ""), -5000, 1.0, 1.0},
         {"no AktivePort", "j.mcf", header("AktivePort=0;\r\n", ""), -5000, 1.0, 1.0},
         {"last key of port B missing", "k.mcf",
@@ -397,7 +395,7 @@ bool setterRegistered(AppletApi& api, int id, ValueForm form) {
 }
 
 TEST_P(ConfigEveryApplet, DefaultsWritePortZeroFirstAndSurviveAFailedWrite) {
-    AppletApi api{appletPath(GetParam())};
+    AppletApi api{appletPath(GetParam()->name)};
     auto count = hostFunction<simhost_journalCount_t>("simhost_journalCount");
     auto entry = hostFunction<simhost_journalEntry_t>("simhost_journalEntry");
     auto failNth = hostFunction<simhost_failNthWrite_t>("simhost_failNthWrite");
@@ -431,8 +429,10 @@ TEST_P(ConfigEveryApplet, DefaultsWritePortZeroFirstAndSurviveAFailedWrite) {
 }
 
 TEST(ConfigDefaults, StartValuesPerPort) {
+    const std::string rgb = vexa::facts::appletOfColour("dual_line", "rgb").name;
+    const std::string bayer = vexa::facts::appletOfColour("dual_line", "bayer").name;
     struct Case {
-        const char* applet;
+        std::string applet;
         int id;
         ValueForm form;
         int port;
@@ -445,9 +445,9 @@ TEST(ConfigDefaults, StartValuesPerPort) {
         {kGray, 10030, ValueForm::Double, 0, 19.0, 19.0},
         {kGray, 14041, ValueForm::Int32, 0, 2000, 2000},
         {kGray, 14041, ValueForm::Int32, 1, 2010, 2010},
-        {"grab_dual_base_line_rgb", 11011, ValueForm::Int32, 1, 500, 500},
-        {"grab_dual_base_line_rgb", 700, ValueForm::Int32, 0, 2, 2},
-        {"grab_dual_base_line_bayer_rg_gb", 13020, ValueForm::Int32, 1, 2, 2},
+        {rgb, 11011, ValueForm::Int32, 1, 500, 500},
+        {rgb, 700, ValueForm::Int32, 0, 2, 2},
+        {bayer, 13020, ValueForm::Int32, 1, 2, 2},
     };
     ASSERT_NE(preloadHost(), nullptr);
     for (const Case& c : cases) {

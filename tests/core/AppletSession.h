@@ -12,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "AppletFacts.h"
 #include "AppletHarness.h"
 
 namespace coretest {
 
-inline constexpr const char* kGrayApplet = "grab_dual_base_line_gray";
+// The gray applet of the dual line-scan family, which most sessions open.
+inline const vexa::facts::AppletFacts& grayApplet() { return vexa::facts::appletOfColour("dual_line", "gray"); }
 
 // The name of a port's design parameters begins with this.
 inline std::string prefix(int port) { return "Device1_Process" + std::to_string(port) + "_"; }
@@ -123,7 +125,7 @@ T readAs(AppletApi& api, VexaGrabber* grabber, int id, int port, int type, int e
 // --- the fixture ------------------------------------------------------------------------
 
 struct SessionOptions {
-    std::string applet = kGrayApplet;
+    std::string applet = grayApplet().name;
     int initFlags = 1;                  // 1: defaults not applied
     bool openInSetUp = true;            // else the test calls open() itself
     bool successfulWritesOnly = false;  // journal() leaves out the writes the host refused

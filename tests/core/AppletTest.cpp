@@ -16,29 +16,22 @@ protected:
     void SetUp() override {
         prepareStandIns();
     }
-    AppletApi api{appletPath("grab_dual_base_line_gray")};
+    AppletApi api{appletPath(grayApplet().name)};
 };
 
-struct AppletCount {
-    const char* applet;
-    int parameters;
-};
-
-void PrintTo(const AppletCount& count, std::ostream* out) { *out << count.applet; }
-
-class EveryApplet : public ::testing::TestWithParam<AppletCount> {};
+class EveryApplet : public ::testing::TestWithParam<const vexa::facts::AppletFacts*> {};
 
 TEST_P(EveryApplet, OpensLoadsOneDesignAndFreesTwice) {
     ASSERT_NE(preloadHost(), nullptr);
     simrun_reset();
-    AppletApi api{appletPath(GetParam().applet)};
+    AppletApi api{appletPath(GetParam()->name)};
     void* cell = nullptr;
     int error = 12345;
     cell = api.Std_entry(0, &error, 1);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(error, 0);
     auto* handle = reinterpret_cast<VexaGrabber*>(&cell);
-    EXPECT_EQ(api.Fg_getNrOfParameter(handle), GetParam().parameters);
+    EXPECT_EQ(api.Fg_getNrOfParameter(handle), GetParam()->number("catalogue"));
 
     EXPECT_EQ(api.Fg_FreeGrabber(handle), 0);
     EXPECT_EQ(cell, nullptr);
@@ -55,16 +48,10 @@ TEST_P(EveryApplet, OpensLoadsOneDesignAndFreesTwice) {
     EXPECT_EQ(simrun_loadedCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(CoreDualLine, EveryApplet,
-                         ::testing::Values(AppletCount{"grab_dual_base_line_gray", 170},
-                                           AppletCount{"grab_dual_base_line_rgb", 173},
-                                           AppletCount{"grab_dual_base_line_bayer_rg_gb", 171}),
-                         [](const auto& info) { return std::string(info.param.applet); });
-INSTANTIATE_TEST_SUITE_P(CoreDualArea, EveryApplet,
-                         ::testing::Values(AppletCount{"grab_dual_base_area_bayer", 157},
-                                           AppletCount{"grab_dual_base_area_gray", 154},
-                                           AppletCount{"grab_dual_base_area_rgb", 156}),
-                         [](const auto& info) { return std::string(info.param.applet); });
+INSTANTIATE_TEST_SUITE_P(CoreDualLine, EveryApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(CoreDualArea, EveryApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
 
 TEST_F(GrayApplet, BadHandlesTouchNothing) {
     void* empty = nullptr;
@@ -88,8 +75,9 @@ TEST_F(GrayApplet, CatalogueQueries) {
     EXPECT_EQ(api.Fg_getParameterId(h, 50), 100);
     EXPECT_EQ(api.Fg_getParameterIdByName(h, "FG_WIDTH"), 100);
     EXPECT_STREQ(api.Fg_getParameterName(h, 0), "FG_TIMEOUT");
-    EXPECT_STREQ(api.Fg_getParameterName(h, 169), "FG_CUSTOM_SIGNAL_EVENT_1_POLARITY");
-    for (int index : {170, -1}) {
+    const int count = static_cast<int>(grayApplet().number("catalogue"));
+    EXPECT_STREQ(api.Fg_getParameterName(h, count - 1), "FG_CUSTOM_SIGNAL_EVENT_1_POLARITY");
+    for (int index : {count, -1}) {
         EXPECT_EQ(api.Fg_getParameterName(h, index), nullptr);
         EXPECT_EQ(g.lastError(), -2070);
     }
@@ -109,7 +97,8 @@ TEST_F(GrayApplet, EventsOfTheDesign) {
     EXPECT_EQ(__builtin_popcountll(mask), 1);
     EXPECT_STREQ(api.Fg_getEventName(h, mask), "FG_OVERFLOW_CAM1");
     EXPECT_EQ(api.Fg_getEventMask(h, "FG_START_OF_FRAME_CAM_PORT_0"),
-              api.Fg_getEventMask(h, "Device1_Process2_Trigger_Events_Events_LVAL_FVAL_Cam0FrameStart"));
+              api.Fg_getEventMask(h, (prefix(grayApplet().triggerProcess) +
+                                      "Trigger_Events_Events_LVAL_FVAL_Cam0FrameStart").c_str()));
     for (uint64_t bad : {uint64_t{0}, uint64_t{3}}) {
         EXPECT_EQ(api.Fg_getEventName(h, bad), nullptr);
         EXPECT_EQ(g.lastError(), -2070);

@@ -1,17 +1,20 @@
-// The Info export of the dual line-scan and dual area-scan applets, without any applet
-// object (but for the board cells, which follow the last successful open).
+// The Info export of every applet, without any applet object (but for the board cells,
+// which follow the last successful open).
 #include <algorithm>
 #include <cstring>
 #include <latch>
-#include <map>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "AppletFacts.h"
 #include "AppletHarness.h"
 
 namespace {
 using coretest::AppletApi;
 using coretest::appletPath;
+using vexa::facts::AppletFacts;
 
 using Symbols = std::vector<std::pair<std::string, int>>;
 
@@ -68,96 +71,40 @@ Symbols areaSymbols(const std::vector<std::string>& dropped, const Symbols& adde
     return s;
 }
 
-// Names every dual line-scan applet knows, and the applet's own.
-Symbols lineSymbols(const Symbols& own) {
-    Symbols s = {{"FG_OTHER", -1}, {"TRGINSOFTWARE", -1}, {"ASYNC_TRIGGER", 2}, {"CC_NOT_FRONT_GPI_3", 1110}};
-    s.insert(s.end(), own.begin(), own.end());
-    return s;
+// The names a dual area-scan applet of the given colour knows.
+Symbols areaSymbols(const std::string& colour) {
+    std::vector<std::string> bayerOrders = {"GreenFollowedByBlue", "BlueFollowedByGreen", "RedFollowedByGreen",
+                                            "GreenFollowedByRed"};
+    if (colour == "bayer") return areaSymbols({}, {});
+    if (colour == "gray") {
+        bayerOrders.push_back("FG_COL24");
+        return areaSymbols(bayerOrders, {{"FG_GRAY", 3}, {"FG_GRAY10", 21}, {"FG_GRAY12", 22}, {"FG_GRAY16", 1},
+                                         {"FG_LEFT_ALIGNED", 1}, {"FG_RIGHT_ALIGNED", 0},
+                                         {"FG_CUSTOM_BIT_SHIFT_MODE", 2}});
+    }
+    if (colour == "rgb") {
+        for (const char* n : {"FG_CL_SINGLETAP_8_BIT", "FG_CL_SINGLETAP_10_BIT", "FG_CL_SINGLETAP_12_BIT",
+                              "FG_CL_SINGLETAP_14_BIT", "FG_CL_SINGLETAP_16_BIT", "FG_CL_DUALTAP_8_BIT",
+                              "FG_CL_DUALTAP_10_BIT", "FG_CL_DUALTAP_12_BIT", "FG_CL_TRIPLETAP_8_BIT"})
+            bayerOrders.push_back(n);
+        return areaSymbols(bayerOrders, {{"FG_CL_RGB", 500}});
+    }
+    ADD_FAILURE() << "no dual area-scan applet in " << colour;
+    return {};
 }
 
-const std::vector<std::string> kBayerOrders = {"GreenFollowedByBlue", "BlueFollowedByGreen", "RedFollowedByGreen",
-                                               "GreenFollowedByRed"};
+// Names with their answers (-2070 for a name the applet does not know). For a dual
+// area-scan applet every name it knows; for a dual line-scan applet the names every one
+// of them knows (InfoSymbols.DifferPerApplet checks their own).
+Symbols expectedSymbols(const AppletFacts& a) {
+    if (std::strcmp(a.family, "dual_area") == 0) return areaSymbols(a.text("colour"));
+    return {{"FG_OTHER", -1}, {"TRGINSOFTWARE", -1}, {"ASYNC_TRIGGER", 2}, {"CC_NOT_FRONT_GPI_3", 1110}};
+}
 
-struct AppletAnswers {
-    const char* applet;
-    int rgb;
-    const char* id;
-    const char* multiDataId;
-    const char* description;
-    const char* classString;
-    const char* version;
-    const char* build;
-    int perPort;
-    const char* category;
-    int areaScan;
-    Symbols symbols;  // names with their answers, -2070 for a name the applet does not know
-};
-
-void PrintTo(const AppletAnswers& answers, std::ostream* out) { *out << answers.applet; }
-
-const AppletAnswers kApplets[] = {
-    {"grab_dual_base_line_gray", 0, "0090a575-f4eb-4a33-9a8f-29c854a3ca29",
-     "6c1a90f2-79f2-40cb-a628-5d8f720c261e",
-     "Advanced CaptureSuites with 12Bit image processing and lookup table for two Camera Link "
-     "BASE configuration monochrome line scan cameras.",
-     "class=standard,family=acquisition,type=dual,sensortype=line,color=gray,interface=cl-base",
-     "2.1.1.5", "2.1.1.5.20180718.115538", 9, "CaptureSuites:Line", 0,
-     lineSymbols({{"FG_GEOMETRY_2XE", 0x2110000}, {"FG_CL_RGB", -2070}})},
-    {"grab_dual_base_line_rgb", 1, "277319e5-350d-476c-8474-5ab343549b97",
-     "86670ab9-c484-46f6-8697-77bb896c8841",
-     "Advanced CaptureSuites with 8Bit image processing per component and lookup table for two "
-     "Camera Link BASE configuration RGB line scan cameras.",
-     "class=standard,family=acquisition,type=dual,sensortype=line,color=rgb,interface=cl-base",
-     "2.1.1.5", "2.1.1.5.20180718.115925", 8, "CaptureSuites:Line", 0,
-     lineSymbols({{"FG_CL_RGB", 500}, {"FG_GRAY", -2070}})},
-    {"grab_dual_base_line_bayer_rg_gb", 0, "48e01006-7056-4c23-b4bf-08b38a41e8f5",
-     "1c1e8d18-6103-4f80-b0a5-ea4acaef4ec1", ".",
-     "class=standard,family=acquisition,type=dual,sensortype=line,color=bayer,interface=cl-Base",
-     "2.1.0.4", "2.1.0.4.20180718.115318", 8, "CaptureSuites:Line", 0,
-     lineSymbols({{"FG_COL24", 2}, {"FG_GEOMETRY_1X", -2070}, {"RedFollowedByGreen", -2070}})},
-};
-
-const AppletAnswers kAreaApplets[] = {
-    {"grab_dual_base_area_bayer", 0, "0237b3ab-81fc-4594-94f0-c979a347f796",
-     "a385468b-46eb-43cd-820b-a998aa200628",
-     "Advanced CaptureSuites with 8 Bit image processing, high quality extended Bayer (HQe) demosaicing, "
-     "white balancing and lookup table for two Camera Link BASE configuration grayscale area scan cameras "
-     "with Bayer CFA and high resolution sensor.",
-     "class=standard,family=acquisition,type=dual,sensortype=area,color=bayer,interface=cl-base",
-     "2.1.1.4", "2.1.1.4.20180718.114133", 10, "CaptureSuites:Area", 1, areaSymbols({}, {})},
-    {"grab_dual_base_area_gray", 0, "297f3e3b-4e5c-4d27-955d-ea67938b32e0",
-     "a0b72760-81de-4e9e-88d2-7b183bc266cf",
-     "Advanced CaptureSuites with 16Bit image processing and lookup table for two Camera Link BASE "
-     "configuration monochrome area scan cameras and high resolution sensor.",
-     "class=standard,family=acquisition,type=dual,sensortype=area,color=gray,interface=cl-base",
-     "2.1.1.6", "2.1.1.6.20180718.114538", 9, "CaptureSuites:Area", 1,
-     areaSymbols([] {
-         auto dropped = kBayerOrders;
-         dropped.push_back("FG_COL24");
-         return dropped;
-     }(),
-                 {{"FG_GRAY", 3}, {"FG_GRAY10", 21}, {"FG_GRAY12", 22}, {"FG_GRAY16", 1}, {"FG_LEFT_ALIGNED", 1},
-                  {"FG_RIGHT_ALIGNED", 0}, {"FG_CUSTOM_BIT_SHIFT_MODE", 2}})},
-    {"grab_dual_base_area_rgb", 1, "bf12f1ac-479d-44b5-a831-13cacefdb68d",
-     "ac7d200f-591f-461e-9405-e6abceb31220",
-     "Advanced CaptureSuites with 8Bit image processing per component and lookup table for two Camera "
-     "Link BASE configuration RGB area scan cameras and high resolution sensor.",
-     "class=standard,family=acquisition,type=dual,sensortype=area,color=rgb,interface=cl-base",
-     "2.1.1.8", "2.1.1.8.20180718.114932", 8, "CaptureSuites:Area", 1,
-     areaSymbols([] {
-         auto dropped = kBayerOrders;
-         for (const char* n : {"FG_CL_SINGLETAP_8_BIT", "FG_CL_SINGLETAP_10_BIT", "FG_CL_SINGLETAP_12_BIT",
-                               "FG_CL_SINGLETAP_14_BIT", "FG_CL_SINGLETAP_16_BIT", "FG_CL_DUALTAP_8_BIT",
-                               "FG_CL_DUALTAP_10_BIT", "FG_CL_DUALTAP_12_BIT", "FG_CL_TRIPLETAP_8_BIT"})
-             dropped.push_back(n);
-         return dropped;
-     }(),
-                 {{"FG_CL_RGB", 500}})},
-};
-
-class InfoOfApplet : public ::testing::TestWithParam<AppletAnswers> {
+// The answers a test expects of each applet are its facts (families/<family>/expected.json).
+class InfoOfApplet : public ::testing::TestWithParam<const AppletFacts*> {
 protected:
-    AppletApi api{appletPath(GetParam().applet)};
+    AppletApi api{appletPath(GetParam()->name)};
 
     std::string text(int query) {
         const void* address = nullptr;
@@ -170,12 +117,12 @@ protected:
 };
 
 TEST_P(InfoOfApplet, PlainAnswers) {
-    const auto& a = GetParam();
+    const AppletFacts& a = *GetParam();
     const struct { int query; int result; } cases[] = {
-        {0x0350, a.rgb}, {0x0410, 0}, {0x0415, 1}, {0x0700, 2}, {0x0750, 2}, {0x0760, 2},
-        {0x0800, 0x00020001}, {0x0870, 0}, {0x0880, 30017}, {0x0890, 0}, {0x0A00, 0},
-        {0x0B00, a.areaScan}, {0x0C00, 0}, {0x0D00, 0}, {0x1200, 2}, {0, -2130}, {0x0416, -2130},
-        {0x1080, -2130}, {0x1270, -2130},
+        {0x0350, static_cast<int>(a.number("rgbCamera"))}, {0x0410, 0}, {0x0415, 1}, {0x0700, 2}, {0x0750, 2},
+        {0x0760, 2}, {0x0800, 0x00020001}, {0x0870, 0}, {0x0880, 30017}, {0x0890, 0}, {0x0A00, 0},
+        {0x0B00, static_cast<int>(a.number("areaScan"))}, {0x0C00, 0}, {0x0D00, 0}, {0x1200, 2}, {0, -2130},
+        {0x0416, -2130}, {0x1080, -2130}, {0x1270, -2130},
     };
     for (const auto& c : cases) {
         int32_t value = 77;
@@ -185,17 +132,16 @@ TEST_P(InfoOfApplet, PlainAnswers) {
 }
 
 TEST_P(InfoOfApplet, Texts) {
-    const auto& a = GetParam();
-    EXPECT_EQ(text(0x0413), a.id);
-    EXPECT_EQ(text(0x0414), a.multiDataId);
-    EXPECT_EQ(text(0x1000), a.description);
-    EXPECT_EQ(text(0x1010), a.category);
-    EXPECT_EQ(text(0x1020), a.classString);
-    EXPECT_EQ(text(0x1050), a.applet);
-    EXPECT_EQ(text(0x1060), a.version);
-    EXPECT_EQ(text(0x1070), a.build);
+    const AppletFacts& a = *GetParam();
+    EXPECT_EQ(text(0x0413), a.text("hardwareAppletId"));
+    EXPECT_EQ(text(0x0414), a.text("hardwareAppletMultiDataId"));
+    EXPECT_EQ(text(0x1000), a.text("description"));
+    EXPECT_EQ(text(0x1010), a.text("category"));
+    EXPECT_EQ(text(0x1020), a.text("classString"));
+    EXPECT_EQ(text(0x1050), a.name);
+    EXPECT_EQ(text(0x1060), a.text("version"));
+    EXPECT_EQ(text(0x1070), a.text("build"));
 }
-
 TEST_P(InfoOfApplet, BlocksAndCells) {
     int32_t size = 0;
     const void* address = nullptr;
@@ -235,7 +181,7 @@ TEST_P(InfoOfApplet, BoardCellsFollowTheLastOpen) {
 }
 
 TEST_P(InfoOfApplet, PerPortQueries) {
-    const int perPort = GetParam().perPort;
+    const int perPort = static_cast<int>(GetParam()->number("perPortNumber"));
     const struct { int query; uint32_t index; int parameter; int result; } cases[] = {
         {0x1210, 0, 0, 1}, {0x1210, 2, 0, -2070}, {0x1220, 1, 0, 1}, {0x1250, 1, 0, 1},
         {0x1230, 1, 0, 1}, {0x1230, 1, 1, -2070}, {0x1230, 2, 0, -2070}, {0x1240, 0, 0, 0},
@@ -249,18 +195,22 @@ TEST_P(InfoOfApplet, PerPortQueries) {
 }
 
 TEST_P(InfoOfApplet, SymbolsAreExactNames) {
-    for (const auto& [name, value] : GetParam().symbols) EXPECT_EQ(symbol(name.c_str()), value) << name;
+    const AppletFacts& a = *GetParam();
+    const Symbols expected = expectedSymbols(a);
+    for (const auto& [name, value] : expected) EXPECT_EQ(symbol(name.c_str()), value) << name;
+    if (std::strcmp(a.family, "dual_area") == 0) {
+        // the list holds every name the applet knows
+        EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const auto& s) { return s.second != -2070; }),
+                  a.number("symbols"));
+    }
     EXPECT_EQ(symbol("fg_yes"), -2070);
     EXPECT_EQ(symbol("FG_YES "), -2070);
     EXPECT_EQ(api.Info(0x1100, 0, 0, nullptr, nullptr), -2070);
 }
 
-INSTANTIATE_TEST_SUITE_P(DualArea, InfoOfApplet, ::testing::ValuesIn(kAreaApplets),
-                         [](const auto& info) { return std::string(info.param.applet); });
-
 // First lookups from several threads at once all see the complete map.
 TEST_P(InfoOfApplet, SymbolMapBuiltOnceUnderConcurrentFirstQueries) {
-    const Symbols& expected = GetParam().symbols;
+    const Symbols expected = expectedSymbols(*GetParam());
     constexpr int kThreads = 8;
     std::vector<std::vector<int>> answers(kThreads);
     std::latch go(kThreads);
@@ -284,7 +234,25 @@ TEST_P(InfoOfApplet, SymbolMapBuiltOnceUnderConcurrentFirstQueries) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DualLine, InfoOfApplet, ::testing::ValuesIn(kApplets),
-                         [](const auto& info) { return std::string(info.param.applet); });
+INSTANTIATE_TEST_SUITE_P(DualLine, InfoOfApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(DualArea, InfoOfApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
+
+TEST(InfoSymbols, DifferPerApplet) {
+    AppletApi gray{appletPath(vexa::facts::appletOfColour("dual_line", "gray").name)};
+    AppletApi rgb{appletPath(vexa::facts::appletOfColour("dual_line", "rgb").name)};
+    AppletApi bayer{appletPath(vexa::facts::appletOfColour("dual_line", "bayer").name)};
+    auto symbol = [](AppletApi& api, const char* name) {
+        return api.Info(0x1100, 0, 0, const_cast<char*>(name), nullptr);
+    };
+    EXPECT_EQ(symbol(gray, "FG_GEOMETRY_2XE"), 0x2110000);
+    EXPECT_EQ(symbol(gray, "FG_CL_RGB"), -2070);
+    EXPECT_EQ(symbol(rgb, "FG_CL_RGB"), 500);
+    EXPECT_EQ(symbol(rgb, "FG_GRAY"), -2070);
+    EXPECT_EQ(symbol(bayer, "FG_COL24"), 2);
+    EXPECT_EQ(symbol(bayer, "FG_GEOMETRY_1X"), -2070);
+    EXPECT_EQ(symbol(bayer, "RedFollowedByGreen"), -2070);
+}
 
 }  // namespace

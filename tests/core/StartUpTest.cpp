@@ -1,8 +1,10 @@
 // Start-up against the host variants. Each case needs its own process (the host library
 // is chosen by the first load); a case that finds another host loaded skips.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
+#include "AppletFacts.h"
 #include "AppletHarness.h"
 #include "LogCapture.h"
 
@@ -10,7 +12,18 @@ namespace {
 using namespace coretest;
 namespace fs = std::filesystem;
 
-constexpr const char* kGray = "grab_dual_base_line_gray";
+// The gray applet of the dual line-scan family, its design file, its settings section
+// and the number of its public parameters (direct-access entries come after them).
+const vexa::facts::AppletFacts& kGrayFacts = vexa::facts::appletOfColour("dual_line", "gray");
+const std::string kGray = kGrayFacts.name;
+const std::string kGrayHap = kGray + ".hap";
+const std::string kGraySection = "[" + kGray + "]\n";
+const int kPublic = static_cast<int>(kGrayFacts.number("catalogue"));
+
+std::string upperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 class StartUp : public ::testing::Test {
 protected:
@@ -25,9 +38,9 @@ protected:
                  (std::string("core_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        fs::copy_file(appletPath(kGray), folder / (std::string(kGray) + ".so"));
+        fs::copy_file(appletPath(kGray), folder / (kGray + ".so"));
         if (!settings.empty()) std::ofstream(folder / "inspect.conf") << settings;
-        return (folder / (std::string(kGray) + ".so")).string();
+        return (folder / (kGray + ".so")).string();
     }
     void TearDown() override {
         if (!folder.empty()) fs::remove_all(folder);
@@ -68,7 +81,7 @@ TEST_F(StartUp, OnlyInitHandleOpensWithThreeArguments) {
     EXPECT_EQ(g.error(), 0);
     EXPECT_EQ(hostFunction<simhost_lastOpenFlags_t>("simhost_lastOpenFlags")(), -1);
     EXPECT_STREQ(hostFunction<simhost_lastOpenName_t>("simhost_lastOpenName")(),
-                 "grab_dual_base_line_gray.hap");
+                 kGrayHap.c_str());
 }
 
 TEST_F(StartUp, NeitherOpenFunctionReleasesTheDesign) {
@@ -108,7 +121,7 @@ TEST_F(StartUp, NoGrabberGivesTheHostErrorOrMinus100) {
     failOpen(0, 0);
     if (log.available()) {
         EXPECT_TRUE(log.contains(
-            5, "error calling 'Fg_InitHandleSlaveAware' (hapName = 'grab_dual_base_line_gray.hap')"));
+            5, "error calling 'Fg_InitHandleSlaveAware' (hapName = '" + kGrayHap + "')"));
     }
 }
 
@@ -117,8 +130,8 @@ TEST_F(StartUp, ForcedExternalDesignLoadsTheFile) {
     // The runtime resolves the bare file name against the working directory.
     const fs::path work = fs::path(::testing::TempDir()) / "core_external_hap";
     fs::create_directories(work);
-    fs::copy_file(buildDir() + "/designs/grab_dual_base_line_gray.hap",
-                  work / "grab_dual_base_line_gray.hap", fs::copy_options::overwrite_existing);
+    fs::copy_file(buildDir() + "/designs/" + kGrayHap,
+                  work / kGrayHap, fs::copy_options::overwrite_existing);
     const fs::path previous = fs::current_path();
     fs::current_path(work);
     setenv("__VEXA_FORCE_EXTERNAL_HAP", "0", 1);
@@ -130,7 +143,7 @@ TEST_F(StartUp, ForcedExternalDesignLoadsTheFile) {
         SimRunEvent e{};
         simrun_journalEntry(0, &e);
         EXPECT_EQ(e.what, SIMRUN_LOAD_FILE);
-        EXPECT_STREQ(e.source, "grab_dual_base_line_gray.hap");
+        EXPECT_STREQ(e.source, kGrayHap.c_str());
     }
     unsetenv("__VEXA_FORCE_EXTERNAL_HAP");
     fs::current_path(previous);
@@ -149,18 +162,18 @@ TEST_F(StartUp, HostWithoutStatusExStillOpens) {
 // The settings file beside the library gives direct design-parameter entries.
 TEST_F(StartUp, SettingsFileSwitchesDirectAccess) {
     ASSERT_NE(preloadHost(), nullptr);
-    AppletApi api{copyApplet("[grab_dual_base_line_gray]\n"
+    AppletApi api{copyApplet(kGraySection +
                              "Device1_Process0_Trigger_Trigger_ExsyncPeriod = ON # direct\n"
                              "Device1_Process1_Trigger_Trigger_ExsyncPeriod = off\n"
-                             "NoSuchDesignParameter = on\n"
-                             "[GRAB_DUAL_BASE_LINE_GRAY]\n"
+                             "NoSuchDesignParameter = on\n" +
+                             upperCase(kGraySection) +
                              "Device1_Process1_Trigger_Trigger_ExsyncPeriod = on\n")};
     Grabber g(api);
     ASSERT_TRUE(g.open());
     auto* h = g.handle();
-    EXPECT_EQ(api.Fg_getNrOfParameter(h), 171);
-    EXPECT_STREQ(api.Fg_getParameterName(h, 170), "DPXA_Device1_Process0_Trigger_Trigger_ExsyncPeriod");
-    EXPECT_EQ(api.Fg_getParameterId(h, 170), -2070);
+    EXPECT_EQ(api.Fg_getNrOfParameter(h), kPublic + 1);
+    EXPECT_STREQ(api.Fg_getParameterName(h, kPublic), "DPXA_Device1_Process0_Trigger_Trigger_ExsyncPeriod");
+    EXPECT_EQ(api.Fg_getParameterId(h, kPublic), -2070);
     EXPECT_EQ(api.Fg_getParameterIdByName(h, "DPXA_Device1_Process0_Trigger_Trigger_ExsyncPeriod"),
               -2070);
 }
@@ -168,16 +181,16 @@ TEST_F(StartUp, SettingsFileSwitchesDirectAccess) {
 TEST_F(StartUp, EnvironmentSwitchesDirectAccessForEveryDesignParameter) {
     ASSERT_NE(preloadHost(), nullptr);
     setenv("VEXA_ENABLE_DPXA", "TRUE", 1);
-    AppletApi api{copyApplet("[grab_dual_base_line_gray]\n"
+    AppletApi api{copyApplet(kGraySection +
                              "Device1_Process0_Trigger_Trigger_ExsyncPeriod = off\n")};
     Grabber g(api);
     unsetenv("VEXA_ENABLE_DPXA");
     ASSERT_TRUE(g.open());
     auto* h = g.handle();
     const int count = api.Fg_getNrOfParameter(h);
-    EXPECT_GT(count, 171);
+    EXPECT_GT(count, kPublic + 1);
     bool found = false;
-    for (int i = 170; i < count; ++i) {
+    for (int i = kPublic; i < count; ++i) {
         const char* name = api.Fg_getParameterName(h, i);
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(std::string(name).rfind("DPXA_", 0), 0u) << name;
@@ -195,7 +208,7 @@ TEST_F(StartUp, SwitchValuesOfTheEnvironment) {
         setenv("VEXA_ENABLE_DRA", value, 1);
         Grabber g(api);
         ASSERT_TRUE(g.open());
-        EXPECT_EQ(api.Fg_getNrOfParameter(g.handle()), 170);
+        EXPECT_EQ(api.Fg_getNrOfParameter(g.handle()), kPublic);
     }
     unsetenv("VEXA_ENABLE_DPXA");
     unsetenv("VEXA_ENABLE_DRA");
@@ -211,10 +224,10 @@ TEST_F(StartUp, RegisterAccess) {
     unsetenv("VEXA_ENABLE_DRA");
     ASSERT_TRUE(g.open());
     auto* h = g.handle();
-    EXPECT_EQ(api.Fg_getNrOfParameter(h), 173);
-    EXPECT_STREQ(api.Fg_getParameterName(h, 170), "DRA_StatusWord");
+    EXPECT_EQ(api.Fg_getNrOfParameter(h), kPublic + 3);  // three registers
+    EXPECT_STREQ(api.Fg_getParameterName(h, kPublic), "DRA_StatusWord");
     EXPECT_EQ(api.Fg_getParameterIdByName(h, "DRA_StatusWord"), 1000016);
-    EXPECT_EQ(api.Fg_getParameterId(h, 172), 1000018);
+    EXPECT_EQ(api.Fg_getParameterId(h, kPublic + 2), 1000018);
 
     simhw_poke(3, 16, 0x1122334455667788ull);
     simhw_poke(3, 18, 0x1122334455667788ull);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "AppletFacts.h"
 #include "AppletSession.h"
-#include "DualLineTables.h"
 #include "TestFiles.h"
 
 namespace {
@@ -88,34 +88,31 @@ int kindOf(NodeKind kind) {
 
 // --- the applets ------------------------------------------------------------------------
 
-struct AppletCase {
-    const char* applet;
-    const vexa::tables::AppletTables& (*tables)();
-    int topCategories;
-    int subCategories;
-    std::map<int, int> parametersByKind;  // kind code -> count
-};
+using vexa::facts::AppletFacts;
 
-void PrintTo(const AppletCase& c, std::ostream* out) { *out << c.applet; }
-
-const AppletCase kApplets[] = {
-    {"grab_dual_base_line_gray", vexa::tables::tables_grab_dual_base_line_gray, 16, 14,
-     {{3, 85}, {1, 43}, {11, 1}, {9, 2}, {12, 1}, {6, 22}, {5, 8}, {7, 1}}},
-    {"grab_dual_base_line_rgb", vexa::tables::tables_grab_dual_base_line_rgb, 17, 14,
-     {{3, 84}, {1, 42}, {11, 1}, {9, 2}, {12, 1}, {6, 25}, {5, 8}, {7, 3}}},
-    {"grab_dual_base_line_bayer_rg_gb", vexa::tables::tables_grab_dual_base_line_bayer_rg_gb, 17,
-     14, {{3, 83}, {1, 41}, {11, 1}, {9, 2}, {12, 1}, {6, 25}, {5, 8}, {7, 3}}},
-};
+// The parameters of an applet's description tree per node kind, as its facts state them.
+std::map<int, int> parametersByKind(const AppletFacts& a) {
+    const struct {
+        int kind;
+        const char* fact;
+    } kinds[] = {{VEXA_NODE_ENUM, "describedEnum"},     {VEXA_NODE_UINT32, "describedUInt32"},
+                 {VEXA_NODE_INT32, "describedInt32"},   {VEXA_NODE_UINT64, "describedUInt64"},
+                 {VEXA_NODE_INT64, "describedInt64"},   {VEXA_NODE_DOUBLE, "describedDouble"},
+                 {VEXA_NODE_STRING, "describedString"}, {VEXA_NODE_INT_FIELD, "describedIntArray"}};
+    std::map<int, int> out;
+    for (const auto& k : kinds) out[k.kind] = static_cast<int>(a.number(k.fact));
+    return out;
+}
 
 // Maxima that start-up code other than the description step may rewrite.
 bool maximumMayChange(int id) { return id == 30106; /* FG_CAMERASIMULATOR_PIXEL_FREQUENCY */ }
 
-class DescApplet : public ::testing::TestWithParam<AppletCase> {
+class DescApplet : public ::testing::TestWithParam<const AppletFacts*> {
 protected:
     void SetUp() override {
         prepareStandIns();
     }
-    AppletApi api{appletPath(GetParam().applet)};
+    AppletApi api{appletPath(GetParam()->name)};
 
     std::string document(VexaGrabber* h, int port) {
         unsigned length = 0;
@@ -128,7 +125,7 @@ protected:
 };
 
 TEST_P(DescApplet, TreesOfBothPortsHaveTheGeneratedShape) {
-    const AppletCase& c = GetParam();
+    const AppletFacts& c = *GetParam();
     Grabber g(api);
     ASSERT_TRUE(g.open());
     const auto rows = c.tables().descriptions;
@@ -151,9 +148,9 @@ TEST_P(DescApplet, TreesOfBothPortsHaveTheGeneratedShape) {
             else kinds[v.node->kind]++;
             EXPECT_EQ(v.node->slot, port);
         }
-        EXPECT_EQ(top, c.topCategories);
-        EXPECT_EQ(sub, c.subCategories);
-        EXPECT_EQ(kinds, c.parametersByKind);
+        EXPECT_EQ(top, c.number("topCategories"));
+        EXPECT_EQ(sub, c.number("subCategories"));
+        EXPECT_EQ(kinds, parametersByKind(c));
         EXPECT_EQ(findTop(roots[port], "Direct Register Access"), nullptr);
         EXPECT_EQ(findTop(roots[port], "Direct PX Access"), nullptr);
 
@@ -216,7 +213,7 @@ TEST_P(DescApplet, TreesOfBothPortsHaveTheGeneratedShape) {
 
 TEST(DescGrayApplet, SpotValuesOfTheTable) {
     ASSERT_NE(preloadHost(), nullptr);
-    AppletApi api{appletPath("grab_dual_base_line_gray")};
+    AppletApi api{appletPath(vexa::facts::appletOfColour("dual_line", "gray").name)};
     Grabber g(api);
     ASSERT_TRUE(g.open());
     const Node* root = api.Fg_getParameterInfo(g.handle(), 1);
@@ -387,7 +384,7 @@ TEST_P(DescApplet, DocumentsOfBothPortsAreWellFormedAndMatchTheTree) {
     const std::string doc0 = document(g.handle(), 0);
     const std::string doc1 = document(g.handle(), 1);
     EXPECT_EQ(doc0, doc1);  // the ports' trees are alike
-    EXPECT_NE(doc0.find(std::string("ModelName=\"") + GetParam().applet + "\""), std::string::npos);
+    EXPECT_NE(doc0.find(std::string("ModelName=\"") + GetParam()->name + "\""), std::string::npos);
     for (int port = 0; port < 2; ++port) {
         XmlDocument xml(port == 0 ? doc0 : doc1);
         ASSERT_NE(xml.doc, nullptr) << "port " << port;
@@ -454,7 +451,7 @@ std::string designWithDirectAccess(const std::string& applet) {
 }
 
 TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
-    const std::string design = designWithDirectAccess(GetParam().applet);
+    const std::string design = designWithDirectAccess(GetParam()->name);
     ASSERT_GT(design.size(), 1000u);
     ASSERT_EQ(simrun_useDesign(design.c_str()), 0) << simrun_lastError();
     setenv("VEXA_ENABLE_DRA", "1", 1);
@@ -558,7 +555,7 @@ TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
     simrun_useDesign(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(DescDualLine, DescApplet, ::testing::ValuesIn(kApplets),
-                         [](const auto& info) { return std::string(info.param.applet); });
+INSTANTIATE_TEST_SUITE_P(DescDualLine, DescApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
 
 }  // namespace

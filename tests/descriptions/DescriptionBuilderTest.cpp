@@ -290,7 +290,7 @@ struct HostFixture {
         host.setCategoryName(device, "Device1");
         trigger = host.addCategory(0, device, "Trigger");
         host.setCategoryName(trigger, "Device1_Trigger");
-        host.addUInt32Parameter(trigger, "Period", "Trigger_Period", 1, 99, 1, 7, 1, 1, "ns", 5, 0);
+        host.addNumberParameter<uint32_t>(trigger, "Period", "Trigger_Period", 1, 99, 1, 7, 1, 1, "ns", 5, 0);
         ParameterInfoNode* e = host.addEnumeration(trigger, "Mode", "Trigger_Mode", 2, 7, 2, 1,
                                                    nullptr, 6, 0);
         host.setEnumEntry(e, 0, "On", 1, "ON");
@@ -298,7 +298,7 @@ struct HostFixture {
         host.addIntFieldParameter(device, "Lut", "Lut", 16, 0, 255, 1, 7, 1, 1, nullptr, 7, 0);
         ParameterInfoNode* board = host.addCategory(0, nullptr, "Board");
         host.setCategoryName(board, "Board");
-        host.addDoubleParameter(board, "Temp \xB5", "Temperature", -40, 125, 0.5, 1, 1, 0, "C", 8, 0);
+        host.addNumberParameter<double>(board, "Temp \xB5", "Temperature", -40, 125, 0.5, 1, 1, 0, "C", 8, 0);
         host.addStringParameter(board, "Id", "BoardId", "abc", 1, 1, 1, nullptr, 9, 0);
         root = reinterpret_cast<const HostParameterInfoNode*>(host.getRoot(0));
     }

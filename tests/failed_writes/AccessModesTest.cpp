@@ -59,9 +59,9 @@ std::string xmlAccessMode(const std::string& doc, const std::string& name) {
     return doc.substr(open + 12, close - open - 12);
 }
 
-class AccessModesOnFailure : public AppletSession, public ::testing::WithParamInterface<const char*> {
+class AccessModesOnFailure : public AppletSession, public ::testing::WithParamInterface<const vexa::facts::AppletFacts*> {
 protected:
-    AccessModesOnFailure() : AppletSession({.applet = GetParam(), .initFlags = 0}) {}
+    AccessModesOnFailure() : AppletSession({.applet = GetParam()->name, .initFlags = 0}) {}
 
     // The access modes of the ids in the port's records and, as "RW"/"RO", in its XML.
     struct Modes {
@@ -126,5 +126,5 @@ TEST_P(AccessModesOnFailure, FailedHostCallLeavesAccessModesAndSuccessSwitchesTh
 }
 
 INSTANTIATE_TEST_SUITE_P(DualLine, AccessModesOnFailure,
-                         ::testing::Values("grab_dual_base_line_gray", "grab_dual_base_line_rgb",
-                                           "grab_dual_base_line_bayer_rg_gb"));
+                         ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());

@@ -32,9 +32,9 @@ std::map<std::string, std::string> keyLines(const std::string& text) {
     return lines;
 }
 
-class ConfigLoadFailure : public AppletSession, public ::testing::WithParamInterface<const char*> {
+class ConfigLoadFailure : public AppletSession, public ::testing::WithParamInterface<const vexa::facts::AppletFacts*> {
 protected:
-    ConfigLoadFailure() : AppletSession({.applet = GetParam(), .initFlags = 0}) {}
+    ConfigLoadFailure() : AppletSession({.applet = GetParam()->name, .initFlags = 0}) {}
 
     std::string save(Grabber& g, const std::string& name) {
         const std::string path = dir.file(name);
@@ -110,5 +110,5 @@ TEST_P(ConfigLoadFailure, FailedDesignWriteAnswersItsCodeAndEveryOtherKeyIsAppli
 }
 
 INSTANTIATE_TEST_SUITE_P(DualLine, ConfigLoadFailure,
-                         ::testing::Values("grab_dual_base_line_gray", "grab_dual_base_line_rgb",
-                                           "grab_dual_base_line_bayer_rg_gb"));
+                         ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());

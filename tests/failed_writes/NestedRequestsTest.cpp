@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "AccessLayer.h"
-#include "AppletTablesEntry.h"
+#include "AppletSession.h"
 #include "FgPxWrapperImpl.h"
 #include "StartUp.h"
 #include "vexa/sim_control.h"
@@ -52,7 +52,7 @@ constexpr SetterRow row(const char* body, std::int32_t id) {
             body, {}, {}, false, {}};
 }
 const SetterRow kRows[] = {row("nestedOuter", kOuter), row("nestedInner", kInner)};
-const vexa::tables::AccessRows kAccessRows{kRows, {}, {}};
+const vexa::tables::AccessRows kAccessRows{kRows, {}, {}, {}};
 
 const vexa::core::ParameterHandlers& handlers() {
     static const vexa::core::ParameterHandlers h = [] {
@@ -94,7 +94,7 @@ protected:
     }
     std::vector<std::int32_t> modes() const { return {nodes[0].accessMode, nodes[1].accessMode, nodes[2].accessMode}; }
 
-    vexa::tables::AppletTables tables = vexa::tables::tables_grab_dual_base_line_gray();
+    vexa::tables::AppletTables tables = coretest::grayApplet().tables();
     std::unique_ptr<vexa::core::AppletDefinition> definition;
     std::unique_ptr<FgPxWrapper> object;
     FgPxWrapperImpl* applet = nullptr;

@@ -15,7 +15,7 @@ TEST(PersistConfigFile, SaveWritesWindowsLinesAndCommits) {
     ASSERT_TRUE(p.setSaveFile(path.c_str()));
     p.writeConfigFileHeader();
     EXPECT_EQ(p.writeConfigFile("Hersteller", "Korvanne"), 0);
-    EXPECT_EQ(p.writeConfigFile("Typ", "grab_dual_base_line_gray"), 0);
+    EXPECT_EQ(p.writeConfigFile("Typ", "test_applet"), 0);
     EXPECT_EQ(p.writeConfigFileIntKey("AktivePort", 0), 0);
     EXPECT_EQ(p.writePortSection(0), 0);
     EXPECT_EQ(p.writeConfigFileIntKey("FG_WIDTH", -1024), 0);
@@ -28,7 +28,7 @@ TEST(PersistConfigFile, SaveWritesWindowsLinesAndCommits) {
     ASSERT_EQ(p.commitSaveFile(), 0);
     EXPECT_EQ(readFile(path),
               "[Kamerasektion]\r\n\r\nConfigFileVersion=2.0;\r\n"
-              "Hersteller='Korvanne';\r\nTyp='grab_dual_base_line_gray';\r\nAktivePort=0;\r\n"
+              "Hersteller='Korvanne';\r\nTyp='test_applet';\r\nAktivePort=0;\r\n"
               "\r\n[Port A]\r\nFG_WIDTH=-1024;\r\nFG_U64=18446744073709551615;\r\n"
               "FG_I64=-9223372036854775808;\r\nFG_D=34359738.3612;\r\n"
               "\r\n[Port B]\r\nFG_D=1.5e-20;\r\n");
@@ -61,7 +61,7 @@ TEST(PersistConfigFile, LookupCases) {
         "",
         "ConfigFileVersion=2.0;",
         "Hersteller='Typ and Co';",
-        "Typ='grab_dual_base_line_gray';",
+        "Typ='test_applet';",
         "AktivePort=abc;",
         "",
         "[Port A]",

@@ -13,7 +13,7 @@ namespace {
 // a hidden node, a kind that is never exported, an id of 0, escaping and a Latin-1 byte.
 void buildFixture(ParameterInfoTable& t) {
     ParameterInfoNode* link = t.addCategory(0, nullptr, "Camera Link");
-    t.addUInt32Parameter(link, "Pixel Clock", "FG_CAMERA_LINK_PIXEL_CLOCK", 0, 85, 1, 1, 1, 1,
+    t.addNumberParameter<uint32_t>(link, "Pixel Clock", "FG_CAMERA_LINK_PIXEL_CLOCK", 0, 85, 1, 1, 1, 1,
                          "MHz", 11013, 0);
     ParameterInfoNode* e = t.addEnumeration(link, "Mode", "FG_MODE", 3, 7, 1, 1, nullptr, 200, 0);
     t.setEnumEntry(e, 0, "Two", 2, "FG_TWO");
@@ -21,20 +21,20 @@ void buildFixture(ParameterInfoTable& t) {
     t.setEnumEntry(e, 2, "One", 1, nullptr);
 
     ParameterInfoNode* io = t.addCategory(0, nullptr, "Digital I/O");
-    t.addInt32Parameter(io, "Output <&'>", "FG_DIGIO_OUTPUT", -1, 3, 0, 3, 1, 1, nullptr, 14020, 0);
-    t.addDoubleParameter(io, "Rate", "FG_RATE", 0.008, 34359738.36, 0.1, 1, 1, 1, "Hz", 0, 0);
+    t.addNumberParameter<int32_t>(io, "Output <&'>", "FG_DIGIO_OUTPUT", -1, 3, 0, 3, 1, 1, nullptr, 14020, 0);
+    t.addNumberParameter<double>(io, "Rate", "FG_RATE", 0.008, 34359738.36, 0.1, 1, 1, 1, "Hz", 0, 0);
     t.addStringParameter(io, "File", "FG_FILE", "*.lut", 2, 1, 1, nullptr, 300000, 0);
-    t.addUInt64Parameter(io, "DNA", "FG_DNA", 0, ~0ULL, 1, 1, 1, 1, nullptr, 5, 0);
+    t.addNumberParameter<uint64_t>(io, "DNA", "FG_DNA", 0, ~0ULL, 1, 1, 1, 1, nullptr, 5, 0);
     ParameterInfoNode* trig = t.addCategory(0, io, "Line Trigger / ExSync");
-    t.addUInt32Parameter(trig, "Hidden", "FG_HIDDEN", 0, 1, 1, 7, 1, 0, nullptr, 7, 0);
-    t.addUInt32Parameter(trig, "Period (\xB5s)", "FG_PERIOD", 0, 4294967295u, 1, 7, 1, 1, nullptr,
+    t.addNumberParameter<uint32_t>(trig, "Hidden", "FG_HIDDEN", 0, 1, 1, 7, 1, 0, nullptr, 7, 0);
+    t.addNumberParameter<uint32_t>(trig, "Period (\xB5s)", "FG_PERIOD", 0, 4294967295u, 1, 7, 1, 1, nullptr,
                          8, 0);
 }
 
 constexpr const char* kGolden =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n\n"
     "<RegisterDescription\n"
-    "ModelName=\"grab_test\"\n"
+    "ModelName=\"test_applet\"\n"
     "VendorName=\"Korvanne\"\n"
     "StandardNameSpace=\"None\"\n"
     "SchemaMajorVersion=\"1\"\n"
@@ -162,19 +162,19 @@ bool wellFormed(const std::string& doc) {
 TEST(PersistXmlBuilder, FixtureTreeRendersByteForByte) {
     ParameterInfoTable t(1);
     buildFixture(t);
-    EXPECT_EQ(ParameterInfoBuilderXML(&t, "grab_test", 0).buildDocument(), kGolden);
+    EXPECT_EQ(ParameterInfoBuilderXML(&t, "test_applet", 0).buildDocument(), kGolden);
 }
 
 TEST(PersistXmlBuilder, DocumentsAreWellFormed) {
     ParameterInfoTable t(2);
     buildFixture(t);
     ParameterInfoNode* cat = t.addCategory(1, nullptr, "Caf\xE9 \x01\x1F<&>");
-    t.addUInt32Parameter(cat, "Gr\xFC\xDF\x7F\x85 \"x\"\t'y'", "FG_\x01W\xE4", 0, 1, 1, 7, 1, 1,
+    t.addNumberParameter<uint32_t>(cat, "Gr\xFC\xDF\x7F\x85 \"x\"\t'y'", "FG_\x01W\xE4", 0, 1, 1, 7, 1, 1,
                          nullptr, 9, 1);
     ParameterInfoNode* e = t.addEnumeration(cat, "E", "FG_E", 1, 7, 1, 1, nullptr, 10, 1);
     t.setEnumEntry(e, 0, "n", 1, "SYM_<\xA9>");
     ASSERT_TRUE(wellFormed(kGolden));
-    EXPECT_TRUE(wellFormed(ParameterInfoBuilderXML(&t, "grab_test", 0).buildDocument()));
+    EXPECT_TRUE(wellFormed(ParameterInfoBuilderXML(&t, "test_applet", 0).buildDocument()));
     EXPECT_TRUE(wellFormed(ParameterInfoBuilderXML(&t, "m\xE9<&>\x02", 1).buildDocument()));
     EXPECT_FALSE(wellFormed("<a><b></a>")); // the check itself rejects a broken document
 }
@@ -236,11 +236,11 @@ TEST(PersistXmlBuilder, EnumerationEntriesSortedByValueWithoutUnnamedRows) {
 TEST(PersistXmlBuilder, LeavesOutRegisterCategoryHiddenNodesAndOtherKinds) {
     ParameterInfoTable t(1);
     ParameterInfoNode* regs = t.addCategory(0, nullptr, "Direct Register Access");
-    t.addUInt32Parameter(regs, "R (32)", "DRA_R", 0, 1, 1, 7, 1, 1, nullptr, 1000001, 0);
+    t.addNumberParameter<uint32_t>(regs, "R (32)", "DRA_R", 0, 1, 1, 7, 1, 1, nullptr, 1000001, 0);
     ParameterInfoNode* other = t.addCategory(0, nullptr, "Direct Register Access ");
     t.addIntFieldParameter(other, "Lut", "FG_LUT_VALUE", 4, 0, 3, 1, 7, 1, 1, nullptr, 300001, 0);
-    t.addUInt64Parameter(other, "DNA", "FG_DNA", 0, 1, 1, 1, 1, 1, nullptr, 5, 0);
-    t.addUInt32Parameter(other, "Hidden", "FG_HIDDEN", 0, 1, 1, 1, 1, 0, nullptr, 6, 0);
+    t.addNumberParameter<uint64_t>(other, "DNA", "FG_DNA", 0, 1, 1, 1, 1, 1, nullptr, 5, 0);
+    t.addNumberParameter<uint32_t>(other, "Hidden", "FG_HIDDEN", 0, 1, 1, 1, 1, 0, nullptr, 6, 0);
     const std::string doc = ParameterInfoBuilderXML(&t, "m", 0).buildDocument();
     EXPECT_EQ(doc.find("DRA_R"), std::string::npos);
     EXPECT_EQ(doc.find("FG_"), std::string::npos);
@@ -248,7 +248,7 @@ TEST(PersistXmlBuilder, LeavesOutRegisterCategoryHiddenNodesAndOtherKinds) {
                        "<Port Name=\"DevicePort\"></Port>\n</RegisterDescription>\n"),
               std::string::npos);
     // The same parameter under another title is exported.
-    t.addUInt32Parameter(other, "R (32)", "DRA_R", 0, 1, 1, 7, 1, 1, nullptr, 1000001, 0);
+    t.addNumberParameter<uint32_t>(other, "R (32)", "DRA_R", 0, 1, 1, 7, 1, 1, nullptr, 1000001, 0);
     EXPECT_NE(ParameterInfoBuilderXML(&t, "m", 0).buildDocument().find("<Integer Name='DRA_R'>"),
               std::string::npos);
 }
@@ -257,9 +257,9 @@ TEST(PersistXmlBuilder, RewrittenMaximaAndAccessModesShow) {
     ParameterInfoTable t(2);
     ParameterInfoNode* c0 = t.addCategory(0, nullptr, "C");
     ParameterInfoNode* c1 = t.addCategory(1, nullptr, "C");
-    ParameterInfoNode* w0 = t.addUInt32Parameter(c0, "W", "FG_WIDTH", 0, 10, 1, 1, 1, 1, nullptr, 100, 0);
-    t.addUInt32Parameter(c1, "W", "FG_WIDTH", 0, 10, 1, 1, 1, 1, nullptr, 100, 1);
-    ParameterInfoNode* d0 = t.addDoubleParameter(c0, "D", "FG_D", -1, 1e12, 0, 1, 1, 1, nullptr, 101, 0);
+    ParameterInfoNode* w0 = t.addNumberParameter<uint32_t>(c0, "W", "FG_WIDTH", 0, 10, 1, 1, 1, 1, nullptr, 100, 0);
+    t.addNumberParameter<uint32_t>(c1, "W", "FG_WIDTH", 0, 10, 1, 1, 1, 1, nullptr, 100, 1);
+    ParameterInfoNode* d0 = t.addNumberParameter<double>(c0, "D", "FG_D", -1, 1e12, 0, 1, 1, 1, nullptr, 101, 0);
     ParameterInfoTable::setUInt32Maximum(w0, 4096);
     ParameterInfoTable::setAccessMode(w0, 7);
     ParameterInfoTable::setDoubleMaximum(d0, 1e-5);
@@ -281,25 +281,25 @@ struct PersistXmlSize : ::testing::Test {
 
 TEST_F(PersistXmlSize, SizeQueryExactFitAndOneByteShort) {
     unsigned length = 0;
-    ASSERT_EQ(copyParameterInfoXML(&table, "grab_test", 0, nullptr, &length), 0);
+    ASSERT_EQ(copyParameterInfoXML(&table, "test_applet", 0, nullptr, &length), 0);
     EXPECT_EQ(length, kDocSize);
 
     std::vector<char> exact(length + 8, 'x');
     unsigned given = length;
-    ASSERT_EQ(copyParameterInfoXML(&table, "grab_test", 0, exact.data(), &given), 0);
+    ASSERT_EQ(copyParameterInfoXML(&table, "test_applet", 0, exact.data(), &given), 0);
     EXPECT_EQ(given, kDocSize);
     EXPECT_STREQ(exact.data(), kGolden);
     EXPECT_EQ(exact[kDocSize], 'x'); // nothing written past the given length
 
     std::vector<char> roomy(kDocSize + 10, 'x');
     given = static_cast<unsigned>(roomy.size());
-    ASSERT_EQ(copyParameterInfoXML(&table, "grab_test", 0, roomy.data(), &given), 0);
+    ASSERT_EQ(copyParameterInfoXML(&table, "test_applet", 0, roomy.data(), &given), 0);
     EXPECT_EQ(given, kDocSize);
     for (size_t i = kDocSize - 1; i < roomy.size(); ++i) EXPECT_EQ(roomy[i], '\0') << i;
 
     std::vector<char> shortBuf(kDocSize, 'x');
     given = static_cast<unsigned>(kDocSize - 1);
-    EXPECT_EQ(copyParameterInfoXML(&table, "grab_test", 0, shortBuf.data(), &given), -500);
+    EXPECT_EQ(copyParameterInfoXML(&table, "test_applet", 0, shortBuf.data(), &given), -500);
     EXPECT_EQ(given, kDocSize - 1);
     EXPECT_EQ(std::string(shortBuf.begin(), shortBuf.end()), std::string(kDocSize, 'x'));
 }

@@ -8,7 +8,7 @@ namespace {
 
 ParameterInfoNode* addU32(ParameterInfoTable& t, ParameterInfoNode* parent, const char* name,
                           int slot = 0, int id = 1) {
-    return t.addUInt32Parameter(parent, "Label", name, 0, 85, 1, 1, 1, 1, "MHz", id, slot);
+    return t.addNumberParameter<uint32_t>(parent, "Label", name, 0, 85, 1, 1, 1, 1, "MHz", id, slot);
 }
 
 TEST(PersistParameterInfoTable, RootIsNewestTopLevelCategoryAndChainRunsBackwards) {
@@ -53,7 +53,7 @@ TEST(PersistParameterInfoTable, AddersRefuseAndChangeNothing) {
         {"null name", cat, nullptr, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(t.addUInt32Parameter(c.parent, "L", c.name, 0, 1, 1, 1, 1, 1, nullptr, 5, c.slot),
+        EXPECT_EQ(t.addNumberParameter<uint32_t>(c.parent, "L", c.name, 0, 1, 1, 1, 1, 1, nullptr, 5, c.slot),
                   nullptr)
             << c.what;
         EXPECT_EQ(t.addStringParameter(c.parent, "L", c.name, "", 1, 1, 1, nullptr, 5, c.slot),
@@ -97,11 +97,11 @@ TEST(PersistParameterInfoTable, ValuePartsOfEveryKind) {
     ParameterInfoTable t(1);
     ParameterInfoNode* cat = t.addCategory(0, nullptr, "C");
     const char label[] = "Pixel Clock";
-    ParameterInfoNode* u = t.addUInt32Parameter(cat, label, "FG_U", 0, 85, 1, 1, 2, 1, "MHz", 11013, 0);
-    ParameterInfoNode* i = t.addInt32Parameter(cat, "I", "FG_I", -1, 3, 1, 7, 1, 0, "", 14020, 0);
-    ParameterInfoNode* u64 = t.addUInt64Parameter(cat, "U64", "FG_U64", 0, ~0ULL, 1, 1, 1, 1, nullptr, 3, 0);
-    ParameterInfoNode* i64 = t.addInt64Parameter(cat, "I64", "FG_I64", INT64_MIN, INT64_MAX, 2, 1, 1, 1, nullptr, 4, 0);
-    ParameterInfoNode* d = t.addDoubleParameter(cat, "D", "FG_D", 0.5, 1e9, 0.25, 7, 1, 1, "Hz", 5, 0);
+    ParameterInfoNode* u = t.addNumberParameter<uint32_t>(cat, label, "FG_U", 0, 85, 1, 1, 2, 1, "MHz", 11013, 0);
+    ParameterInfoNode* i = t.addNumberParameter<int32_t>(cat, "I", "FG_I", -1, 3, 1, 7, 1, 0, "", 14020, 0);
+    ParameterInfoNode* u64 = t.addNumberParameter<uint64_t>(cat, "U64", "FG_U64", 0, ~0ULL, 1, 1, 1, 1, nullptr, 3, 0);
+    ParameterInfoNode* i64 = t.addNumberParameter<int64_t>(cat, "I64", "FG_I64", INT64_MIN, INT64_MAX, 2, 1, 1, 1, nullptr, 4, 0);
+    ParameterInfoNode* d = t.addNumberParameter<double>(cat, "D", "FG_D", 0.5, 1e9, 0.25, 7, 1, 1, "Hz", 5, 0);
     ParameterInfoNode* sNull = t.addStringParameter(cat, "S", "FG_S", nullptr, 7, 1, 1, nullptr, 6, 0);
     ParameterInfoNode* sEmpty = t.addStringParameter(cat, "S", "FG_S2", "", 7, 1, 1, nullptr, 7, 0);
     ParameterInfoNode* f = t.addIntFieldParameter(cat, "F", "FG_F", 4096, 0, 4095, 1, 7, 1, 1, nullptr, 8, 0);
@@ -173,7 +173,7 @@ TEST(PersistParameterInfoTable, EnumerationEntries) {
     EXPECT_STREQ(en.names[2], "Again");
     EXPECT_EQ(en.descriptions[2], nullptr);
 
-    ParameterInfoNode* notEnum = t.addUInt32Parameter(cat, "U", "FG_U", 0, 1, 1, 1, 1, 1, nullptr, 2, 0);
+    ParameterInfoNode* notEnum = t.addNumberParameter<uint32_t>(cat, "U", "FG_U", 0, 1, 1, 1, 1, 1, nullptr, 2, 0);
     struct Case {
         ParameterInfoNode* node;
         int index;

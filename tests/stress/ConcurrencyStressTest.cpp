@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "AppletFacts.h"
 #include "AppletHarness.h"
 
 namespace {
@@ -80,7 +81,7 @@ protected:
         setenv("TRACE_FANOUT_HUB_LEVEL", "7", 1);  // refusals of missing setters are logged
         ASSERT_NE(preloadHost(), nullptr);
         if (auto reset = hostFunction<simhost_reset_t>("simhost_reset")) reset();
-        api = std::make_unique<AppletApi>(appletPath("grab_dual_base_line_gray"));
+        api = std::make_unique<AppletApi>(appletPath(vexa::facts::appletOfColour("dual_line", "gray").name));
         ASSERT_NE(api->Std_entry, nullptr);
         grabber = std::make_unique<Grabber>(*api, 0);
         ASSERT_TRUE(grabber->open()) << grabber->error();

@@ -7,17 +7,23 @@
 #include <iterator>
 #include <string>
 
+#include "AppletFacts.h"
 #include "Design.h"
-#include "DualAreaTables.h"
-#include "DualLineTables.h"
 
 using namespace vexa::tables;
+using vexa::facts::AppletFacts;
 
 namespace {
 
-const AppletTables& gray() { return tables_grab_dual_base_line_gray(); }
-const AppletTables& rgb() { return tables_grab_dual_base_line_rgb(); }
-const AppletTables& bayer() { return tables_grab_dual_base_line_bayer_rg_gb(); }
+const AppletFacts& grayFacts() { return vexa::facts::appletOfColour("dual_line", "gray"); }
+const AppletFacts& rgbFacts() { return vexa::facts::appletOfColour("dual_line", "rgb"); }
+const AppletFacts& bayerFacts() { return vexa::facts::appletOfColour("dual_line", "bayer"); }
+const AppletTables& gray() { return grayFacts().tables(); }
+const AppletTables& rgb() { return rgbFacts().tables(); }
+const AppletTables& bayer() { return bayerFacts().tables(); }
+const AppletTables& areaBayer() { return vexa::facts::appletOfColour("dual_area", "bayer").tables(); }
+const AppletTables& areaGray() { return vexa::facts::appletOfColour("dual_area", "gray").tables(); }
+const AppletTables& areaRgb() { return vexa::facts::appletOfColour("dual_area", "rgb").tables(); }
 
 const DescriptionRow* findDescription(const AppletTables& t, const char* name) {
     for (const auto& d : t.descriptions)
@@ -96,11 +102,10 @@ TEST(TablesContent, TextsKeepTheirBytes) {
 }
 
 TEST(TablesContent, InfoIdentifiesEachApplet) {
-    EXPECT_STREQ(rgb().info.hardwareAppletId, "277319e5-350d-476c-8474-5ab343549b97");
-    EXPECT_STREQ(bayer().info.classString,
-                 "class=standard,family=acquisition,type=dual,sensortype=line,color=bayer,interface=cl-Base");
-    EXPECT_EQ(gray().info.perPortNumber, 9);
-    EXPECT_EQ(rgb().info.rgbCamera, 1);
+    EXPECT_EQ(rgb().info.hardwareAppletId, rgbFacts().text("hardwareAppletId"));
+    EXPECT_EQ(bayer().info.classString, bayerFacts().text("classString"));
+    EXPECT_EQ(gray().info.perPortNumber, grayFacts().number("perPortNumber"));
+    EXPECT_EQ(rgb().info.rgbCamera, rgbFacts().number("rgbCamera"));
     const NamedConstant* clock = bayer().findConstant("simulatorClockHz");
     ASSERT_NE(clock, nullptr);
     EXPECT_EQ(clock->value.real, 499999999.99999994);
@@ -122,10 +127,10 @@ TEST(TablesContent, IconIsA32By32RgbaPng) {
     }
 }
 
-class TablesDesign : public ::testing::TestWithParam<const AppletTables& (*)()> {};
+class TablesDesign : public ::testing::TestWithParam<const AppletFacts*> {};
 
 TEST_P(TablesDesign, EmbeddedDesignParsesAndHoldsEveryBoundName) {
-    const AppletTables& t = GetParam()();
+    const AppletTables& t = GetParam()->tables();
     std::string text(reinterpret_cast<const char*>(t.info.design.data), t.info.design.size);
     vexa::sim::Design design;
     std::string error;
@@ -164,8 +169,8 @@ TEST_P(TablesDesign, EmbeddedDesignParsesAndHoldsEveryBoundName) {
     EXPECT_EQ(onDisk, text);
 }
 
-INSTANTIATE_TEST_SUITE_P(DualLine, TablesDesign, ::testing::Values(gray, rgb, bayer),
-                         [](const auto& info) { return std::string(info.param().info.appletName); });
+INSTANTIATE_TEST_SUITE_P(DualLine, TablesDesign, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
 
 TEST(TablesContent, DesignTypesFollowTheWrites) {
     std::string text(reinterpret_cast<const char*>(gray().info.design.data), gray().info.design.size);
@@ -211,21 +216,21 @@ TEST(TablesContent, AreaValueTablesKeepTheirOrder) {
         const char* symbol;
     };
     const Case cases[] = {
-        {tables_grab_dual_base_area_bayer, "Bayer orders", 4, 0, "Green Followed By Red", 3, "GreenFollowedByRed"},
-        {tables_grab_dual_base_area_bayer, "PoCL states", 9, 2, "PoCL wait for Connection", 6,
+        {areaBayer, "Bayer orders", 4, 0, "Green Followed By Red", 3, "GreenFollowedByRed"},
+        {areaBayer, "PoCL states", 9, 2, "PoCL wait for Connection", 6,
          "FG_POCL_WAIT_FOR_CONNECTION"},
-        {tables_grab_dual_base_area_bayer, "Area trigger modes, port 0", 3, 2, "Software", 4, "ATM_SOFTWARE"},
-        {tables_grab_dual_base_area_bayer, "Area trigger modes, port 1", 4, 3, "Synchronized", 3, "ATM_SYNCHRONIZED"},
-        {tables_grab_dual_base_area_bayer, "Trigger output sources", 50, 0, "Vcc", 5, "VCC"},
-        {tables_grab_dual_base_area_bayer, "Trigger output sources", 50, 33, "Not Bypass GPI 7 (not available on Tessaline)",
+        {areaBayer, "Area trigger modes, port 0", 3, 2, "Software", 4, "ATM_SOFTWARE"},
+        {areaBayer, "Area trigger modes, port 1", 4, 3, "Synchronized", 3, "ATM_SYNCHRONIZED"},
+        {areaBayer, "Trigger output sources", 50, 0, "Vcc", 5, "VCC"},
+        {areaBayer, "Trigger output sources", 50, 33, "Not Bypass GPI 7 (not available on Tessaline)",
          27, "NOT_BYPASS_GPI_7"},
-        {tables_grab_dual_base_area_bayer, "Trigger output sources", 50, 49, "Not Pulse Generator 3", 9, "NOT_PULSEGEN3"},
-        {tables_grab_dual_base_area_bayer, "Tap geometries", 20, 17, "2X2E-1Y", 35717392, "FG_GEOMETRY_2X2E_1Y"},
-        {tables_grab_dual_base_area_gray, "Gray formats", 4, 3, "Gray 16bit", 1, "FG_GRAY16"},
-        {tables_grab_dual_base_area_gray, "Bit alignments", 3, 2, "Custom Bit Shift", 2, "FG_CUSTOM_BIT_SHIFT_MODE"},
-        {tables_grab_dual_base_area_rgb, "Camera Link formats (RGB)", 1, 0, "1x24bit RGB (Parallel 8bit)", 500,
+        {areaBayer, "Trigger output sources", 50, 49, "Not Pulse Generator 3", 9, "NOT_PULSEGEN3"},
+        {areaBayer, "Tap geometries", 20, 17, "2X2E-1Y", 35717392, "FG_GEOMETRY_2X2E_1Y"},
+        {areaGray, "Gray formats", 4, 3, "Gray 16bit", 1, "FG_GRAY16"},
+        {areaGray, "Bit alignments", 3, 2, "Custom Bit Shift", 2, "FG_CUSTOM_BIT_SHIFT_MODE"},
+        {areaRgb, "Camera Link formats (RGB)", 1, 0, "1x24bit RGB (Parallel 8bit)", 500,
          "FG_CL_RGB"},
-        {tables_grab_dual_base_area_rgb, "Colour format", 1, 0, "Color 24bit", 2, "FG_COL24"},
+        {areaRgb, "Colour format", 1, 0, "Color 24bit", 2, "FG_COL24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tables().info.appletName << " " << c.table);
@@ -237,8 +242,8 @@ TEST(TablesContent, AreaValueTablesKeepTheirOrder) {
         EXPECT_EQ(e.value, c.value);
         EXPECT_STREQ(e.symbolicName, c.symbol);
     }
-    EXPECT_EQ(tables_grab_dual_base_area_gray().findValueTable("Bayer orders"), nullptr);
-    EXPECT_EQ(tables_grab_dual_base_area_rgb().findValueTable("Camera Link formats"), nullptr);
+    EXPECT_EQ(areaGray().findValueTable("Bayer orders"), nullptr);
+    EXPECT_EQ(areaRgb().findValueTable("Camera Link formats"), nullptr);
 }
 
 }  // namespace

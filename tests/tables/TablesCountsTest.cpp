@@ -1,57 +1,42 @@
-// The generated tables of the three dual line-scan applets hold exactly the rows their
-// data states, and the rows agree with each other.
+// The generated tables of every applet hold exactly the rows their data
+// states (the counts come from the data, through the applet facts), and the rows agree
+// with each other.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 #include <string>
 
-#include "DualAreaTables.h"
-#include "DualLineTables.h"
+#include "AppletFacts.h"
 
 using namespace vexa::tables;
+using vexa::facts::AppletFacts;
 
 namespace {
 
-struct Expected {
-    const char* applet;
-    const AppletTables& (*tables)();
-    size_t catalogue, dispatch, designNames, defaults, configKeys, configRead;
-    size_t topCategories, subCategories, described, symbols;
-    Family family = Family::DualLine;
-    size_t readOnly = 55, configStored = 12, eventBindings = 62;
-};
+class TablesCounts : public ::testing::TestWithParam<const AppletFacts*> {};
 
-const Expected kApplets[] = {
-    {"grab_dual_base_line_gray", tables_grab_dual_base_line_gray, 170, 171, 254, 93, 120, 105, 16, 14, 163, 156},
-    {"grab_dual_base_line_rgb", tables_grab_dual_base_line_rgb, 173, 174, 232, 94, 121, 106, 17, 14, 166, 143},
-    {"grab_dual_base_line_bayer_rg_gb", tables_grab_dual_base_line_bayer_rg_gb, 171, 172, 214, 92, 119, 104, 17,
-     14, 164, 137},
-    // The dual area-scan applets have no defaults, configuration keys or description rows yet;
-    // their 64 event rows are bound in one registration pass.
-    {"grab_dual_base_area_bayer", tables_grab_dual_base_area_bayer, 157, 158, 291, 0, 0, 0, 0, 0, 0, 142,
-     Family::DualArea, 56, 0, 64},
-    {"grab_dual_base_area_gray", tables_grab_dual_base_area_gray, 154, 155, 285, 0, 0, 0, 0, 0, 0, 144,
-     Family::DualArea, 56, 0, 64},
-    {"grab_dual_base_area_rgb", tables_grab_dual_base_area_rgb, 156, 157, 261, 0, 0, 0, 0, 0, 0, 130,
-     Family::DualArea, 56, 0, 64},
-};
-
-void PrintTo(const Expected& e, std::ostream* out) { *out << e.applet; }
-
-class TablesCounts : public ::testing::TestWithParam<Expected> {};
+Family familyOf(const AppletFacts& a) {
+    const struct { const char* name; Family family; } families[] = {
+        {"dual_line", Family::DualLine}, {"dual_area", Family::DualArea},
+        {"single_line", Family::SingleLine}, {"single_area", Family::SingleArea}};
+    for (const auto& f : families)
+        if (std::strcmp(f.name, a.family) == 0) return f.family;
+    ADD_FAILURE() << a.name << ": unknown family " << a.family;
+    return Family::DualLine;
+}
 
 TEST_P(TablesCounts, EveryStatedCountHolds) {
-    const Expected& e = GetParam();
+    const AppletFacts& e = *GetParam();
     const AppletTables& t = e.tables();
-    EXPECT_STREQ(t.info.appletName, e.applet);
-    EXPECT_EQ(t.family, e.family);
-    EXPECT_EQ(t.catalogue.size(), e.catalogue);
-    EXPECT_EQ(t.dispatch.size(), e.dispatch);
-    EXPECT_EQ(t.designParameterNames.size(), e.designNames);
-    EXPECT_EQ(t.defaults.size(), e.defaults);
-    EXPECT_EQ(t.configKeys.size(), e.configKeys);
-    EXPECT_EQ(t.symbols.size(), e.symbols);
+    EXPECT_STREQ(t.info.appletName, e.name);
+    EXPECT_EQ(t.family, familyOf(e));
+    EXPECT_EQ(t.catalogue.size(), e.count("catalogue"));
+    EXPECT_EQ(t.dispatch.size(), e.count("dispatch"));
+    EXPECT_EQ(t.designParameterNames.size(), e.count("designParameters"));
+    EXPECT_EQ(t.defaults.size(), e.count("defaults"));
+    EXPECT_EQ(t.configKeys.size(), e.count("configKeys"));
+    EXPECT_EQ(t.symbols.size(), e.count("symbols"));
 
     size_t readOnly = 0, host = 0, texts = 0;
     for (const auto& r : t.dispatch) {
@@ -59,17 +44,17 @@ TEST_P(TablesCounts, EveryStatedCountHolds) {
         host += r.get == GetAction::Host;
         texts += r.get == GetAction::TextGetter || r.get == GetAction::Description;
     }
-    EXPECT_EQ(readOnly, e.readOnly);
-    EXPECT_EQ(host, 6u);
-    EXPECT_EQ(texts, 9u);
+    EXPECT_EQ(readOnly, e.count("readOnly"));
+    EXPECT_EQ(host, e.count("hostGetters"));
+    EXPECT_EQ(texts, e.count("textGetters"));
 
     size_t read = 0, stored = 0;
     for (const auto& k : t.configKeys) {
         read += k.read != ConfigRead::NotRead;
         stored += k.read == ConfigRead::Stored;
     }
-    EXPECT_EQ(read, e.configRead);
-    EXPECT_EQ(stored, e.configStored);
+    EXPECT_EQ(read, e.count("configRead"));
+    EXPECT_EQ(stored, e.count("configStored"));
 
     size_t top = 0, sub = 0, described = 0;
     for (const auto& d : t.descriptions) {
@@ -81,17 +66,17 @@ TEST_P(TablesCounts, EveryStatedCountHolds) {
             ++sub;
         }
     }
-    EXPECT_EQ(top, e.topCategories);
-    EXPECT_EQ(sub, e.subCategories);
-    EXPECT_EQ(described, e.described);
+    EXPECT_EQ(top, e.count("topCategories"));
+    EXPECT_EQ(sub, e.count("subCategories"));
+    EXPECT_EQ(described, e.count("descriptionParameters"));
 
-    // line scan: 31 bindings per registration pass, one pass per port; area scan: 32 rows
-    // per camera port in one pass
-    EXPECT_EQ(t.eventBindings.size(), e.eventBindings);
+    // line scan: one registration pass of bindings per port; area scan: the rows of both
+    // camera ports in one pass
+    EXPECT_EQ(t.eventBindings.size(), e.count("eventBindings"));
 }
 
 TEST_P(TablesCounts, RowsReferToEachOther) {
-    const AppletTables& t = GetParam().tables();
+    const AppletTables& t = GetParam()->tables();
     std::set<int> ids;
     std::set<std::string> names;
     for (const auto& c : t.catalogue) {
@@ -129,11 +114,14 @@ TEST_P(TablesCounts, RowsReferToEachOther) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DualFamilies, TablesCounts, ::testing::ValuesIn(kApplets),
-                         [](const auto& info) { return std::string(info.param.applet); });
+INSTANTIATE_TEST_SUITE_P(DualLine, TablesCounts, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(DualArea, TablesCounts, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
 
-TEST(TablesCounts, GrayHasTwentyEightAllowedValueTables) {
-    EXPECT_EQ(tables_grab_dual_base_line_gray().valueTables.size(), 28u);
+TEST(TablesCounts, GrayHasTheAllowedValueTablesItStates) {
+    const AppletFacts& gray = vexa::facts::appletOfColour("dual_line", "gray");
+    EXPECT_EQ(gray.tables().valueTables.size(), gray.count("valueTables"));
 }
 
 }  // namespace

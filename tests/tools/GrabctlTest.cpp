@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AppletFacts.h"
 #include "ErrorText.h"
 #include "GrabctlRunner.h"
 
@@ -15,7 +16,7 @@ using grabctl_test::Outcome;
 using grabctl_test::runGrabctl;
 using grabctl_test::ScratchFolder;
 
-const std::string kApplet = "grab_dual_base_line_gray";
+const std::string kApplet = vexa::facts::appletOfColour("dual_line", "gray").name;
 
 bool appletBuilt() {
     return std::filesystem::exists(std::string(VEXA_BUILD_LIB) + "/" + kApplet + ".so");
@@ -63,9 +64,9 @@ std::vector<std::string> rowOf(const std::string& text, const std::string& first
 
 // A small design for the applet: one parameter per value form, ids 1 to 4; the applet
 // reaches them directly as ids 2000001 to 2000004.
-const char* kTestDesign =
+const std::string kTestDesign =
     "vexa-design 1\n"
-    "name grab_dual_base_line_gray\n"
+    "name " + kApplet + "\n"
     "param Device1_Process0_Test_Count id=1 type=uint32 init=7\n"
     "param Device1_Process0_Test_Offset id=2 type=int32 init=0\n"
     "param Device1_Process0_Test_Period id=3 type=double init=0\n"

@@ -1,7 +1,7 @@
 """Setter and getter rows of the access layer: families/<family>/setters.csv,
-families/<family>/getters.csv (a row of the same name in applets/<applet>/setters.csv or
-getters.csv takes the family row's place for that applet) and
-applets/<applet>/access_constants.csv, turned into
+families/<family>/getters.csv (a row of the same name in the reference applet's
+setters.csv or getters.csv takes the family row's place; a sibling edits them in its
+difference file) and the applet's access_constants.csv, turned into
 AccessRows_<applet>.cpp and AccessRowsEntry.h. A family or applet without these files gets
 empty rows. Imported by generate.py; failures raise the generator's DataError."""
 
@@ -13,123 +13,130 @@ CONVERSIONS = {"value": "Value", "real": "Real", "const": "Constant", "map": "Ma
                "input": "InputIndex", "prescale": "Prescale"}
 
 
-def _design_index(g, t, src, line, template, port):
-    name = template.replace("{p}", str(port))
+def _design_index(g, t, at, template, port):
+    name = g.design_name(t, template, port)
     names = t["design_names"]
     if name not in names:
-        g.fail(src.path, line, f"design parameter {name} is not in the applet's list")
+        g.fail(*at, f"design parameter {name} is not in the applet's list")
     return names.index(name)
 
 
-def _write(g, t, src, line, text):
+def _design_indexes(g, t, at, template):
+    """The design index for each port of the applet; -1 in the column of a port it lacks."""
+    return [_design_index(g, t, at, template, p) if p < t["ports"] else -1 for p in (0, 1)]
+
+
+def _write(g, t, at, text):
     if "=" not in text:
-        g.fail(src.path, line, f"write '{text}' must be <design>=<conversion>")
+        g.fail(*at, f"write '{text}' must be <design>=<conversion>")
     target, conv = (s.strip() for s in text.split("=", 1))
     words = conv.split()
     if not words or words[0] not in CONVERSIONS:
-        g.fail(src.path, line, f"unknown conversion '{conv}'")
+        g.fail(*at, f"unknown conversion '{conv}'")
     kind, args = words[0], words[1:]
     w = dict(kind=CONVERSIONS[kind], constant=0, map=[], failure=-6000, design=[-1, -1])
     for a in list(args):
         if a.startswith("!"):
-            w["failure"] = g.parse_int(src, line, a[1:], "failure code")
+            w["failure"] = g.parse_int(at, None, a[1:], "failure code")
             args.remove(a)
     if kind == "const":
         if len(args) != 1:
-            g.fail(src.path, line, "const takes one value")
-        w["constant"] = g.parse_int(src, line, args[0], "constant")
+            g.fail(*at, "const takes one value")
+        w["constant"] = g.parse_int(at, None, args[0], "constant")
     elif kind == "map":
         for pair in args:
             frm, _, to = pair.partition(":")
-            w["map"].append((None if frm == "*" else g.parse_int(src, line, frm, "map key"),
-                             g.parse_int(src, line, to, "map value")))
+            w["map"].append((None if frm == "*" else g.parse_int(at, None, frm, "map key"),
+                             g.parse_int(at, None, to, "map value")))
     elif args:
-        g.fail(src.path, line, f"conversion '{kind}' takes no values")
+        g.fail(*at, f"conversion '{kind}' takes no values")
     if target.startswith("host:"):
-        w["host"] = g.parse_int(src, line, target[5:], "host id")
+        w["host"] = g.parse_int(at, None, target[5:], "host id")
     else:
-        w["design"] = [_design_index(g, t, src, line, target, p) for p in (0, 1)]
+        w["design"] = _design_indexes(g, t, at, target)
     return w
 
 
-def _merged_rows(g, root, t, file_name, columns):
-    """The family's rows of families/<family>/<file_name>, each replaced by the applet's row
-    of the same name in applets/<applet>/<file_name> when it has one; the applet's rows of
-    other names follow, as (source, line, row)."""
-    rows = {}
-    for folder in (f"families/{t['family']}", f"applets/{t['applet']}"):
-        if not os.path.isfile(os.path.join(root, folder, file_name)):
-            continue
-        src = g.Source(root, f"{folder}/{file_name}")
-        seen = set()
-        for line, r in src.csv(columns):
-            if r["name"] in seen:
-                g.fail(src.path, line, f"duplicate name {r['name']}")
-            seen.add(r["name"])
-            rows[r["name"]] = (src, line, r)
-    return list(rows.values())
+def _routing(g, t):
+    """families/<family>/routing.json: the output routing's signal codes with their select
+    index, the CCSEL codes of a port's camera signals and the camera signal base of each
+    port (port 1 takes port 0's when the list gives one). Empty without the file."""
+    rel = f"families/{t['family']}/routing.json"
+    routing = dict(signals=[], cameraCcsel=[], cameraSignalBase=[0, 0])
+    if not os.path.isfile(os.path.join(t["root"], rel)):
+        return routing
+    src = g.Source(t["root"], rel)
+    data = src.json()
+    shapes = {"signals": 2, "cameraCcsel": 3}
+    for key, size in shapes.items():
+        for entry in data.get(key, []):
+            if len(entry) != size or not all(isinstance(v, int) for v in entry):
+                g.fail(src.path, 1, f"{key}: {entry} is not {size} integers")
+            routing[key].append(entry)
+    base = data.get("cameraSignalBase", [])
+    if not 1 <= len(base) <= 2 or not all(isinstance(v, int) for v in base) or len(base) < t["ports"]:
+        g.fail(src.path, 1, f"cameraSignalBase {base} must give one integer per port")
+    routing["cameraSignalBase"] = (base + base)[:2]
+    return routing
 
 
-def load(g, root, t):
+def load(g, t):
     fam = f"families/{t['family']}"
     params = t["params"]
     rows = {"setters": [], "getters": [], "constants": []}
 
-    def param(src, line, name):
+    def param(at, name):
         if name not in params:
-            g.fail(src.path, line, f"{name} is not in {fam}/parameters.csv")
+            g.fail(*at, f"{name} is not in {fam}/parameters.csv")
         return params[name]
 
-    for src, line, r in _merged_rows(g, root, t, "setters.csv",
-                                     ["name", "check", "body", "partners", "shared", "writes", "updaters"]):
-        p = param(src, line, r["name"])
+    data = t["data"]
+    for at, r in data.family_rows("setters"):
+        p = param(at, r["name"])
         if not any(c["name"] == p["name"] for c in t["dispatch"]):
             continue  # the applet does not have this parameter
         check = r["check"].split(None, 1)
         if not check or check[0] not in CHECKS:
-            g.fail(src.path, line, f"unknown check '{r['check']}'")
+            g.fail(*at, f"unknown check '{r['check']}'")
         row = dict(name=p["name"], id=p["id"], form=p["form"], check=CHECKS[check[0]],
                    imin=0, imax=0, rmin=0.0, rmax=0.0, table=-1, body=r["body"],
                    shared=r["shared"] == "1")
         if check[0] == "range":
             lo, hi = check[1].split()
-            row["imin"] = g.parse_int(src, line, lo, "minimum")
-            row["imax"] = g.parse_int(src, line, hi, "maximum")
+            row["imin"] = g.parse_int(at, None, lo, "minimum")
+            row["imax"] = g.parse_int(at, None, hi, "maximum")
         elif check[0] == "real":
             lo, hi = check[1].split()
-            row["rmin"] = g.parse_float(src, line, lo, "minimum")
-            row["rmax"] = g.parse_float(src, line, hi, "maximum")
+            row["rmin"] = g.parse_float(at, None, lo, "minimum")
+            row["rmax"] = g.parse_float(at, None, hi, "maximum")
         elif check[0] == "list":
             if check[1] not in t["tables"]:
-                g.fail(src.path, line, f"allowed-value table '{check[1]}' is missing")
+                g.fail(*at, f"allowed-value table '{check[1]}' is missing")
             row["table"] = t["table_order"].index(check[1])
-        row["partners"] = [param(src, line, n.strip())["id"] for n in r["partners"].split(";") if n.strip()]
-        row["writes"] = [_write(g, t, src, line, w) for w in r["writes"].split(";") if w.strip()]
+        row["partners"] = [param(at, n.strip())["id"] for n in r["partners"].split(";") if n.strip()]
+        row["writes"] = [_write(g, t, at, w) for w in r["writes"].split(";") if w.strip()]
         row["updaters"] = [u.strip() for u in r["updaters"].split(";") if u.strip()]
         rows["setters"].append(row)
 
-    for src, line, r in _merged_rows(g, root, t, "getters.csv",
-                                     ["name", "kind", "value", "design", "type", "body"]):
-        p = param(src, line, r["name"])
+    for at, r in data.family_rows("getters"):
+        p = param(at, r["name"])
         if not any(c["name"] == p["name"] for c in t["dispatch"]):
             continue
         if r["kind"] not in GETTER_KINDS:
-            g.fail(src.path, line, f"unknown getter kind '{r['kind']}'")
+            g.fail(*at, f"unknown getter kind '{r['kind']}'")
         row = dict(name=p["name"], id=p["id"], form=p["form"], kind=GETTER_KINDS[r["kind"]],
-                   value=g.parse_int(src, line, r["value"] or "0", "value"), design=[-1, -1],
-                   type=g.parse_int(src, line, r["type"] or "0", "type"), body=r["body"])
+                   value=g.parse_int(at, None, r["value"] or "0", "value"), design=[-1, -1],
+                   type=g.parse_int(at, None, r["type"] or "0", "type"), body=r["body"])
         if r["design"]:
-            row["design"] = [_design_index(g, t, src, line, r["design"], port) for port in (0, 1)]
+            row["design"] = _design_indexes(g, t, at, r["design"])
         rows["getters"].append(row)
 
-    path = os.path.join(root, f"applets/{t['applet']}/access_constants.csv")
-    if os.path.isfile(path):
-        src = g.Source(root, f"applets/{t['applet']}/access_constants.csv")
-        for line, r in src.csv(["name", "form", "value"]):
-            if r["form"] not in g.FORMS or r["form"] == "array":
-                g.fail(src.path, line, f"bad form '{r['form']}'")
-            rows["constants"].append((r["name"], r["form"], g.parse_value(src, line, r["form"], r["value"], r["name"])))
+    for at, r in data.rows("access_constants")[1]:
+        if r["form"] not in g.FORMS or r["form"] == "array":
+            g.fail(*at, f"bad form '{r['form']}'")
+        rows["constants"].append((r["name"], r["form"], g.parse_value(at, None, r["form"], r["value"], r["name"])))
 
+    rows["routing"] = _routing(g, t)
     rows["setters"].sort(key=lambda r: r["id"])
     rows["getters"].sort(key=lambda r: r["id"])
     return rows
@@ -180,8 +187,20 @@ def emit_cpp(g, t, rows):
         for name, form, value in rows["constants"]:
             out.append(f"    {{{g.cstr(name)}, ValueForm::{g.FORMS[form]}, {g.cvalue(form, value)}}},\n")
         out.append("};\n")
+    routing = rows["routing"]
+    if routing["signals"]:
+        out.append("\nconstexpr SignalSelect kSignals[] = {\n")
+        out.extend(f"    {{{code}, {select}}},\n" for code, select in routing["signals"])
+        out.append("};\n")
+    if routing["cameraCcsel"]:
+        out.append("\nconstexpr CameraCcsel kCameraCcsel[] = {\n")
+        out.extend(f"    {{{high}, {low}, {offset}}},\n" for high, low, offset in routing["cameraCcsel"])
+        out.append("};\n")
     spans = [("kSetters", setter_lines), ("kGetters", getter_lines), ("kAccessConstants", rows["constants"])]
     body = ", ".join(name if present else "{}" for name, present in spans)
+    base = routing["cameraSignalBase"]
+    body += (f", {{{'kSignals' if routing['signals'] else '{}'}, "
+             f"{'kCameraCcsel' if routing['cameraCcsel'] else '{}'}, {{{base[0]}, {base[1]}}}}}")
     out.append(f"\nconstexpr AccessRows kRows{{{body}}};\n\n}}  // namespace\n\n")
     out.append(f"const AccessRows& accessRows_{a}() {{ return kRows; }}\n\n}}  // namespace vexa::tables\n")
     return "".join(out)
@@ -194,7 +213,6 @@ def emit_header(g, t):
             "}  // namespace vexa::tables\n")
 
 
-def write(g, root, t, out_dir):
-    rows = load(g, root, t)
+def write(g, t, rows, out_dir):
     g.write_if_changed(os.path.join(out_dir, "AccessRowsEntry.h"), emit_header(g, t))
     g.write_if_changed(os.path.join(out_dir, f"AccessRows_{t['applet']}.cpp"), emit_cpp(g, t, rows))

@@ -2,10 +2,12 @@
 """Turns the data files of one applet into its C++ tables and its design.
 
 Usage:
-  generate.py --data DIR --applet NAME --family FAMILY --out DIR --design FILE
+  generate.py --data DIR --manifest FILE --applet NAME --out DIR --design FILE
 
-DIR holds families/<family>/ and applets/<applet>/ (see docs/tables.md). Every check
-failure stops the run with exit code 1 and a message "<file>:<line>: <problem>".
+DIR holds families/<family>/ and applets/<applet>/ (see docs/tables.md); FILE is the applet
+manifest, which gives the applet's family, port count, trigger process and reference
+applet. Every check failure stops the run with exit code 1 and a message
+"<file>:<line>: <problem>"; nothing is written then.
 Python standard library only.
 """
 
@@ -17,6 +19,8 @@ import re
 import struct
 import sys
 import zlib
+
+import applet_data
 
 FAMILIES = {"dual_line": "DualLine", "dual_area": "DualArea",
             "single_line": "SingleLine", "single_area": "SingleArea"}
@@ -78,18 +82,23 @@ class Source:
                 fail(self.path, e.lineno, f"bad JSON: {e.msg}")
 
 
+def where(src, line):
+    """(path, line) of a Source and line, or a row's (path, line) given as `src`."""
+    return src if isinstance(src, tuple) else (src.path, line)
+
+
 def parse_int(src, line, text, what):
     try:
         return int(text, 0)
     except ValueError:
-        fail(src.path, line, f"{what} '{text}' is not an integer")
+        fail(*where(src, line), f"{what} '{text}' is not an integer")
 
 
 def parse_float(src, line, text, what):
     try:
         return float(text)
     except ValueError:
-        fail(src.path, line, f"{what} '{text}' is not a number")
+        fail(*where(src, line), f"{what} '{text}' is not a number")
 
 
 def parse_value(src, line, form, text, what):
@@ -100,180 +109,165 @@ def parse_value(src, line, form, text, what):
     return parse_int(src, line, text, what)
 
 
-def check_count(src, what, actual, counts, key):
+def check_count(path, what, actual, counts, key):
     if key in counts and counts[key] != actual:
-        fail(src.path, 1, f"{what}: the data states {counts[key]}, the file holds {actual}")
+        fail(path, 1, f"{what}: the data states {counts[key]}, the file holds {actual}")
 
 
 # --------------------------------------------------------------------------- loading
 
-def load(root, applet, family):
+def load(root, manifest, applet):
+    data = applet_data.AppletData(sys.modules[__name__], root, manifest, applet)
+    entry = data.entry
+    family = entry["family"]
     fam = f"families/{family}"
-    app = f"applets/{applet}"
-    meta_src = Source(root, f"{app}/applet.json")
-    meta = meta_src.json()
-    if meta.get("family") != family:
-        fail(meta_src.path, 1, f"family is '{meta.get('family')}', the build asks for '{family}'")
+    meta_src, meta = data.meta()
     counts = meta.get("counts", {})
-    t = {"applet": applet, "family": family, "meta": meta, "meta_src": meta_src}
+    t = {"applet": applet, "family": family, "meta": meta, "meta_src": meta_src, "data": data, "root": root,
+         "ports": entry["ports"], "trigger_process": entry["trigger_process"]}
 
-    # shared dictionary of public parameters; an applet's own parameters.csv replaces rows of
-    # the same name for that applet (same id, other form or help text)
+    # dictionary of public parameters: the family's, with the applet's rows over them (the
+    # reference's own parameters.csv, a sibling's [parameters] edits)
     params, by_id = {}, {}
-    own = os.path.isfile(os.path.join(root, app, "parameters.csv"))
-    for folder in (fam, app) if own else (fam,):
-        src = Source(root, f"{folder}/parameters.csv")
-        seen = set()
-        for line, r in src.csv(["name", "id", "form", "read_only", "get", "description"]):
-            name = r["name"]
-            pid = parse_int(src, line, r["id"], "id")
-            if name in seen:
-                fail(src.path, line, f"duplicate name {name}")
-            seen.add(name)
-            if folder == app:
-                if name not in params:
-                    fail(src.path, line, f"{name} is not in {fam}/parameters.csv")
-                if params[name]["id"] != pid:
-                    fail(src.path, line, f"{name} has id {params[name]['id']} in {fam}/parameters.csv")
-            elif pid in by_id:
-                fail(src.path, line, f"duplicate id {pid} ({name} and {by_id[pid]})")
-            if r["form"] not in FORMS:
-                fail(src.path, line, f"unknown form '{r['form']}'")
-            if r["get"] not in GETS:
-                fail(src.path, line, f"unknown get action '{r['get']}'")
-            if r["read_only"] not in ("0", "1"):
-                fail(src.path, line, "read_only must be 0 or 1")
-            params[name] = dict(name=name, id=pid, form=r["form"], read_only=r["read_only"] == "1",
-                                get=r["get"], description=r["description"])
-            by_id[pid] = name
+    for at, r in data.family_rows("parameters"):
+        name = r["name"]
+        pid = parse_int(at, 0, r["id"], "id")
+        if pid in by_id:
+            fail(*at, f"duplicate id {pid} ({name} and {by_id[pid]})")
+        if r["form"] not in FORMS:
+            fail(*at, f"unknown form '{r['form']}'")
+        if r["get"] not in GETS:
+            fail(*at, f"unknown get action '{r['get']}'")
+        if r["read_only"] not in ("0", "1"):
+            fail(*at, "read_only must be 0 or 1")
+        params[name] = dict(name=name, id=pid, form=r["form"], read_only=r["read_only"] == "1",
+                            get=r["get"], description=r["description"])
+        by_id[pid] = name
     t["params"] = params
 
-    def known(src, line, name):
+    def known(at, name):
         if name not in params:
-            fail(src.path, line, f"{name} is not in {fam}/parameters.csv")
+            fail(*at, f"{name} is not in {fam}/parameters.csv")
         return params[name]
 
     # catalogue: registration order
-    src = Source(root, f"{app}/catalogue.txt")
+    path, rows = data.rows("catalogue")
     catalogue, seen = [], set()
-    for line, name in src.lines():
-        known(src, line, name)
+    for at, name in rows:
+        known(at, name)
         if name in seen:
-            fail(src.path, line, f"duplicate name {name}")
+            fail(*at, f"duplicate name {name}")
         seen.add(name)
         catalogue.append(params[name])
-    check_count(src, "public parameters", len(catalogue), counts, "catalogue")
+    check_count(path, "public parameters", len(catalogue), counts, "catalogue")
     t["catalogue"] = catalogue
 
     # dispatch: the catalogue and the ids reached by number only
     dispatch = list(catalogue)
     for name in meta.get("dispatchExtra", []):
-        known(meta_src, 1, name)
+        known((meta_src.path, 1), name)
         if name in seen:
             fail(meta_src.path, 1, f"dispatchExtra {name} is in the catalogue already")
         dispatch.append(params[name])
     dispatch.sort(key=lambda p: p["id"])
-    check_count(src, "dispatch ids", len(dispatch), counts, "dispatch")
-    check_count(src, "read-only dispatch ids", sum(p["read_only"] for p in dispatch), counts, "readOnly")
+    check_count(path, "dispatch ids", len(dispatch), counts, "dispatch")
+    check_count(path, "read-only dispatch ids", sum(p["read_only"] for p in dispatch), counts, "readOnly")
     t["dispatch"] = dispatch
     in_dispatch = {p["name"] for p in dispatch}
 
     # events
     src = Source(root, f"{fam}/events.csv")
     events = []
-    ports = meta["info"]["portCount"]
+    ports = entry["ports"]
     for line, r in src.csv(["process", "design_event", "public_event"]):
         process = parse_int(src, line, r["process"], "process")
         if not 0 <= process < max(ports, 1):
             fail(src.path, line, f"process {process} outside 0..{ports - 1}")
-        events.append((process, r["design_event"], r["public_event"]))
+        events.append((process, design_name(t, r["design_event"]), r["public_event"]))
     t["events"] = [e for e in events if e[0] < ports]
 
     # design-parameter names
-    src = Source(root, f"{app}/design_parameters.txt")
+    path, rows = data.rows("design_parameters")
     names, seen = [], set()
-    for line, name in src.lines():
+    for at, name in rows:
         if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
-            fail(src.path, line, f"bad design-parameter name '{name}'")
+            fail(*at, f"bad design-parameter name '{name}'")
         if name in seen:
-            fail(src.path, line, f"duplicate design parameter {name}")
+            fail(*at, f"duplicate design parameter {name}")
         seen.add(name)
         names.append(name)
-    check_count(src, "design parameters", len(names), counts, "designParameters")
+    check_count(path, "design parameters", len(names), counts, "designParameters")
     t["design_names"] = names
 
     # start values
-    src = Source(root, f"{app}/start_values.csv")
+    path, rows = data.rows("start_values")
     starts, seen = [], set()
-    for line, r in src.csv(["name", "form", "requested", "port0", "port1"]):
-        p = known(src, line, r["name"])
+    for at, r in rows:
+        p = known(at, r["name"])
         key = (r["name"], r["requested"])
         if key in seen:
-            fail(src.path, line, f"duplicate start value {r['name']}")
+            fail(*at, f"duplicate start value {r['name']}")
         seen.add(key)
         if r["form"] not in FORMS or r["form"] == "array":
-            fail(src.path, line, f"bad form '{r['form']}'")
+            fail(*at, f"bad form '{r['form']}'")
         if r["requested"] not in ("0", "1"):
-            fail(src.path, line, "requested must be 0 or 1")
+            fail(*at, "requested must be 0 or 1")
         if r["name"] not in in_dispatch:
-            fail(src.path, line, f"{r['name']} is not a parameter of this applet")
+            fail(*at, f"{r['name']} is not a parameter of this applet")
         starts.append(dict(param=p, form=r["form"], requested=r["requested"] == "1",
-                           port=[parse_value(src, line, r["form"], r["port0"], "port0"),
-                                 parse_value(src, line, r["form"], r["port1"], "port1")]))
+                           port=port_values(at, r, r["form"])))
     t["starts"] = starts
 
     # defaults
-    src = Source(root, f"{app}/defaults.csv")
+    path, rows = data.rows("defaults")
     defaults = []
-    for line, r in src.csv(["name", "port0", "port1"]):
-        p = known(src, line, r["name"])
+    for at, r in rows:
+        p = known(at, r["name"])
         if p["name"] not in seen_names(catalogue):
-            fail(src.path, line, f"{p['name']} is not in the catalogue of {applet}")
+            fail(*at, f"{p['name']} is not in the catalogue of {applet}")
         if p["read_only"]:
-            fail(src.path, line, f"{p['name']} is read-only")
-        defaults.append(dict(param=p, port=[parse_value(src, line, p["form"], r["port0"], "port0"),
-                                            parse_value(src, line, p["form"], r["port1"], "port1")]))
-    check_count(src, "defaults per port", len(defaults), counts, "defaults")
+            fail(*at, f"{p['name']} is read-only")
+        defaults.append(dict(param=p, port=port_values(at, r, p["form"])))
+    check_count(path, "defaults per port", len(defaults), counts, "defaults")
     t["defaults"] = defaults
 
     # configuration keys
-    src = Source(root, f"{app}/config_keys.csv")
+    path, rows = data.rows("config_keys")
     keys, seen = [], set()
-    for line, r in src.csv(["name", "form", "read"]):
-        p = known(src, line, r["name"])
+    for at, r in rows:
+        p = known(at, r["name"])
         if p["name"] not in seen_names(catalogue):
-            fail(src.path, line, f"{p['name']} is not in the catalogue of {applet}")
+            fail(*at, f"{p['name']} is not in the catalogue of {applet}")
         if r["name"] in seen:
-            fail(src.path, line, f"duplicate key {r['name']}")
+            fail(*at, f"duplicate key {r['name']}")
         seen.add(r["name"])
         if r["form"] not in ("int32", "double", "text", "int64"):
-            fail(src.path, line, f"bad key form '{r['form']}'")
+            fail(*at, f"bad key form '{r['form']}'")
         if r["form"] != p["form"]:
-            fail(src.path, line, f"key form {r['form']} differs from the parameter's form {p['form']}")
+            fail(*at, f"key form {r['form']} differs from the parameter's form {p['form']}")
         if r["read"] not in READS:
-            fail(src.path, line, f"unknown read mark '{r['read']}'")
+            fail(*at, f"unknown read mark '{r['read']}'")
         if r["read"] != "not_read" and p["read_only"]:
-            fail(src.path, line, f"read-only {p['name']} cannot be read back")
+            fail(*at, f"read-only {p['name']} cannot be read back")
         keys.append(dict(param=p, form=r["form"], read=r["read"]))
-    check_count(src, "configuration keys", len(keys), counts, "configKeys")
-    check_count(src, "configuration keys read", sum(k["read"] != "not_read" for k in keys), counts, "configRead")
-    check_count(src, "configuration keys stored only", sum(k["read"] == "stored" for k in keys), counts, "configStored")
+    check_count(path, "configuration keys", len(keys), counts, "configKeys")
+    check_count(path, "configuration keys read", sum(k["read"] != "not_read" for k in keys), counts, "configRead")
+    check_count(path, "configuration keys stored only", sum(k["read"] == "stored" for k in keys), counts, "configStored")
     t["config_keys"] = keys
 
     # allowed-value tables
-    src = Source(root, f"{app}/value_tables.csv")
-    tables = {}
-    for line, r in src.csv(["table", "display", "value", "symbol"]):
-        rows = tables.setdefault(r["table"], [])
-        value = parse_int(src, line, r["value"], "value")
-        if any(v == value for _, v, _ in rows):
-            fail(src.path, line, f"duplicate value {value} in table '{r['table']}'")
-        if any(s == r["symbol"] for _, _, s in rows):
-            fail(src.path, line, f"duplicate symbol {r['symbol']} in table '{r['table']}'")
-        rows.append((r["display"], value, r["symbol"]))
-        tables[r["table"]] = rows
-        t.setdefault("table_lines", {}).setdefault(r["table"], line)
-    check_count(src, "allowed-value tables", len(tables), counts, "valueTables")
+    path, rows = data.rows("value_tables")
+    tables, table_at = {}, {}
+    for at, r in rows:
+        rows_of = tables.setdefault(r["table"], [])
+        value = parse_int(at, None, r["value"], "value")
+        if any(v == value for _, v, _ in rows_of):
+            fail(*at, f"duplicate value {value} in table '{r['table']}'")
+        if any(s == r["symbol"] for _, _, s in rows_of):
+            fail(*at, f"duplicate symbol {r['symbol']} in table '{r['table']}'")
+        rows_of.append((r["display"], value, r["symbol"]))
+        table_at.setdefault(r["table"], at)
+    check_count(path, "allowed-value tables", len(tables), counts, "valueTables")
     t["tables"] = tables
     t["table_order"] = list(tables)
 
@@ -283,74 +277,70 @@ def load(root, applet, family):
         if name not in tables:
             fail(meta_src.path, 1, f"symbolsExcludedTables names missing table '{name}'")
     symbols = {}
-    for name, rows in tables.items():
+    for name, rows_of in tables.items():
         if name in excluded:
             continue
-        for _, value, symbol in rows:
+        for _, value, symbol in rows_of:
             if symbols.setdefault(symbol, value) != value:
-                fail(src.path, t["table_lines"][name],
-                     f"symbol {symbol} has value {value} here and {symbols[symbol]} elsewhere")
-    check_count(meta_src, "Info symbols", len(symbols), counts, "symbols")
+                fail(*table_at[name], f"symbol {symbol} has value {value} here and {symbols[symbol]} elsewhere")
+    check_count(meta_src.path, "Info symbols", len(symbols), counts, "symbols")
     t["symbols"] = sorted(symbols.items())
 
     # description rows
-    src = Source(root, f"{app}/descriptions.csv")
-    cols = ["kind", "name", "parent", "access", "min", "max", "inc", "table", "rows", "elements",
-            "initial", "unit", "label", "attribute"]
-    rows, index, used = [], {}, set()
-    for line, r in src.csv(cols):
+    path, source_rows = data.rows("descriptions")
+    rows, index = [], {}
+    for at, r in source_rows:
         kind = r["kind"]
         if kind not in KINDS:
-            fail(src.path, line, f"unknown kind '{kind}'")
+            fail(*at, f"unknown kind '{kind}'")
         if r["name"] in index:
-            fail(src.path, line, f"duplicate row {r['name']}")
+            fail(*at, f"duplicate row {r['name']}")
         parent = -1
         if r["parent"]:
             if r["parent"] not in index or rows[index[r["parent"]]]["kind"] != "category":
-                fail(src.path, line, f"parent category '{r['parent']}' is not defined above")
+                fail(*at, f"parent category '{r['parent']}' is not defined above")
             parent = index[r["parent"]]
         row = dict(kind=kind, name=r["name"], parent=parent, id=0, access=0, imin=0, imax=0, iinc=0,
                    dmin=0.0, dmax=0.0, dinc=0.0, table=-1, elements=0, initial=r["initial"],
                    unit=r["unit"], label=r["label"] or r["name"], attribute=1)
         if kind != "category":
-            p = known(src, line, r["name"])
+            p = known(at, r["name"])
             if p["name"] not in in_dispatch:
-                fail(src.path, line, f"{p['name']} is not a parameter of this applet")
+                fail(*at, f"{p['name']} is not a parameter of this applet")
             if p["form"] not in KIND_FORMS[kind]:
-                fail(src.path, line, f"kind {kind} does not fit the form {p['form']} of {p['name']}")
+                fail(*at, f"kind {kind} does not fit the form {p['form']} of {p['name']}")
             row["id"] = p["id"]
-            row["access"] = parse_int(src, line, r["access"], "access")
+            row["access"] = parse_int(at, None, r["access"], "access")
             if row["access"] not in (1, 3, 7):
-                fail(src.path, line, f"access {row['access']} is not 1, 3 or 7")
-            row["attribute"] = parse_int(src, line, r["attribute"], "attribute")
+                fail(*at, f"access {row['access']} is not 1, 3 or 7")
+            row["attribute"] = parse_int(at, None, r["attribute"], "attribute")
             if kind == "enum":
                 if r["table"] not in tables:
-                    fail(src.path, line, f"allowed-value table '{r['table']}' is missing")
+                    fail(*at, f"allowed-value table '{r['table']}' is missing")
                 row["table"] = t["table_order"].index(r["table"])
-                used.add(r["table"])
-                stated = parse_int(src, line, r["rows"], "rows")
+                stated = parse_int(at, None, r["rows"], "rows")
                 if stated != len(tables[r["table"]]):
-                    fail(src.path, line, f"table '{r['table']}' has {len(tables[r['table']])} rows, the row states {stated}")
+                    fail(*at, f"table '{r['table']}' has {len(tables[r['table']])} rows, the row states {stated}")
             elif kind in ("double",):
-                row["dmin"] = parse_float(src, line, r["min"], "min")
-                row["dmax"] = parse_float(src, line, r["max"], "max")
-                row["dinc"] = parse_float(src, line, r["inc"], "inc")
+                row["dmin"] = parse_float(at, None, r["min"], "min")
+                row["dmax"] = parse_float(at, None, r["max"], "max")
+                row["dinc"] = parse_float(at, None, r["inc"], "inc")
                 if row["dmin"] > row["dmax"]:
-                    fail(src.path, line, f"minimum {r['min']} above maximum {r['max']}")
+                    fail(*at, f"minimum {r['min']} above maximum {r['max']}")
             elif kind != "string":
-                row["imin"] = parse_int(src, line, r["min"], "min")
-                row["imax"] = parse_int(src, line, r["max"], "max")
-                row["iinc"] = parse_int(src, line, r["inc"], "inc")
+                row["imin"] = parse_int(at, None, r["min"], "min")
+                row["imax"] = parse_int(at, None, r["max"], "max")
+                row["iinc"] = parse_int(at, None, r["inc"], "inc")
                 if row["imin"] > row["imax"]:
-                    fail(src.path, line, f"minimum {r['min']} above maximum {r['max']}")
+                    fail(*at, f"minimum {r['min']} above maximum {r['max']}")
                 if kind == "int_array":
-                    row["elements"] = parse_int(src, line, r["elements"], "elements")
+                    row["elements"] = parse_int(at, None, r["elements"], "elements")
         index[r["name"]] = len(rows)
         rows.append(row)
     cats = [r for r in rows if r["kind"] == "category"]
-    check_count(src, "top-level categories", sum(r["parent"] < 0 for r in cats), counts, "topCategories")
-    check_count(src, "sub-categories", sum(r["parent"] >= 0 for r in cats), counts, "subCategories")
-    check_count(src, "described parameters", len(rows) - len(cats), counts, "descriptionParameters")
+    check_count(path, "top-level categories", sum(r["parent"] < 0 for r in cats), counts, "topCategories")
+    check_count(path, "sub-categories", sum(r["parent"] >= 0 for r in cats), counts, "subCategories")
+    check_count(path, "described parameters", len(rows) - len(cats), counts, "descriptionParameters")
     t["descriptions"] = rows
 
     # constants
@@ -362,7 +352,46 @@ def load(root, applet, family):
     t["constants"] = constants
 
     t["design_rules"] = Source(root, f"{fam}/design.json").json()
+    t["family_options"] = family_options(root, fam)
     return t
+
+
+SEARCHES = {"breadthFirst": "BreadthFirst", "depthFirst": "DepthFirst"}
+
+
+def family_options(root, fam):
+    """families/<family>/family.json: how the family's description trees are built. The
+    host tree is searched breadth first and register maxima are not capped without it."""
+    options = {"hostTreeSearch": "breadthFirst", "registerMaximumCap": str(2**64 - 1)}
+    if os.path.isfile(os.path.join(root, fam, "family.json")):
+        src = Source(root, f"{fam}/family.json")
+        given = src.json()
+        for key in given:
+            if key not in options and key != "comment":
+                fail(src.path, 1, f"unknown key '{key}'")
+        options.update({k: v for k, v in given.items() if k in options})
+        if options["hostTreeSearch"] not in SEARCHES:
+            fail(src.path, 1, f"hostTreeSearch '{options['hostTreeSearch']}' is not one of {', '.join(SEARCHES)}")
+        cap = parse_int(src, 1, str(options["registerMaximumCap"]), "registerMaximumCap")
+        if not 0 < cap < 2**64:
+            fail(src.path, 1, f"registerMaximumCap {cap} is not an unsigned 64-bit number above 0")
+        options["registerMaximumCap"] = str(cap)
+    return options
+
+
+def design_name(t, template, port=None):
+    """A design-parameter or event name of a row: {t} is the applet's trigger process and
+    {p} the port."""
+    name = template.replace("{t}", str(t["trigger_process"]))
+    return name if port is None else name.replace("{p}", str(port))
+
+
+def port_values(at, row, form):
+    """The row's value of each port; port 1 takes port 0's value when its column is empty."""
+    port0 = parse_value(at, None, form, row["port0"], "port0")
+    if row["port1"] == "":
+        return [port0, port0]
+    return [port0, parse_value(at, None, form, row["port1"], "port1")]
 
 
 def seen_names(params):
@@ -621,6 +650,7 @@ def emit_cpp(t, design, icon_png):
 
     out.append("constexpr AppletTables kTables{\n")
     out.append(f"    Family::{fam},\n")
+    out.append(f"    {t['trigger_process']},\n")
     out.append("    AppletInfo{\n")
     out.append(f"        {cstr(a)}, {cstr('vexa.wrapper.' + a)}, {s('manufacturer')}, {s('configVersion')},\n")
     out.append(f"        {s('version')}, {s('build')}, {s('description')}, {s('category')}, {s('classString')},\n")
@@ -634,6 +664,9 @@ def emit_cpp(t, design, icon_png):
              "kDescriptions": t["descriptions"], "kSymbols": t["symbols"], "kConstants": t["constants"]}
     for span, rows in sizes.items():
         out.append(f"    {span if rows else '{}'},\n")
+    options = t["family_options"]
+    out.append(f"    DescriptionOptions{{HostTreeSearch::{SEARCHES[options['hostTreeSearch']]}, "
+               f"{options['registerMaximumCap']}ull}},\n")
     out.append("};\n\n}  // namespace\n\n")
     out.append(f"const AppletTables& tables_{a}() {{ return kTables; }}\n\n}}  // namespace vexa::tables\n")
     text = "".join(out)
@@ -667,20 +700,22 @@ def write_if_changed(path, data):
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--data", required=True)
+    ap.add_argument("--manifest", required=True)
     ap.add_argument("--applet", required=True)
-    ap.add_argument("--family", required=True, choices=sorted(FAMILIES))
     ap.add_argument("--out", required=True)
     ap.add_argument("--design", required=True)
     args = ap.parse_args(argv)
     try:
-        t = load(args.data, args.applet, args.family)
+        manifest = applet_data.read_manifest(sys.modules[__name__], args.manifest)
+        t = load(args.data, manifest, args.applet)
         design = design_text(t)
         icon_png = icon(t["meta"].get("iconColour", [96, 96, 96]))
+        import access_rows  # the access layer's setter and getter rows
+        rows = access_rows.load(sys.modules[__name__], t)
         write_if_changed(os.path.join(args.out, "AppletTablesEntry.h"), emit_header(t))
         write_if_changed(os.path.join(args.out, f"AppletTables_{args.applet}.cpp"), emit_cpp(t, design, icon_png))
         write_if_changed(args.design, design)
-        import access_rows  # the access layer's setter and getter rows
-        access_rows.write(sys.modules[__name__], args.data, t, args.out)
+        access_rows.write(sys.modules[__name__], t, rows, args.out)
     except DataError as e:
         print(f"error: {e}", file=sys.stderr)
         return 1

@@ -1,0 +1,141 @@
+// Processing LUT, LUT values in element and block form, and LUT files, through the exports.
+#include <cstdio>
+#include <vector>
+
+#include "OpenedApplet.h"
+
+using namespace coretest;
+
+namespace {
+constexpr int kLutType = 110017, kLutSaveFile = 110021, kLutCustomFile = 300000;
+constexpr int kLutValue = 300001, kGain = 300002, kGamma = 300003, kOffset = 300004;
+constexpr int kInvert = 300005;
+
+class Lut : public OpenedApplet {
+protected:
+    std::int32_t entry(std::uint32_t index, int port) {
+        IndexedValue v{-1, index};
+        EXPECT_EQ(api->Fg_getParameterWithType(grabber->handle(), kLutValue, &v, port, 4098), 0);
+        return v.value;
+    }
+    std::vector<std::int32_t> range(std::uint32_t first, std::uint32_t count, int port) {
+        std::vector<std::int32_t> values(count, -1);
+        FieldValueBlock b{2, first, count, values.data()};
+        EXPECT_EQ(api->Fg_getParameterWithType(grabber->handle(), kLutValue, &b, port, 4096), 0);
+        return values;
+    }
+    int setBlock(FieldValueBlock block, int port) {
+        return api->Fg_setParameterWithType(grabber->handle(), kLutValue, &block, port, 4096);
+    }
+    int setElement(std::int32_t value, std::uint32_t index, int port) {
+        IndexedValue v{value, index};
+        return api->Fg_setParameterWithType(grabber->handle(), kLutValue, &v, port, 4098);
+    }
+    std::string lutContent(int port) { return kP[port] + "LookupTable_LookupTable_LUTcontent"; }
+};
+}  // namespace
+
+TEST_F(Lut, ProcessingParametersRebuildTheTable) {
+    struct Case {
+        int id;
+        double value;
+        int result;
+        std::uint32_t index;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {kGamma, 2.0, 0, 1, 64},       {kGamma, 2.0, 0, 4095, 4095}, {kGamma, 1.0, 0, 7, 7},
+        {kGain, 4096.0, 0, 1, 4095},   {kGain, 4096.5, -6000, 1, 4095}, {kGain, 0.0, 0, 4095, 0},
+        {kOffset, -1.0, 0, 4095, 0},   {kOffset, -1.01, -6000, 4095, 0},
+        {kGamma, -1000.5, -6000, 4095, 0},
+    };
+    for (int port : {0, 1}) {
+        for (const Case& c : cases) {
+            ASSERT_EQ(setDouble(c.id, c.value, port), c.result) << c.id << "=" << c.value;
+            EXPECT_EQ(entry(c.index, port), c.expected) << c.id << "=" << c.value;
+        }
+        EXPECT_EQ(set(kInvert, 1, port), 0);
+        EXPECT_EQ(entry(0, port), 4095);
+        EXPECT_EQ(set(kInvert, 2, port), -6000);
+    }
+}
+
+TEST_F(Lut, ProcessingWritesNothingUnderCustomType) {
+    ASSERT_EQ(set(kLutType, 0, 0), 0);  // empty custom file: nothing loaded
+    clearJournal();
+    EXPECT_EQ(setDouble(kGamma, 2.0, 0), 0);
+    EXPECT_TRUE(journal().empty());
+    EXPECT_EQ(getDouble(kGamma, 0), 2.0);
+    EXPECT_EQ(set(kLutType, 3, 0), 0);
+    EXPECT_EQ(entry(1, 0), 64);
+}
+
+TEST_F(Lut, ElementWritesAndUndo) {
+    struct Case {
+        std::int32_t value;
+        std::uint32_t index;
+        int result;
+    };
+    const Case cases[] = {{4095, 4095, 0}, {4096, 0, -6000}, {0, 4096, -6000}, {-1, 3, -6000}, {12, 3, 0}};
+    for (const Case& c : cases) EXPECT_EQ(setElement(c.value, c.index, 1), c.result) << c.value << "@" << c.index;
+    EXPECT_EQ(entry(4095, 1), 4095);
+    EXPECT_EQ(entry(3, 1), 12);
+    EXPECT_EQ(api->Fg_setParameterWithType(grabber->handle(), kLutValue, nullptr, 1, 4098), -2070);
+
+    fail(lutContent(1), -41);
+    EXPECT_EQ(setElement(99, 3, 1), -41);
+    EXPECT_EQ(entry(3, 1), 12);
+    IndexedValue outside{0, 4096};
+    EXPECT_EQ(api->Fg_getParameterWithType(grabber->handle(), kLutValue, &outside, 1, 4098), -2070);
+}
+
+TEST_F(Lut, BlockWritesCheckTheRangeAndUndo) {
+    std::vector<std::int32_t> values(97, 5);
+    struct Case {
+        std::int32_t type;
+        std::uint32_t first, count;
+        void* data;
+        int result;
+    };
+    const Case cases[] = {
+        {2, 4000, 96, values.data(), 0},      {2, 4000, 97, values.data(), -6000},
+        {2, 4096, 0, values.data(), -6000},   {2, 0xFFFFFFF0u, 32, values.data(), -6000},
+        {3, 0, 4, values.data(), -2070},      {1, 0, 4, nullptr, -2070},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(setBlock({c.type, c.first, c.count, c.data}, 0), c.result) << c.first << "+" << c.count;
+    EXPECT_EQ(range(4000, 96, 0), std::vector<std::int32_t>(96, 5));
+
+    values[95] = 4096;  // one value too large: nothing changes
+    clearJournal();
+    EXPECT_EQ(setBlock({2, 4000, 96, values.data()}, 0), -6000);
+    EXPECT_TRUE(journal().empty());
+
+    values[95] = 7;
+    fail(lutContent(0), -42);
+    EXPECT_EQ(setBlock({1, 4000, 96, values.data()}, 0), -42);
+    EXPECT_EQ(range(4000, 96, 0), std::vector<std::int32_t>(96, 5));
+}
+
+TEST_F(Lut, SaveFileThenCustomFileRoundTripsTheTable) {
+    const std::string file = ::testing::TempDir() + "lut_roundtrip.lut";
+    std::remove(file.c_str());
+    ASSERT_EQ(setDouble(kGamma, 2.0, 0), 0);
+    EXPECT_EQ(setText(kLutSaveFile, "", 0), 0);  // empty: nothing written
+    EXPECT_EQ(setText(kLutSaveFile, file.c_str(), 0), 0);
+    EXPECT_EQ(getText(kLutSaveFile, 0), file);
+    EXPECT_EQ(setText(kLutSaveFile, "/nonexistent/dir/x.lut", 0), -5001);
+    EXPECT_EQ(getText(kLutSaveFile, 0), file);
+
+    // Port 1 starts from another table and loads port 0's file.
+    ASSERT_EQ(entry(1, 1), 0);
+    ASSERT_EQ(set(kLutType, 0, 1), 0);
+    clearJournal();
+    ASSERT_EQ(setText(kLutCustomFile, file.c_str(), 1), 0);
+    EXPECT_EQ(range(0, 4096, 1), range(0, 4096, 0));
+    EXPECT_EQ(entry(1, 1), 64);
+    ASSERT_EQ(journal().size(), 1u);
+    EXPECT_EQ(journal()[0].name, lutContent(1));
+    EXPECT_EQ(journal()[0].dma, 1u);
+    std::remove(file.c_str());
+}
