@@ -8,17 +8,17 @@
 #include <map>
 #include <vector>
 
+#include "AppletFacts.h"
 #include "AppletSession.h"
 #include "DesignText.h"
-#include "DualAreaApplets.h"
 #include "LogCapture.h"
 
 namespace {
 using namespace coretest;
-using areatest::AreaApplet;
+using vexa::facts::AppletFacts;
 namespace fs = std::filesystem;
 
-class Registration : public ::testing::TestWithParam<AreaApplet> {
+class Registration : public ::testing::TestWithParam<const AppletFacts*> {
 protected:
     void SetUp() override {
         if (hostLoaded()) GTEST_SKIP() << "needs a process of its own";
@@ -28,8 +28,15 @@ protected:
         simrun_useDesign(nullptr);
         if (!folder_.empty()) fs::remove_all(folder_);
     }
-    const AreaApplet& applet() const { return GetParam(); }
-    int count() const { return GetParam().publicCount; }
+    const AppletFacts& applet() const { return *GetParam(); }
+    bool is(const char* colour) const { return applet().is("colour", colour); }
+    int count() const { return static_cast<int>(applet().number("catalogue")); }
+    // A design name with {t} standing for the applet's trigger process.
+    std::string resolved(std::string name) const {
+        if (const auto at = name.find("{t}"); at != std::string::npos)
+            name.replace(at, 3, std::to_string(applet().triggerProcess));
+        return name;
+    }
 
     // A copy of the applet library with an inspect.conf beside it.
     std::string copyWithSettings(const std::string& settings) {
@@ -54,7 +61,7 @@ protected:
         return out;
     }
 
-    AppletApi api{appletPath(GetParam().name)};
+    AppletApi api{appletPath(GetParam()->name)};
 
 private:
     fs::path folder_;
@@ -66,20 +73,21 @@ struct IndexRow {
     int id;
 };
 
-// Rows of the registration order of each applet, where the three lists differ and at their ends.
+// Rows of the registration order of each applet by colour, where the three lists differ
+// and at their ends.
 const std::map<std::string, std::vector<IndexRow>> kIndexRows = {
-    {"grab_dual_base_area_bayer",
+    {"bayer",
      {{0, "FG_TIMEOUT", 600}, {23, "FG_TRANSFER_LEN", 5210}, {29, "FG_APC_STOP_TIMEOUT", 601},
       {57, "FG_FORMAT", 700}, {58, "FG_PIXELDEPTH", 4000}, {80, "FG_LUT_VALUE_RED", 300009},
       {89, "FG_BAYERINIT", 13020}, {90, "FG_SCALINGFACTOR_GREEN", 13030},
       {93, "FG_AREATRIGGERMODE", 300200}, {156, "FG_TRIGGER_OUTPUT_EVENT_SELECT", 300242}}},
-    {"grab_dual_base_area_gray",
+    {"gray",
      {{0, "FG_TIMEOUT", 600}, {57, "FG_FORMAT", 700}, {58, "FG_BITALIGNMENT", 4010},
       {59, "FG_PIXELDEPTH", 4000}, {60, "FG_CUSTOM_BIT_SHIFT_RIGHT", 200396},
       {78, "FG_LUT_ENABLE", 12030}, {79, "FG_LUT_TYPE", 110017}, {83, "FG_LUT_VALUE", 300001},
       {89, "FG_PROCESSING_INVERT", 300005}, {90, "FG_AREATRIGGERMODE", 300200},
       {93, "FG_TRIGGER_EXCEEDED_PERIOD_LIMITS", 300202}, {153, "FG_TRIGGER_OUTPUT_EVENT_SELECT", 300242}}},
-    {"grab_dual_base_area_rgb",
+    {"rgb",
      {{0, "FG_TIMEOUT", 600}, {88, "FG_PROCESSING_INVERT", 300005}, {89, "FG_SCALINGFACTOR_RED", 13000},
       {90, "FG_SCALINGFACTOR_BLUE", 13010}, {91, "FG_SCALINGFACTOR_GREEN", 13030},
       {92, "FG_AREATRIGGERMODE", 300200}, {93, "FG_TRIGGERSTATE", 300201},
@@ -91,7 +99,7 @@ TEST_P(Registration, PublicNamesInRegistrationOrder) {
     ASSERT_TRUE(g.open());
     auto* h = g.handle();
     EXPECT_EQ(api.Fg_getNrOfParameter(h), count());
-    for (const IndexRow& row : kIndexRows.at(applet().name)) {
+    for (const IndexRow& row : kIndexRows.at(applet().text("colour"))) {
         SCOPED_TRACE(row.index);
         EXPECT_STREQ(api.Fg_getParameterName(h, row.index), row.name);
         EXPECT_EQ(api.Fg_getParameterId(h, row.index), row.id);
@@ -105,8 +113,8 @@ TEST_P(Registration, PublicNamesInRegistrationOrder) {
 TEST_P(Registration, DescriptionsAreTheSameOnBothPorts) {
     Grabber g(api);
     ASSERT_TRUE(g.open());
-    const bool rgb = std::string(applet().name) == "grab_dual_base_area_rgb";
-    const bool gray = std::string(applet().name) == "grab_dual_base_area_gray";
+    const bool rgb = is("rgb");
+    const bool gray = is("gray");
     const std::pair<const char*, std::string> cases[] = {
         {"FG_TIMEOUT", "Internal framegrabber image timeout. This is independend of the runtime timeout value."},
         {"FG_CAMSTATUS_EXTENDED",
@@ -181,13 +189,12 @@ TEST_P(Registration, EnvironmentSwitchesEveryScalarDesignParameter) {
     EXPECT_EQ(registered, expected);
     EXPECT_EQ(std::count(registered.begin(), registered.end(),
                          "DPXA_Device1_Process0_LookupTable_" +
-                             std::string(applet().name == std::string("grab_dual_base_area_gray")
-                                             ? "LookupTable_LUTcontent"
-                                             : "R_LUTcontent")),
+                             std::string(is("gray") ? "LookupTable_LUTcontent" : "R_LUTcontent")),
               0);
 }
 
-// The internal events of both camera groups, with the design event that carries each.
+// The internal events of both camera groups, with the design event that carries each ({t}:
+// the trigger process).
 struct InternalEvent {
     const char* name;
     const char* designEvent;
@@ -195,41 +202,42 @@ struct InternalEvent {
 const InternalEvent kInternalEvents[] = {
     {"FG_OVERFLOW_CAM0", "Device1_Process0_Overflow_Overflow"},
     {"FG_OVERFLOW_CAM1", "Device1_Process1_Overflow_Overflow"},
-    {"FG_START_OF_FRAME_CAM_PORT_1", "Device1_Process2_Trigger_Monitoring_FVALEvents_Cam1_FrameStart"},
-    {"FG_TRIGGER_INPUT0_RISING", "Device1_Process2_Trigger_TriggerInput_InputEvents_InputEvents_Pin0"},
+    {"FG_START_OF_FRAME_CAM_PORT_1", "Device1_Process{t}_Trigger_Monitoring_FVALEvents_Cam1_FrameStart"},
+    {"FG_TRIGGER_INPUT0_RISING", "Device1_Process{t}_Trigger_TriggerInput_InputEvents_InputEvents_Pin0"},
     {"FG_TRIGGER_FRONT_GPI3_FALLING",
-     "Device1_Process2_Trigger_TriggerInput_InputEvents_InputFrontEvents_FrontNotPin3"},
-    {"FG_TRIGGER_EXCEEDED_PERIOD_LIMITS_CAM0", "Device1_Process2_Trigger_Monitoring_MonitoringEvents_Cam0Override"},
+     "Device1_Process{t}_Trigger_TriggerInput_InputEvents_InputFrontEvents_FrontNotPin3"},
+    {"FG_TRIGGER_EXCEEDED_PERIOD_LIMITS_CAM0", "Device1_Process{t}_Trigger_Monitoring_MonitoringEvents_Cam0Override"},
     {"FG_TRIGGER_QUEUE_FILLLEVEL_THRESHOLD_CAM1_OFF",
-     "Device1_Process2_Trigger_Monitoring_MonitoringEvents_Cam1HysteresisOff"},
-    {"FG_TRIGGER_OUTPUT_CAM1", "Device1_Process2_Trigger_Monitoring_MonitoringEvents_Cam1OutputEvent"},
+     "Device1_Process{t}_Trigger_Monitoring_MonitoringEvents_Cam1HysteresisOff"},
+    {"FG_TRIGGER_OUTPUT_CAM1", "Device1_Process{t}_Trigger_Monitoring_MonitoringEvents_Cam1OutputEvent"},
 };
 
 // Masks by the index of the design event; the runtime's own names (kind 1) are registered
 // once before the internal events, so every mask names its internal event.
 TEST_P(Registration, EventMasksByDescriptorIndex) {
     const std::vector<std::string> designEvents = DesignText(applet().name).names("event");
-    ASSERT_EQ(designEvents.size(), 40u);
+    ASSERT_EQ(designEvents.size(), applet().count("designEvents"));
     Grabber g(api);
     ASSERT_TRUE(g.open());
     auto* h = g.handle();
     for (const InternalEvent& e : kInternalEvents) {
         SCOPED_TRACE(e.name);
-        const auto at = std::find(designEvents.begin(), designEvents.end(), e.designEvent);
+        const std::string designEvent = resolved(e.designEvent);
+        const auto at = std::find(designEvents.begin(), designEvents.end(), designEvent);
         ASSERT_NE(at, designEvents.end());
         const std::uint64_t mask = std::uint64_t{1} << (at - designEvents.begin());
         EXPECT_EQ(api.Fg_getEventMask(h, e.name), mask);
-        EXPECT_EQ(api.Fg_getEventMask(h, e.designEvent), mask);
+        EXPECT_EQ(api.Fg_getEventMask(h, designEvent.c_str()), mask);
         EXPECT_STREQ(api.Fg_getEventName(h, mask), e.name);
     }
     int named = 0;
     for (int i = 0; i < 64; ++i) named += api.Fg_getEventName(h, std::uint64_t{1} << i) != nullptr;
-    EXPECT_EQ(named, 40);
+    EXPECT_EQ(named, applet().number("designEvents"));
 }
 
 // A design event that the design lacks is reported once per row that names it.
 TEST_P(Registration, EachMissingInternalEventIsReportedPerRow) {
-    const std::string pin0 = "Device1_Process2_Trigger_TriggerInput_InputEvents_InputEvents_Pin0";
+    const std::string pin0 = resolved("Device1_Process{t}_Trigger_TriggerInput_InputEvents_InputEvents_Pin0");
     const std::string overflow = "Device1_Process0_Overflow_Overflow";
     ASSERT_EQ(simrun_useDesign(DesignText(applet().name).drop("event", pin0).drop("event", overflow).text().c_str()), 0);
     LogCapture log;
@@ -243,20 +251,21 @@ TEST_P(Registration, EachMissingInternalEventIsReportedPerRow) {
     EXPECT_NE(api.Fg_getEventMask(g.handle(), "FG_TRIGGER_INPUT0_FALLING"), 0u);
 }
 
-// Slots of each binding list, as the host is asked for them.
+// Slots of each binding list by colour, as the host is asked for them ({t}: the trigger
+// process).
 const std::map<std::string, std::vector<std::pair<int, const char*>>> kSlots = {
-    {"grab_dual_base_area_bayer",
+    {"bayer",
      {{0, "Device1_Process0_Buffer_0_DRAM_A_0_RamAddressWidth"},
       {31, "Device1_Process0_Buffer_0_TapGeometrySorter_ParallelResort_Select15_Select_Value"},
-      {43, "Device1_Process2_Trigger_TriggerCam0_PulseFormGenerators_Clear_Mode"},
+      {43, "Device1_Process{t}_Trigger_TriggerCam0_PulseFormGenerators_Clear_Mode"},
       {51, "Device1_Process1_Buffer_0_DRAM_A_0_RamAddressWidth"},
       {93, "Device1_Process1_Bayer_Bayer_BayerInit"},
-      {95, "Device1_Process2_Trigger_TriggerCam1_Synchronize_SlaveMode_Select"},
+      {95, "Device1_Process{t}_Trigger_TriggerCam1_Synchronize_SlaveMode_Select"},
       {103, "Device1_Process0_AppletProperties_AppletUid"},
       {157, "Device1_Process0_Bayer_White_GreenCoefficient"},
-      {163, "Device1_Process2_Trigger_TriggerCam0_Generators_Generator_MinimumPeriod_Number"},
-      {290, "Device1_Process2_Trigger_TriggerCam1_OutputEvent_Select_Select"}}},
-    {"grab_dual_base_area_gray",
+      {163, "Device1_Process{t}_Trigger_TriggerCam0_Generators_Generator_MinimumPeriod_Number"},
+      {290, "Device1_Process{t}_Trigger_TriggerCam1_OutputEvent_Select_Select"}}},
+    {"gray",
      {{0, "Device1_Process0_Buffer_0_DRAM_A_0_DRAM_A_0_RamAddressWidth"},
       {32, "Device1_Process0_OutputFormat_DynamicShift_Shift_Value"},
       {39, "Device1_Process0_LookupTable_LookupTable_LUTcontent"},
@@ -266,17 +275,17 @@ const std::map<std::string, std::vector<std::pair<int, const char*>>> kSlots = {
       {127, "Device1_Process0_Buffer_0_DRAM_A_0_DRAM_A_1_FillLevel"},
       {131, "Device1_Process0_OutputFormat_FG_FORMAT_SelectSource"},
       {155, "Device1_Process0_LookupTable_EnableLUT_Value"},
-      {157, "Device1_Process2_Trigger_TriggerCam0_Generators_Generator_MinimumPeriod_Number"},
-      {284, "Device1_Process2_Trigger_TriggerCam1_OutputEvent_Select_Select"}}},
-    {"grab_dual_base_area_rgb",
+      {157, "Device1_Process{t}_Trigger_TriggerCam0_Generators_Generator_MinimumPeriod_Number"},
+      {284, "Device1_Process{t}_Trigger_TriggerCam1_OutputEvent_Select_Select"}}},
+    {"rgb",
      {{28, "Device1_Process0_LookupTable_B_LUTcontent"},
-      {29, "Device1_Process2_Trigger_TriggerCam0_PulseFormGenerators_Clear_Mode"},
+      {29, "Device1_Process{t}_Trigger_TriggerCam0_PulseFormGenerators_Clear_Mode"},
       {37, "Device1_Process1_Buffer_0_DRAM_A_0_RamAddressWidth"},
       {91, "Device1_Process0_Camera_DvalMode"},
       {127, "Device1_Process0_WhiteBalance_White_RedCoefficient"},
       {132, "Device1_Process1_WhiteBalance_White_GreenCoefficient"},
-      {133, "Device1_Process2_Trigger_TriggerCam0_Generators_Generator_MinimumPeriod_Number"},
-      {260, "Device1_Process2_Trigger_TriggerCam1_OutputEvent_Select_Select"}}},
+      {133, "Device1_Process{t}_Trigger_TriggerCam0_Generators_Generator_MinimumPeriod_Number"},
+      {260, "Device1_Process{t}_Trigger_TriggerCam1_OutputEvent_Select_Select"}}},
 };
 
 const char* const kUnresolved = "cannot retrieve PX id for PX parameter: '";
@@ -290,9 +299,9 @@ TEST_P(Registration, EveryPathOfTheBindingListIsAskedInOrder) {
     Grabber g(api);
     ASSERT_TRUE(g.open());
     const auto asked = warnings(log, kUnresolved);
-    ASSERT_EQ(asked.size(), static_cast<std::size_t>(applet().designCount));
-    for (const auto& [slot, path] : kSlots.at(applet().name))
-        EXPECT_EQ(asked[static_cast<std::size_t>(slot)], std::string(kUnresolved) + path + "'") << slot;
+    ASSERT_EQ(asked.size(), applet().count("designParameters"));
+    for (const auto& [slot, path] : kSlots.at(applet().text("colour")))
+        EXPECT_EQ(asked[static_cast<std::size_t>(slot)], kUnresolved + resolved(path) + "'") << slot;
     const auto& names = applet().tables().designParameterNames;
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(asked[i], std::string(kUnresolved) + names[i] + "'") << i;
@@ -312,7 +321,7 @@ TEST_P(Registration, OneMissingPathGivesOneWarning) {
     EXPECT_EQ(api.Fg_setParameterWithType(g.handle(), 5025, &on, 1, 2), SIMHOST_E_INVALID_PARAMETER);
 }
 
-INSTANTIATE_TEST_SUITE_P(DualArea, Registration, ::testing::ValuesIn(areatest::kAreaApplets),
-                         [](const auto& info) { return areatest::testName(info.param); });
+INSTANTIATE_TEST_SUITE_P(DualArea, Registration, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <variant>
 #include <vector>
 
+#include "AppletFacts.h"
 #include "AppletSession.h"
-#include "DualAreaApplets.h"
 #include "LogCapture.h"
 
 namespace {
 using namespace coretest;
-using areatest::AreaApplet;
+using vexa::facts::AppletFacts;
 
 // The ids whose set the dispatch refuses, the same in the three applets.
 const std::set<int> kReadOnly = {
@@ -23,14 +23,14 @@ const std::set<int> kReadOnly = {
     200379, 200380, 200381, 200382, 300006, 300007, 300008, 300202, 300207, 300209, 300210, 300211,
     300215, 300237, 300248, 900006, 900007, 900008, 900009, 900012};
 
-class Dispatch : public ::testing::TestWithParam<AreaApplet> {
+class Dispatch : public ::testing::TestWithParam<const AppletFacts*> {
 protected:
     void SetUp() override {
         if (hostLoaded()) GTEST_SKIP() << "needs a process of its own";
         prepareStandIns();
     }
-    const AreaApplet& applet() const { return GetParam(); }
-    bool is(const char* suffix) const { return std::string(applet().name) == std::string("grab_dual_base_area_") + suffix; }
+    const AppletFacts& applet() const { return *GetParam(); }
+    bool is(const char* colour) const { return applet().is("colour", colour); }
     // Opens the applet without its defaults, capturing the log from here on.
     VexaGrabber* open() {
         EXPECT_TRUE(log.available());
@@ -40,19 +40,19 @@ protected:
         return grabber->open() ? grabber->handle() : nullptr;
     }
 
-    AppletApi api{appletPath(GetParam().name)};
+    AppletApi api{appletPath(GetParam()->name)};
     LogCapture log;
     std::unique_ptr<Grabber> grabber;
 };
 
 TEST_P(Dispatch, TheListHoldsTheCatalogueAndTheDescriptionQuery) {
-    ASSERT_EQ(kReadOnly.size(), 56u);
+    ASSERT_EQ(kReadOnly.size(), applet().count("readOnly"));
     const auto& dispatch = applet().tables().dispatch;
-    EXPECT_EQ(dispatch.size(), static_cast<std::size_t>(applet().publicCount + 1));
+    EXPECT_EQ(dispatch.size(), applet().count("catalogue") + 1);
     Grabber g(api);
     ASSERT_TRUE(g.open());
     std::set<int> listed = {24114};
-    for (int i = 0; i < applet().publicCount; ++i) listed.insert(api.Fg_getParameterId(g.handle(), i));
+    for (int i = 0; i < static_cast<int>(applet().count("catalogue")); ++i) listed.insert(api.Fg_getParameterId(g.handle(), i));
     std::set<int> dispatched;
     for (const auto& row : dispatch) {
         dispatched.insert(row.id);
@@ -251,7 +251,7 @@ TEST_P(Dispatch, PortsKeepTheirOwnValues) {
     EXPECT_EQ(readAs<std::int32_t>(api, h, 8116, 1, 2), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(DualArea, Dispatch, ::testing::ValuesIn(areatest::kAreaApplets),
-                         [](const auto& info) { return areatest::testName(info.param); });
+INSTANTIATE_TEST_SUITE_P(DualArea, Dispatch, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
 
 }  // namespace

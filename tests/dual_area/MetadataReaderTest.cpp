@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "AccessLayer.h"
+#include "AppletFacts.h"
 #include "DesignText.h"
-#include "DualAreaTables.h"
 #include "FgPxWrapperImpl.h"
 #include "ImageAccess.h"
 #include "StartUp.h"
@@ -32,11 +32,12 @@ protected:
         simrun_useDesign(nullptr);
         simhost_reset();
     }
-    // Starts an applet object of `applet` on its design with some texts replaced.
-    AccessState& start(const char* appletName, const vexa::tables::AppletTables& tables,
-                       const vexa::tables::AccessRows& rows, const Inits& inits) {
+    // Starts an applet object of the dual area-scan applet in `colour` on its design with
+    // some texts replaced.
+    AccessState& start(const char* colour, const Inits& inits) {
+        const vexa::facts::AppletFacts& facts = vexa::facts::appletOfColour("dual_area", colour);
         setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
-        coretest::DesignText design(appletName);
+        coretest::DesignText design(facts.name);
         for (const auto& [name, init] : inits) design.init(name, init);
         EXPECT_EQ(simrun_useDesign(design.text().c_str()), 0);
         static vexa::core::ParameterHandlers handlers;  // the reader calls none
@@ -44,8 +45,9 @@ protected:
         steps.makeState = &makeAccessState;
         steps.retrievePxParameterIds = &retrievePxParameterIds;
         steps.readDesignMetadata = &readDesignMetadata;
-        registerAccessLayer(handlers, rows);
-        definition = std::make_unique<vexa::core::AppletDefinition>(vexa::core::AppletDefinition{tables, handlers, steps});
+        registerAccessLayer(handlers, facts.accessRows());
+        definition = std::make_unique<vexa::core::AppletDefinition>(
+            vexa::core::AppletDefinition{facts.tables(), handlers, steps});
         int error = 1;
         object.reset(vexa::core::startApplet(*definition, 0, &error, 1));
         EXPECT_EQ(error, 0);
@@ -53,10 +55,7 @@ protected:
         if (applet == nullptr) throw std::runtime_error("no applet object");
         return accessState(*applet);
     }
-    AccessState& gray(const Inits& inits = {}) {
-        return start("grab_dual_base_area_gray", vexa::tables::tables_grab_dual_base_area_gray(),
-                     vexa::tables::accessRows_grab_dual_base_area_gray(), inits);
-    }
+    AccessState& gray(const Inits& inits = {}) { return start("gray", inits); }
     int designId(const std::string& name) { return applet->getPxParameterIdByName(name.c_str()); }
 
     std::unique_ptr<vexa::core::AppletDefinition> definition;
@@ -150,9 +149,7 @@ TEST_F(MetadataReader, ReadingStopsAtTheFirstBadText) {
 TEST_F(MetadataReader, BayerPatternStart) {
     for (const char* count : {"2", "?"}) {
         SCOPED_TRACE(count);
-        AccessState& state = start("grab_dual_base_area_bayer", vexa::tables::tables_grab_dual_base_area_bayer(),
-                                   vexa::tables::accessRows_grab_dual_base_area_bayer(),
-                                   {{P0 + "Debug_Entries", count}});
+        AccessState& state = start("bayer", {{P0 + "Debug_Entries", count}});
         EXPECT_EQ(state.bayerPattern[0], 2);
         EXPECT_EQ(state.bayerPattern[1], 2);
         EXPECT_EQ(state.outputFormats[0].count, 0);

@@ -3,20 +3,20 @@
 // the shared board outputs and the warning of a read that stops early.
 #include <vector>
 
+#include "AppletFacts.h"
 #include "AppletSession.h"
 #include "DesignText.h"
-#include "DualAreaApplets.h"
 #include "LogCapture.h"
 
 namespace {
 using namespace coretest;
-using areatest::AreaApplet;
+using vexa::facts::AppletFacts;
 
 constexpr int kDebugSource = 900001;
 const int kOutputs[] = {200384, 200385, 200386, 200387, 200388, 200389, 200390, 200391, 200392, 200393};
 const std::int32_t kOutputStarts[] = {60, 61, 5, 5, 6, 7, 5, 5, 60, 64};
 
-class Metadata : public ::testing::TestWithParam<AreaApplet> {
+class Metadata : public ::testing::TestWithParam<const AppletFacts*> {
 protected:
     void SetUp() override {
         if (hostLoaded()) GTEST_SKIP() << "needs a process of its own";
@@ -27,7 +27,7 @@ protected:
 
     // Opens the applet on its design with some metadata texts replaced.
     void open(const std::vector<std::pair<std::string, std::string>>& inits = {}) {
-        DesignText design(GetParam().name);
+        DesignText design(GetParam()->name);
         for (const auto& [name, init] : inits) design.init(name, init);
         ASSERT_EQ(simrun_useDesign(design.text().c_str()), 0);
         log.clear();
@@ -53,7 +53,7 @@ protected:
     }
 
     LogCapture log;
-    AppletApi api{appletPath(GetParam().name)};
+    AppletApi api{appletPath(GetParam()->name)};
     std::unique_ptr<Grabber> grabber;
 };
 
@@ -65,7 +65,7 @@ TEST_P(Metadata, StartUpResetsThePulseFormGeneratorsOfEachPort) {
     open();
     std::vector<Write> expected;
     for (std::uint32_t port : {0u, 1u}) {
-        const std::string cam = "Device1_Process2_Trigger_TriggerCam" + std::to_string(port) + "_";
+        const std::string cam = prefix(GetParam()->triggerProcess) + "Trigger_TriggerCam" + std::to_string(port) + "_";
         expected.push_back({cam + "PulseFormGenerators_Clear_Mode", "1", port});
         expected.push_back({cam + "Generators_ClearQueuePulse_Mode", "1", port});
         expected.push_back({cam + "PulseFormGenerators_Clear_Mode", "0", port});
@@ -113,7 +113,7 @@ TEST_P(Metadata, CountsAreDigitsAndAtMostSixteen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DualArea, Metadata, ::testing::ValuesIn(areatest::kAreaApplets),
-                         [](const auto& info) { return areatest::testName(info.param); });
+INSTANTIATE_TEST_SUITE_P(DualArea, Metadata, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
 
 }  // namespace
