@@ -1,5 +1,6 @@
-// The description trees and GenApi documents of the dual line-scan applets, read through
-// their C interface as an application reads them.
+// The description trees and GenApi documents of the dual line-scan applets, and the register
+// branch of the dual area-scan ones, read through their C interface as an application reads
+// them.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -557,5 +558,38 @@ TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
 
 INSTANTIATE_TEST_SUITE_P(DescDualLine, DescApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
                          vexa::facts::AppletName());
+
+// The dual area-scan family describes a register of 63 bits and more with the largest signed
+// 64-bit value (its family.json), on both ports.
+TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
+    prepareStandIns();
+    const AppletFacts& applet = vexa::facts::appletOfColour("dual_area", "bayer");
+    AppletApi api{appletPath(applet.name)};
+    ASSERT_EQ(simrun_useDesign(designWithDirectAccess(applet.name).c_str()), 0) << simrun_lastError();
+    setenv("VEXA_ENABLE_DRA", "1", 1);
+    Grabber g(api);
+    unsetenv("VEXA_ENABLE_DRA");
+    ASSERT_TRUE(g.open()) << g.error();
+    const struct {
+        const char* name;
+        uint64_t maximum;
+    } wants[] = {{"DRA_TestReg32", 4294967295u},
+                 {"DRA_TestReg33", 8589934591u},
+                 {"DRA_TestReg64", 9223372036854775807u},
+                 {"DRA_TestReg100", 9223372036854775807u}};
+    for (int port = 0; port < 2; ++port) {
+        SCOPED_TRACE(port);
+        const Node* root = api.Fg_getParameterInfo(g.handle(), port);
+        ASSERT_NE(root, nullptr);
+        const Node* regs = findTop(root, "Direct Register Access");
+        ASSERT_NE(regs, nullptr);
+        for (const auto& want : wants) {
+            const Node* n = findChild(regs, want.name);
+            ASSERT_NE(n, nullptr) << want.name;
+            EXPECT_EQ(n->kind == 1 ? n->value.u32.max : n->value.u64.max, want.maximum) << want.name;
+        }
+    }
+    simrun_useDesign(nullptr);
+}
 
 }  // namespace
