@@ -152,9 +152,9 @@ class AppletData:
         return os.path.join(self.root, self.folder, DIFFERENCES), self._apply(name, rows)
 
     def family_rows(self, name):
-        """A list the family states (parameters, setters, getters): the family's rows, each replaced by
-        the reference's row of the same name, the reference's other rows after them; then
-        the difference file's edits."""
+        """A list the family states (parameters, setters, getters): the family's rows, each
+        replaced by the reference's row of the same name, the reference's other rows after
+        them; then the difference file's edits."""
         _, columns, _ = LISTS[name]
         merged = {}
         for folder in (f"families/{self.entry['family']}", self.reference):
