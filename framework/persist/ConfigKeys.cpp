@@ -86,18 +86,19 @@ bool readConfigKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys
             };
             std::vector<Read> read;
             read.reserve(keys.size());
-            // Pass 1: every key the load reads, straight into the kept members.
+            // Pass 1: every key the load reads, straight into the kept members (a key
+            // applied only is read, so that a missing one ends the load before any setter).
             for (const ConfigKey& key : keys) {
                 if (key.read == ConfigRead::NotRead) continue;
                 Read r{&key, {}, target.kept(port, key)};
                 if (readKey(parser, port, key, r.value) != 0) return false;
-                target.store(port, key, r.value);
+                if (key.read != ConfigRead::AppliedOnly) target.store(port, key, r.value);
                 read.push_back(std::move(r));
             }
             // Pass 2: the applied keys through their setters, in list order.
             std::vector<std::pair<const Read*, int>> refused;
             for (const Read& r : read) {
-                if (r.key->read != ConfigRead::Applied) continue;
+                if (r.key->read == ConfigRead::Stored) continue;
                 try {
                     target.apply(port, *r.key, r.value);
                 } catch (int code) {

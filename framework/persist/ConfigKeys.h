@@ -9,10 +9,11 @@
 // save fails (-5001), so a save never succeeds with a file its own load would refuse.
 //
 // Load, per port: pass 1 reads every key that the load reads and stores its value into
-// the kept member (no check, no design write); pass 2 hands every applied key to its
-// setter in list order, so each setter sees the file's values of the keys before and
-// after it. A key the setter refuses gets back the member's value from before the load.
-// A key missing from the port's own section ends the load.
+// the kept member (no check, no design write), all but the keys applied only; pass 2 hands
+// every applied key to its setter in list order, so each setter sees the file's values of
+// the stored keys before and after it, while a key applied only meets the value in force
+// before the load. A key the setter refuses gets back the member's value from before the
+// load. A key missing from the port's own section ends the load.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -218,6 +218,7 @@ void addGeneratedDescriptions(ParameterInfoTable& table, int slot,
     std::vector<ParameterInfoNode*> made(rows.size(), nullptr);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const DescriptionRow& row = rows[i];
+        if (!row.madeOn(slot)) continue;
         ParameterInfoNode* parent = nullptr;
         if (row.parent >= 0) {
             // Rows name a category above them; anything else has no parent to go under.

@@ -51,9 +51,10 @@ struct DescriptionSources {
     DescriptionOptions options;
 };
 
-// Block 1: every row in creation order, with slot `slot`. Enumerations take the rows of
-// their allowed-value table as entries (display text cut to 255 bytes). Every parameter
-// node is entered in `nodes` under its id.
+// Block 1: every row made on port `slot` (the rows of every port and those of that port)
+// in creation order, with slot `slot`. Enumerations take the rows of their allowed-value
+// table as entries (display text cut to 255 bytes). Every parameter node is entered in
+// `nodes` under its id.
 void addGeneratedDescriptions(ParameterInfoTable& table, int slot,
                               std::span<const vexa::tables::DescriptionRow> rows,
                               std::span<const vexa::tables::ValueTable> valueTables,

@@ -107,9 +107,11 @@ struct DefaultRow {
 };
 
 enum class ConfigRead : std::uint8_t {
-    Applied,  // stored, then passed to the setter
-    Stored,   // stored into the shadow value only
-    NotRead   // written by the save only
+    Applied,      // stored, then passed to the setter
+    AppliedOnly,  // passed to the setter without being stored first: the setter compares
+                  // the file's value with the value in force before the load
+    Stored,       // stored into the shadow value only
+    NotRead       // written by the save only
 };
 
 // One key of a port section of the configuration file, in writing order; the reader
@@ -135,9 +137,13 @@ enum class NodeKind : std::uint8_t {
     IntArray
 };
 
-// One row of the description block of a port, in creation order (a pre-order walk).
-// Integer limits are 64-bit two's complement patterns: an unsigned 64-bit limit reads as
-// static_cast<std::uint64_t>(field).
+// The `port` of a description row made on every port.
+inline constexpr std::int32_t kEveryPort = -1;
+
+// One row of the description block, in creation order (a pre-order walk). A row of one
+// port stands where the rows of the same name for the other ports stand; the block of a
+// port is every row of every port and of that port. Integer limits are 64-bit two's
+// complement patterns: an unsigned 64-bit limit reads as static_cast<std::uint64_t>(field).
 struct DescriptionRow {
     NodeKind kind;
     const char* name;          // category name, or the public parameter name
@@ -156,6 +162,9 @@ struct DescriptionRow {
     const char* unit;          // "" when none
     const char* label;         // readable label ("Width"); the category's text for a category
     std::uint32_t attribute;   // 1 or 2
+    std::int32_t port = kEveryPort;  // the one port of the row, or kEveryPort
+
+    bool madeOn(int p) const noexcept { return port == kEveryPort || port == p; }
 };
 
 // --- information ----------------------------------------------------------------------

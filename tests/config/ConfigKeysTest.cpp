@@ -36,6 +36,7 @@ public:
     std::set<std::pair<int, int>> failingGets;
     std::map<int, int> refusals;  // id -> code thrown by its setter
     std::vector<std::string> calls;
+    std::vector<int32_t> membersAtApply;  // the key's member when its setter is called
 
     void get(int port, const ConfigKey& key, ConfigValue& value) override {
         if (failingGets.count({port, key.id})) throw -2031;
@@ -48,6 +49,7 @@ public:
     }
     void apply(int port, const ConfigKey& key, const ConfigValue&) override {
         calls.push_back("apply " + std::to_string(port) + " " + key.name);
+        membersAtApply.push_back(values[{port, key.id}].int32);
         if (refusals.count(key.id)) throw refusals[key.id];
     }
     void restored(int port, const ConfigKey& key, int code) override {
@@ -198,6 +200,28 @@ TEST(ConfigKeys, MissingKeyStopsTheLoadWhereItStands) {
         EXPECT_FALSE(vexa::persist::readConfigKeys(p, kKeys, 2, r)) << c.what;
         EXPECT_EQ(r.calls.size(), c.calls) << c.what;
     }
+}
+
+// A key applied only is read with the others (a missing one stops the load before any
+// setter of its port) but not stored: its setter meets the value in force before the load.
+TEST(ConfigKeys, KeysAppliedOnlyAreNotStoredFirst) {
+    constexpr ConfigKey keys[] = {
+        {"FG_A", 1, ValueForm::Int32, ConfigRead::Applied},
+        {"FG_MODE", 7, ValueForm::Int32, ConfigRead::AppliedOnly},
+        {"FG_LAST", 6, ValueForm::Int32, ConfigRead::Applied},
+    };
+    TempDir dir;
+    Fg_ConfigFileParser p(nullptr,
+                          write(dir, "[Port A]\nFG_A=1;\nFG_MODE=2;\nFG_LAST=3;\n"
+                                     "[Port B]\nFG_A=4;\nFG_LAST=6;\n").c_str(), 1);
+    Recorder r = filled();
+    r.values[{0, 7}] = intValue(9);
+    EXPECT_FALSE(vexa::persist::readConfigKeys(p, keys, 2, r));
+    const std::vector<std::string> expected = {
+        "store 0 FG_A", "store 0 FG_LAST", "apply 0 FG_A", "apply 0 FG_MODE", "apply 0 FG_LAST",
+        "store 1 FG_A"};
+    EXPECT_EQ(r.calls, expected);
+    EXPECT_EQ(r.membersAtApply, (std::vector<int32_t>{1, 9, 3}));
 }
 
 }  // namespace

@@ -48,27 +48,31 @@ TEST_P(TablesCounts, EveryStatedCountHolds) {
     EXPECT_EQ(host, e.count("hostGetters"));
     EXPECT_EQ(texts, e.count("textGetters"));
 
-    size_t read = 0, stored = 0;
+    size_t read = 0, stored = 0, appliedOnly = 0;
     for (const auto& k : t.configKeys) {
         read += k.read != ConfigRead::NotRead;
         stored += k.read == ConfigRead::Stored;
+        appliedOnly += k.read == ConfigRead::AppliedOnly;
     }
     EXPECT_EQ(read, e.count("configRead"));
     EXPECT_EQ(stored, e.count("configStored"));
+    EXPECT_EQ(appliedOnly, e.find("configAppliedOnly") ? e.count("configAppliedOnly") : 0u);
 
-    size_t top = 0, sub = 0, described = 0;
+    size_t top = 0, sub = 0;
     for (const auto& d : t.descriptions) {
-        if (d.kind != NodeKind::Category) {
-            ++described;
-        } else if (d.parent < 0) {
-            ++top;
-        } else {
-            ++sub;
-        }
+        if (d.kind == NodeKind::Category) (d.parent < 0 ? top : sub)++;
     }
     EXPECT_EQ(top, e.count("topCategories"));
     EXPECT_EQ(sub, e.count("subCategories"));
-    EXPECT_EQ(described, e.count("descriptionParameters"));
+    // Every port describes the stated number of parameters, each of them once.
+    for (int port = 0; port < e.ports; ++port) {
+        std::set<std::string> described;
+        for (const auto& d : t.descriptions)
+            if (d.kind != NodeKind::Category && d.madeOn(port)) {
+                EXPECT_TRUE(described.insert(d.name).second) << d.name << " port " << port;
+            }
+        EXPECT_EQ(described.size(), e.count("descriptionParameters")) << "port " << port;
+    }
 
     // line scan: one registration pass of bindings per port; area scan: the rows of both
     // camera ports in one pass

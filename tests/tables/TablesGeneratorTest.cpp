@@ -159,6 +159,13 @@ TEST_F(TablesGenerator, BadTablesStopTheRunNamingFileAndRow) {
          "applets/mini_applet/descriptions.csv:6: table 'Sources' has 1 rows, the row states 2"},
         {"applets/mini_applet/descriptions.csv", "Outputs,Trigger,", "Outputs,Nowhere,",
          "applets/mini_applet/descriptions.csv:5: parent category 'Nowhere' is not defined above"},
+        // a row of one port stands only beside rows of the same name for other ports
+        {"applets/mini_applet/descriptions.csv", "Width,2,\n", "Width,2,1\n",
+         "applets/mini_applet/descriptions.csv:3: port 1 outside 0..0"},
+        {"applets/mini_applet/descriptions.csv", "Width,2,\n", "Width,2,\nuint32,FG_WIDTH,Trigger,3,8,64,4,,,,,pixel,Width,2,0\n",
+         "applets/mini_applet/descriptions.csv:4: duplicate row FG_WIDTH for port 0"},
+        {"applets/mini_applet/descriptions.csv", "category,Outputs,Trigger,,,,,,,,,,,,", "category,Outputs,Trigger,,,,,,,,,,,,0",
+         "applets/mini_applet/descriptions.csv:5: a category is made on every port"},
         {"applets/mini_applet/applet.json", "\"defaults\": 3", "\"defaults\": 4",
          "defaults per port: the data states 4, the file holds 3"},
         {"applets/mini_applet/defaults.csv", "FG_WIDTH,512", "FG_NR_OF_DMAS,512",

@@ -44,12 +44,16 @@ LISTS = {
     "config_keys": ("config_keys.csv", ["name", "form", "read"], ("name",)),
     "value_tables": ("value_tables.csv", ["table", "display", "value", "symbol"], ("table", "value")),
     "descriptions": ("descriptions.csv", ["kind", "name", "parent", "access", "min", "max", "inc", "table", "rows",
-                                          "elements", "initial", "unit", "label", "attribute"], ("name",)),
+                                          "elements", "initial", "unit", "label", "attribute", "port"],
+                     ("name", "port")),
     "access_constants": ("access_constants.csv", ["name", "form", "value"], ("name",)),
     "setters": ("setters.csv", ["name", "check", "body", "partners", "shared", "writes", "updaters"], ("name",)),
     "getters": ("getters.csv", ["name", "kind", "value", "design", "type", "body"], ("name",)),
     "parameters": ("parameters.csv", ["name", "id", "form", "read_only", "get", "description"], ("name",)),
 }
+# key columns that a key may leave out at its end (they are empty then): a description row of
+# every port is named by its name alone
+OPTIONAL_KEY_COLUMNS = ("port",)
 # lists an applet may lack (an empty list then)
 OPTIONAL_LISTS = ("access_constants", "setters", "getters", "parameters")
 VERBS = {"omit": "leave out", "after": "insert after", "first": "insert", "replace": "replace",
@@ -216,6 +220,10 @@ class AppletData:
         _, columns, key = LISTS[name]
         if columns is None:
             return (text,)
+        fields = next(csv.reader(io.StringIO(text)), [])
+        left_out = key[len(fields):]
+        if fields and left_out and all(k in OPTIONAL_KEY_COLUMNS for k in left_out):
+            return tuple(fields) + ("",) * len(left_out)
         return tuple(parse_csv_line(self.g, at, text, len(key), f"key ({','.join(key)})"))
 
     def _parse_row(self, name, at, text):
@@ -235,7 +243,7 @@ class AppletData:
             else:
                 key = self._parse_key(name, at, key_text)
                 if key not in keys:
-                    self.g.fail(*at, f"[{name}] no row {','.join(key)} to {VERBS[verb]}")
+                    self.g.fail(*at, f"[{name}] no row {show_key(key)} to {VERBS[verb]}")
                 i = keys.index(key)
             if verb == "omit":
                 del rows[i]
@@ -252,12 +260,20 @@ class AppletData:
             row = self._parse_row(name, at, payload)
             new_key = self._key(name, row)
             if new_key in keys and (verb != "replace" or new_key != key):
-                self.g.fail(*at, f"[{name}] row {','.join(new_key)} is there already")
+                self.g.fail(*at, f"[{name}] row {show_key(new_key)} is there already")
             if verb in ("after", "first"):
                 rows.insert(i + 1, (at, row))
             else:
                 rows[i] = (at, row)
         return rows
+
+
+def show_key(key):
+    """A key as an edit names it: its columns comma-separated, empty ones at the end left out."""
+    shown = list(key)
+    while len(shown) > 1 and shown[-1] == "":
+        shown.pop()
+    return ",".join(shown)
 
 
 def manifest_path(manifest):

@@ -27,7 +27,7 @@ FAMILIES = {"dual_line": "DualLine", "dual_area": "DualArea",
 FORMS = {"int32": "Int32", "double": "Double", "int64": "Int64", "text": "Text", "array": "Array"}
 GETS = {"getter": "Getter", "host": "Host", "text": "TextGetter", "inplace": "InPlace",
         "description": "Description"}
-READS = {"applied": "Applied", "stored": "Stored", "not_read": "NotRead"}
+READS = {"applied": "Applied", "applied_only": "AppliedOnly", "stored": "Stored", "not_read": "NotRead"}
 KINDS = {"category": "Category", "enum": "Enumeration", "uint32": "UInt32", "int32": "Int32",
          "uint64": "UInt64", "int64": "Int64", "double": "Double", "string": "String",
          "int_array": "IntArray"}
@@ -253,6 +253,8 @@ def load(root, manifest, applet):
     check_count(path, "configuration keys", len(keys), counts, "configKeys")
     check_count(path, "configuration keys read", sum(k["read"] != "not_read" for k in keys), counts, "configRead")
     check_count(path, "configuration keys stored only", sum(k["read"] == "stored" for k in keys), counts, "configStored")
+    check_count(path, "configuration keys applied without being stored", sum(k["read"] == "applied_only" for k in keys),
+                counts, "configAppliedOnly")
     t["config_keys"] = keys
 
     # allowed-value tables
@@ -288,13 +290,24 @@ def load(root, manifest, applet):
 
     # description rows
     path, source_rows = data.rows("descriptions")
-    rows, index = [], {}
+    rows, index, ports_of = [], {}, {}
     for at, r in source_rows:
         kind = r["kind"]
         if kind not in KINDS:
             fail(*at, f"unknown kind '{kind}'")
-        if r["name"] in index:
-            fail(*at, f"duplicate row {r['name']}")
+        # A row of one port only (the `port` column) stands beside the rows of the same
+        # name for the other ports; a row of every port stands alone.
+        port = -1
+        if r["port"]:
+            port = parse_int(at, None, r["port"], "port")
+            if not 0 <= port < ports:
+                fail(*at, f"port {port} outside 0..{ports - 1}")
+            if kind == "category":
+                fail(*at, "a category is made on every port")
+        taken = ports_of.setdefault(r["name"], set())
+        if -1 in taken or port in taken or (port == -1 and taken):
+            fail(*at, f"duplicate row {r['name']}" + (f" for port {port}" if port >= 0 else ""))
+        taken.add(port)
         parent = -1
         if r["parent"]:
             if r["parent"] not in index or rows[index[r["parent"]]]["kind"] != "category":
@@ -302,7 +315,7 @@ def load(root, manifest, applet):
             parent = index[r["parent"]]
         row = dict(kind=kind, name=r["name"], parent=parent, id=0, access=0, imin=0, imax=0, iinc=0,
                    dmin=0.0, dmax=0.0, dinc=0.0, table=-1, elements=0, initial=r["initial"],
-                   unit=r["unit"], label=r["label"] or r["name"], attribute=1)
+                   unit=r["unit"], label=r["label"] or r["name"], attribute=1, port=port)
         if kind != "category":
             p = known(at, r["name"])
             if p["name"] not in in_dispatch:
@@ -340,7 +353,9 @@ def load(root, manifest, applet):
     cats = [r for r in rows if r["kind"] == "category"]
     check_count(path, "top-level categories", sum(r["parent"] < 0 for r in cats), counts, "topCategories")
     check_count(path, "sub-categories", sum(r["parent"] >= 0 for r in cats), counts, "subCategories")
-    check_count(path, "described parameters", len(rows) - len(cats), counts, "descriptionParameters")
+    for port in range(ports):
+        described = sum(r["kind"] != "category" and r["port"] in (-1, port) for r in rows)
+        check_count(path, f"described parameters of port {port}", described, counts, "descriptionParameters")
     t["descriptions"] = rows
 
     # constants
@@ -636,7 +651,7 @@ def emit_cpp(t, design, icon_png):
                    f"{cint(r['imin'])}, {cint(r['imax'])}, {cint(r['iinc'])}, "
                    f"{cdouble(r['dmin'])}, {cdouble(r['dmax'])}, {cdouble(r['dinc'])}, "
                    f"{r['table']}, {r['elements']}u, {cstr(r['initial'])}, {cstr(r['unit'], latin1=True)}, "
-                   f"{cstr(r['label'])}, {r['attribute']}u}},\n")
+                   f"{cstr(r['label'])}, {r['attribute']}u, {r['port']}}},\n")
     out.append("};\n\nconstexpr InfoSymbol kSymbols[] = {\n")
     for name, value in t["symbols"]:
         out.append(f"    {{{cstr(name)}, {value}}},\n")
