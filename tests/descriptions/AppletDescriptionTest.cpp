@@ -1,6 +1,5 @@
-// The description trees and GenApi documents of the dual line-scan applets, and the register
-// branch of the dual area-scan ones, read through their C interface as an application reads
-// them.
+// The description trees and GenApi documents of the dual line-scan and dual area-scan
+// applets, read through their C interface as an application reads them.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -101,7 +100,8 @@ std::map<int, int> parametersByKind(const AppletFacts& a) {
                  {VEXA_NODE_INT64, "describedInt64"},   {VEXA_NODE_DOUBLE, "describedDouble"},
                  {VEXA_NODE_STRING, "describedString"}, {VEXA_NODE_INT_FIELD, "describedIntArray"}};
     std::map<int, int> out;
-    for (const auto& k : kinds) out[k.kind] = static_cast<int>(a.number(k.fact));
+    for (const auto& k : kinds)
+        if (a.number(k.fact) != 0) out[k.kind] = static_cast<int>(a.number(k.fact));
     return out;
 }
 
@@ -125,21 +125,43 @@ protected:
     }
 };
 
+// The description rows a port is made of (rows of every port and of that port), in order,
+// with the parent of each as an index into this list.
+struct PortRow {
+    const vexa::tables::DescriptionRow* row;
+    int parent;
+};
+std::vector<PortRow> rowsOfPort(const AppletFacts& a, int port) {
+    const auto rows = a.tables().descriptions;
+    std::vector<int> at(rows.size(), -1);
+    std::vector<PortRow> out;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].madeOn(port)) continue;
+        at[i] = static_cast<int>(out.size());
+        out.push_back({&rows[i], rows[i].parent < 0 ? -1 : at[static_cast<size_t>(rows[i].parent)]});
+    }
+    return out;
+}
+
 TEST_P(DescApplet, TreesOfBothPortsHaveTheGeneratedShape) {
     const AppletFacts& c = *GetParam();
     Grabber g(api);
     ASSERT_TRUE(g.open());
-    const auto rows = c.tables().descriptions;
     const Node* roots[2] = {api.Fg_getParameterInfo(g.handle(), 0),
                             api.Fg_getParameterInfo(g.handle(), 1)};
     EXPECT_EQ(api.Fg_getParameterInfo(g.handle(), 2), nullptr);
     for (int port = 0; port < 2; ++port) {
         SCOPED_TRACE(port);
         ASSERT_NE(roots[port], nullptr);
+        const auto rows = rowsOfPort(c, port);
+        std::vector<std::string> tops;
+        for (const PortRow& r : rows)
+            if (r.row->kind == NodeKind::Category && r.parent < 0) tops.push_back(r.row->label);
+        ASSERT_FALSE(tops.empty());
         // Newest top-level category first.
-        EXPECT_EQ(text(roots[port]->description), "Legacy Parameter");
+        EXPECT_EQ(text(roots[port]->description), tops.back());
         const auto chain = topLevel(roots[port]);
-        EXPECT_EQ(text(chain.back()->description), "Camera Link");
+        EXPECT_EQ(text(chain.back()->description), tops.front());
 
         const auto visits = creationOrder(roots[port]);
         int top = 0, sub = 0;
@@ -158,14 +180,14 @@ TEST_P(DescApplet, TreesOfBothPortsHaveTheGeneratedShape) {
         // Node by node, in creation order, the applet's rows.
         ASSERT_EQ(visits.size(), rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
-            const auto& r = rows[i];
+            const auto& r = *rows[i].row;
             const Node* n = visits[i].node;
             SCOPED_TRACE(r.name);
             ASSERT_EQ(n->kind, kindOf(r.kind));
             EXPECT_EQ(text(n->description), r.label);
-            if (r.parent >= 0) {
+            if (rows[i].parent >= 0) {
                 ASSERT_NE(visits[i].parent, nullptr);
-                EXPECT_EQ(visits[i].parent, visits[static_cast<size_t>(r.parent)].node);
+                EXPECT_EQ(visits[i].parent, visits[static_cast<size_t>(rows[i].parent)].node);
             }
             if (r.kind == NodeKind::Category) continue;
             EXPECT_EQ(text(n->name), r.name);
@@ -248,6 +270,127 @@ TEST(DescGrayApplet, SpotValuesOfTheTable) {
         }
     }
     EXPECT_TRUE(sawApply);
+}
+
+// The node of a parameter (or the first category of that text) in a port's tree.
+const Node* findNode(const Node* root, const std::string& name) {
+    for (const Visit& v : creationOrder(root))
+        if (text(v.node->name) == name || (v.node->kind == 0 && text(v.node->description) == name))
+            return v.node;
+    return nullptr;
+}
+
+std::vector<std::pair<std::string, int>> entriesOf(const Node* n) {
+    std::vector<std::pair<std::string, int>> out;
+    for (int e = 0; e < n->value.enumeration.count; ++e)
+        out.emplace_back(n->value.enumeration.names[e], n->value.enumeration.values[e]);
+    return out;
+}
+
+// The names of a category's children; a category child by its text.
+std::vector<std::string> childNames(const Node* category) {
+    std::vector<std::string> out;
+    for (int i = 0; i < category->value.category.childCount; ++i) {
+        const Node* c = category->value.category.children[i];
+        out.push_back(text(c->kind == 0 ? c->description : c->name));
+    }
+    return out;
+}
+
+// Values of the dual area-scan trees stated exactly, on both ports of every applet.
+using DescAreaTree = DescApplet;
+
+TEST_P(DescAreaTree, TreesHoldTheirExactValues) {
+    const AppletFacts& a = *GetParam();
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    const std::string colour = a.text("colour");
+    for (int port = 0; port < 2; ++port) {
+        SCOPED_TRACE(port);
+        const Node* root = api.Fg_getParameterInfo(g.handle(), port);
+        ASSERT_NE(root, nullptr);
+        auto node = [&](const std::string& name) {
+            const Node* n = findNode(root, name);
+            EXPECT_NE(n, nullptr) << name;
+            return n;
+        };
+
+        // Port 1 alone offers the synchronized trigger mode, last.
+        std::vector<std::pair<std::string, int>> modes = {{"Generator", 1}, {"External", 2}, {"Software", 4}};
+        if (port == 1) modes.emplace_back("Synchronized", 3);
+        ASSERT_NE(node("FG_AREATRIGGERMODE"), nullptr);
+        EXPECT_EQ(entriesOf(node("FG_AREATRIGGERMODE")), modes);
+        EXPECT_STREQ(node("FG_AREATRIGGERMODE")->value.enumeration.descriptions[port == 1 ? 3 : 2],
+                     port == 1 ? "ATM_SYNCHRONIZED" : "ATM_SOFTWARE");
+
+        const Node* rate = node("FG_TRIGGER_FRAMESPERSECOND");
+        ASSERT_NE(rate, nullptr);
+        EXPECT_EQ(rate->value.dbl.min, 0.0291038304567337);
+        EXPECT_LT(rate->value.dbl.min, 125000000.0 / 4294967296.0);
+        EXPECT_EQ(rate->value.dbl.max, 12500000.0);
+        EXPECT_EQ(rate->value.dbl.inc, 0x1p-52);
+        EXPECT_EQ(text(rate->unit), "Hz");
+        for (const char* micro : {"FG_TRIGGERIN_DEBOUNCE", "FG_TRIGGER_PULSEFORMGEN3_WIDTH"}) {
+            ASSERT_NE(node(micro), nullptr);
+            EXPECT_EQ(text(node(micro)->unit), "\xB5s") << micro;
+        }
+        EXPECT_EQ(text(node("FG_TRIGGERIN_SRC")->unit), "");  // no unit: the empty text
+        EXPECT_EQ(node("FG_TRIGGERIN_DOWNSCALE_PHASE")->value.u32.max, 4294967294u);
+        EXPECT_EQ(node("FG_DEBUGWRITEPIXEL")->value.u64.max, (uint64_t{1} << 57) - 1);
+        EXPECT_EQ(node("FG_SYSTEMMONITOR_FPGA_DNA")->value.u64.inc, 0u);
+        EXPECT_EQ(text(node("FG_SYSTEMMONITOR_FPGA_VCC_INT")->description), "FGPA Vcc Int");
+        for (const char* zero : {"FG_APPLET_VERSION", "FG_APPLET_REVISION", "FG_DMASTATUS", "FG_LUT_IN_BITS"}) {
+            const auto& v = node(zero)->value.u32;
+            EXPECT_EQ(v.min + v.max + v.inc, 0u) << zero;
+        }
+        for (const char* apply : {"FG_TRIGGERIN_STATS_PULSECOUNT_CLEAR", "FG_MISSING_CAMERA_FRAME_RESPONSE_CLEAR",
+                                  "FG_DEBUGINSERT"}) {
+            EXPECT_EQ(entriesOf(node(apply)), (std::vector<std::pair<std::string, int>>{{"Apply", 1}})) << apply;
+            EXPECT_STREQ(node(apply)->value.enumeration.descriptions[0], "FG_APPLY");
+        }
+        for (const char* select : {"FG_TRIGGERCC_SELECT0", "FG_TRIGGEROUT_SELECT_GPO_7",
+                                   "FG_TRIGGEROUT_SELECT_FRONT_GPO_1"})
+            EXPECT_EQ(node(select)->value.enumeration.count, 50) << select;
+        // Two "Statistics" categories, one for the trigger input, one for the digital output.
+        EXPECT_EQ(childNames(findChild(node("Trigger Input"), "Statistics")).front(), "FG_TRIGGERIN_STATS_SOURCE");
+        EXPECT_EQ(childNames(findChild(node("Digital Output"), "Statistics")).front(),
+                  "FG_TRIGGER_EXCEEDED_PERIOD_LIMITS");
+
+        // What the applets' colours change.
+        const Node* format = node("FG_FORMAT");
+        const Node* width = node("FG_WIDTH");
+        const Node* lut = findTop(root, "Lookup Table");
+        ASSERT_TRUE(format && width && lut);
+        if (colour == "gray") {
+            EXPECT_EQ(format->value.enumeration.count, 4);
+            EXPECT_EQ(findNode(root, "FG_SCALINGFACTOR_RED"), nullptr);
+            EXPECT_EQ(findTop(root, "Bayer Filter"), nullptr);
+            const Node* values = node("FG_LUT_VALUE");
+            EXPECT_EQ(values->value.intField.count, 4096);
+            EXPECT_EQ(values->value.intField.max, 65535);
+            EXPECT_EQ(childNames(lut), (std::vector<std::string>{"Applet Properties", "FG_LUT_ENABLE", "FG_LUT_TYPE",
+                                                                 "FG_LUT_VALUE", "FG_LUT_CUSTOM_FILE",
+                                                                 "FG_LUT_SAVE_FILE"}));
+        } else {
+            EXPECT_EQ(entriesOf(format), (std::vector<std::pair<std::string, int>>{{"Color 24bit", 2}}));
+            EXPECT_STREQ(format->value.enumeration.descriptions[0], "FG_COL24");
+            EXPECT_EQ(node("FG_LUT_VALUE_BLUE")->value.intField.count, 256);
+            EXPECT_EQ(node("FG_LUT_VALUE_BLUE")->value.intField.max, 255);
+            EXPECT_EQ(childNames(findTop(root, "White Balance")),
+                      colour == "rgb" ? (std::vector<std::string>{"FG_SCALINGFACTOR_RED", "FG_SCALINGFACTOR_BLUE",
+                                                                  "FG_SCALINGFACTOR_GREEN"})
+                                      : (std::vector<std::string>{"FG_SCALINGFACTOR_GREEN", "FG_SCALINGFACTOR_RED",
+                                                                  "FG_SCALINGFACTOR_BLUE"}));
+        }
+        EXPECT_EQ(width->value.u32.inc, colour == "rgb" ? 1u : 4u);
+        EXPECT_EQ(node("FG_HEIGHT")->value.u32.min, colour == "bayer" ? 4u : 1u);
+        EXPECT_EQ(node("FG_YOFFSET")->value.u32.max, colour == "bayer" ? 65531u : 65534u);
+        EXPECT_EQ(findTop(root, "Bayer Filter") != nullptr, colour == "bayer");
+        // The settable geometry and format parameters carry access mode 3.
+        for (const char* geometry : {"FG_TAPGEOMETRY", "FG_SENSORWIDTH", "FG_VANTAGEPOINT", "FG_XOFFSET", "FG_FORMAT"})
+            EXPECT_EQ(node(geometry)->accessMode, 3) << geometry;
+        EXPECT_EQ(node("FG_TIMEOUT")->accessMode, 7);
+    }
 }
 
 // --- the XML document -------------------------------------------------------------------
@@ -384,7 +527,10 @@ TEST_P(DescApplet, DocumentsOfBothPortsAreWellFormedAndMatchTheTree) {
     ASSERT_TRUE(g.open());
     const std::string doc0 = document(g.handle(), 0);
     const std::string doc1 = document(g.handle(), 1);
-    EXPECT_EQ(doc0, doc1);  // the ports' trees are alike
+    // The ports' trees are alike unless the applet has rows of one port.
+    bool portRows = false;
+    for (const auto& r : GetParam()->tables().descriptions) portRows |= r.port != vexa::tables::kEveryPort;
+    EXPECT_EQ(doc0 == doc1, !portRows);
     EXPECT_NE(doc0.find(std::string("ModelName=\"") + GetParam()->name + "\""), std::string::npos);
     for (int port = 0; port < 2; ++port) {
         XmlDocument xml(port == 0 ? doc0 : doc1);
@@ -438,7 +584,8 @@ TEST_P(DescApplet, BufferRulesOfTheDocumentCall) {
 std::string designWithDirectAccess(const std::string& applet) {
     std::string design = readFile(buildDir() + "/designs/" + applet + ".hap");
     design +=
-        "\nregister TestReg32 id=900001 bits=32 writable=1\n"
+        "\nregister TestReg8 id=900005 bits=8 writable=1\n"
+        "register TestReg32 id=900001 bits=32 writable=1\n"
         "register TestReg33 id=900002 bits=33 writable=0\n"
         "register TestReg64 id=900003 bits=64 writable=1\n"
         "register TestReg100 id=900004 bits=100 writable=1\n"
@@ -471,8 +618,10 @@ TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
         if (name.rfind("DRA_", 0) == 0) dra[name] = api.Fg_getParameterId(h, i);
         if (name.rfind("DPXA_", 0) == 0) dpxa.insert(name);
     }
-    ASSERT_GE(dra.size(), 4u);
+    ASSERT_GE(dra.size(), 5u);
     ASSERT_GT(dpxa.size(), 3u);
+    // Wide registers get all their bits, at most the family's largest register maximum.
+    const uint64_t wide = GetParam()->tables().descriptionOptions.registerMaximumCap;
 
     for (int port = 0; port < 2; ++port) {
         SCOPED_TRACE(port);
@@ -492,10 +641,11 @@ TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
             uint64_t maximum;
             int access;
         } wants[] = {
+            {"DRA_TestReg8", "TestReg8 (8)", 1, 255u, 7},
             {"DRA_TestReg32", "TestReg32 (32)", 1, 4294967295u, 7},
             {"DRA_TestReg33", "TestReg33 (33)", 9, 8589934591u, 1},
-            {"DRA_TestReg64", "TestReg64 (64)", 9, ~uint64_t{0}, 7},
-            {"DRA_TestReg100", "TestReg100 (100)", 9, ~uint64_t{0}, 7},
+            {"DRA_TestReg64", "TestReg64 (64)", 9, wide, 7},
+            {"DRA_TestReg100", "TestReg100 (100)", 9, wide, 7},
         };
         ASSERT_EQ(regs->value.category.childCount, static_cast<int>(dra.size()));
         for (int i = 0; i < regs->value.category.childCount; ++i) {
@@ -558,6 +708,10 @@ TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
 
 INSTANTIATE_TEST_SUITE_P(DescDualLine, DescApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
                          vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(DescDualArea, DescApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(DescDualArea, DescAreaTree, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
 
 // The dual area-scan family describes a register of 63 bits and more with the largest signed
 // 64-bit value (its family.json), on both ports.
@@ -573,7 +727,8 @@ TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
     const struct {
         const char* name;
         uint64_t maximum;
-    } wants[] = {{"DRA_TestReg32", 4294967295u},
+    } wants[] = {{"DRA_TestReg8", 255u},
+                 {"DRA_TestReg32", 4294967295u},
                  {"DRA_TestReg33", 8589934591u},
                  {"DRA_TestReg64", 9223372036854775807u},
                  {"DRA_TestReg100", 9223372036854775807u}};
