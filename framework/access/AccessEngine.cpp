@@ -99,8 +99,13 @@ const vexa::tables::GetterRow& getterRow(const vexa::tables::AccessRows& rows, s
     return *it;
 }
 
-// The row's check: -6000 when the value does not pass; nothing has changed then.
+// The row's check: -6000 when the value does not pass; nothing has changed then. A text
+// longer than the text getters hand back is refused whatever the row: the configuration
+// save, which writes what the getter answers, would keep it cut.
 void checkValue(FgPxWrapperImpl& applet, const SetterRow& row, const SetValue& value) {
+    if (value.form == ValueForm::Text && value.text != nullptr &&
+        strnlen(value.text, FgPxWrapperImpl::kStringBufferSize + 1) > FgPxWrapperImpl::kStringBufferSize)
+        throw error::kOutOfRange;
     switch (row.check) {
     case CheckKind::None: return;
     case CheckKind::Range: {

@@ -161,7 +161,10 @@ void debugWrite(FgPxWrapperImpl& applet, const SetterRow& row, int port, const S
 }
 
 void debugFile(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    if (value.text == nullptr) throw error::kOutOfRange;
+    // The design keeps at most its text room, and the getter reads the name back from the
+    // design: a longer name would be read, and saved, cut.
+    if (value.text == nullptr || strnlen(value.text, VEXA_HOST_TEXT_CAPACITY) >= VEXA_HOST_TEXT_CAPACITY)
+        throw error::kOutOfRange;
     std::string& text = shadowOf(applet, port, row.id).text;
     std::string kept = text;
     text = value.text;

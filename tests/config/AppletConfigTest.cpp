@@ -1,20 +1,23 @@
-// Configuration save and load and the start-up defaults of the dual line-scan applets,
-// driven through the C interface on the simulated host.
+// Configuration save and load and the start-up defaults of the dual line-scan and dual
+// area-scan applets, driven through the C interface on the simulated host.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
 
 #include "AppletFacts.h"
 #include "AppletSession.h"
+#include "DesignText.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 
@@ -29,6 +32,13 @@ using vexa::facts::AppletFacts;
 
 const std::string kGray = grayApplet().name;
 constexpr int kTimeout = 600;
+constexpr int kLinePeriod = 96;
+constexpr int kPatternOffset = 200356;
+constexpr int kImgSelectPeriod = 25110;
+constexpr int kImgSelect = 25111;
+constexpr int kDebugFile = 900000;
+constexpr int kLutCustomFile = 300000;
+constexpr int kOutputEventSelect = 300242;
 constexpr int kLineTriggerDelay = 8900;
 constexpr int kImgTriggerDebouncing = 110064;
 constexpr int kProcessingGain = 300002;
@@ -190,12 +200,16 @@ TEST_P(ConfigEveryApplet, FreshObjectLoadingTheFileAnswersLikeTheSaver) {
     AppletApi api{appletPath(applet)};
     Grabber saver(api, 0);
     ASSERT_TRUE(saver.open());
-    // Move a few values away from the defaults where the setters take them.
+    // Move a few values away from the defaults where the setters take them (the line
+    // period where the applet has one).
     const int32_t timeouts[] = {1234, 4321};
     for (int port = 0; port < 2; ++port) {
         api.Fg_setParameterWithType(saver.handle(), kTimeout, &timeouts[port], port, 2);
+        const int32_t offset = 17 + port;
+        api.Fg_setParameterWithType(saver.handle(), kPatternOffset, &offset, port, 2);
         const double period = 300.5 + port;
-        api.Fg_setParameterWithType(saver.handle(), 96, &period, port, 5);
+        if (GetParam()->tables().findDispatch(kLinePeriod) != nullptr)
+            api.Fg_setParameterWithType(saver.handle(), kLinePeriod, &period, port, 5);
     }
     const std::string path = file("round.mcf");
     ASSERT_EQ(api.Fg_saveConfig(saver.handle(), path.c_str()), 0);
@@ -214,7 +228,142 @@ TEST_P(ConfigEveryApplet, FreshObjectLoadingTheFileAnswersLikeTheSaver) {
     }
 }
 
+// The store pass runs before the apply pass: the period's setter, which needs the image
+// select below the period, meets the file's select although that key comes after it.
+TEST_P(ConfigEveryApplet, EverySetterOfTheLoadMeetsTheFilesStoredValues) {
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber saver(api, 0), loader(api, 0);
+    ASSERT_TRUE(saver.open() && loader.open());
+    for (int port = 0; port < 2; ++port) {
+        const int32_t period = 10, select = 7, widePeriod = 256, wideSelect = 200;
+        ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kImgSelectPeriod, &period, port, 2), 0);
+        ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kImgSelect, &select, port, 2), 0);
+        ASSERT_EQ(api.Fg_setParameterWithType(loader.handle(), kImgSelectPeriod, &widePeriod, port, 2), 0);
+        ASSERT_EQ(api.Fg_setParameterWithType(loader.handle(), kImgSelect, &wideSelect, port, 2), 0);
+    }
+    ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("s.mcf").c_str()), 0);
+    ASSERT_EQ(api.Fg_loadConfig(loader.handle(), file("s.mcf").c_str()), 0);
+    for (int port = 0; port < 2; ++port) {
+        EXPECT_EQ(getInt(api, loader, kImgSelectPeriod, port), 10);
+        EXPECT_EQ(getInt(api, loader, kImgSelect, port), 7);
+    }
+}
+
+// The keys a save writes for information only change nothing when a file gives them other
+// values: saving after such a load writes the file saved before it.
+TEST_P(ConfigEveryApplet, KeysWrittenOnlyAreInertWhenLoaded) {
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("before.mcf").c_str()), 0);
+    const std::string before = readFile(file("before.mcf"));
+    std::string edited = before;
+    int edits = 0;
+    for (const ConfigKey& key : GetParam()->tables().configKeys) {
+        if (key.read != ConfigRead::NotRead) continue;
+        for (const char* section : {"[Port A]", "[Port B]"}) {
+            const std::string line = std::string(key.name) + "=7;";
+            const std::string next = replaceKey(edited, section, key.name, line);
+            edits += next != edited;
+            edited = next;
+        }
+    }
+    ASSERT_GT(edits, 0);
+    writeFile(file("edited.mcf"), edited);
+    ASSERT_EQ(api.Fg_loadConfig(g.handle(), file("edited.mcf").c_str()), 0);
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("after.mcf").c_str()), 0);
+    EXPECT_EQ(readFile(file("after.mcf")), before);
+}
+
+// A text that the save could not write back whole is refused when set (-6000), so that no
+// file is saved with it cut: the debug file name lives in the design, whose texts hold 255
+// characters; the other texts are handed back up to the applet's text buffer.
+TEST_P(ConfigEveryApplet, TextKeysTheSaveCannotWriteBackWholeAreRefused) {
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    const struct {
+        int id;
+        size_t longest;
+    } texts[] = {{kDebugFile, VEXA_HOST_TEXT_CAPACITY - 1}, {kLutCustomFile, 655360}};
+    for (const auto& t : texts) {
+        ASSERT_NE(GetParam()->tables().findDispatch(t.id), nullptr) << t.id;
+        for (int port = 0; port < 2; ++port) {
+            SCOPED_TRACE(std::to_string(t.id) + " port " + std::to_string(port));
+            const std::string longest(t.longest, static_cast<char>('a' + port));
+            const std::string tooLong = longest + "z";
+            EXPECT_EQ(api.Fg_setParameterWithType(g.handle(), t.id, tooLong.c_str(), port, 6), -6000);
+            EXPECT_EQ(getKey(api, g, t.id, ValueForm::Text, port).value, "");
+            EXPECT_EQ(api.Fg_setParameterWithType(g.handle(), t.id, longest.c_str(), port, 6), 0);
+            const std::string got = getKey(api, g, t.id, ValueForm::Text, port).value;
+            EXPECT_TRUE(got == longest) << "read back " << got.size() << " characters";
+        }
+    }
+    // Saved and loaded whole.
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("long.mcf").c_str()), 0);
+    Grabber loader(api, 0);
+    ASSERT_TRUE(loader.open());
+    ASSERT_EQ(api.Fg_loadConfig(loader.handle(), file("long.mcf").c_str()), 0);
+    for (const auto& t : texts)
+        for (int port = 0; port < 2; ++port) {
+            const std::string got = getKey(api, loader, t.id, ValueForm::Text, port).value;
+            EXPECT_TRUE(got == std::string(t.longest, static_cast<char>('a' + port)))
+                << t.id << " port " << port << " loaded " << got.size() << " characters";
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(ConfigDualLine, ConfigEveryApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(ConfigDualArea, ConfigEveryApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
+
+class ConfigAreaApplet : public ConfigEveryApplet {};
+
+// A key missing from its own port's section ends the load with -5000; every key is matched
+// whole, so the line of FG_TRIGGERIN_DOWNSCALE_PHASE does not stand in for
+// FG_TRIGGERIN_DOWNSCALE. A key missing from port B's section leaves port A applied and
+// runs no setter of port B.
+TEST_P(ConfigAreaApplet, MissingKeysEndTheLoadWithPortAApplied) {
+    AppletApi api{appletPath(GetParam()->name)};
+    std::string saved;
+    {
+        Grabber saver(api, 0);
+        ASSERT_TRUE(saver.open());
+        const int32_t select = 2;
+        for (int port = 0; port < 2; ++port)
+            ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kOutputEventSelect, &select, port, 2), 0);
+        ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("saved.mcf").c_str()), 0);
+        saved = readFile(file("saved.mcf"));
+    }
+    ASSERT_NE(saved.find("FG_TRIGGERIN_DOWNSCALE_PHASE="), std::string::npos);
+    const struct {
+        const char* what;
+        std::string content;
+        int32_t selectA, selectB;  // FG_TRIGGER_OUTPUT_EVENT_SELECT after the load (0 before it)
+        bool portBWrites;
+    } cases[] = {
+        {"as saved", saved, 2, 2, true},
+        {"FG_TRIGGERSTATE missing in port B", replaceKey(saved, "[Port B]", "FG_TRIGGERSTATE", ""), 2, 0, false},
+        {"FG_TRIGGERIN_DOWNSCALE missing in port A, its phase there",
+         replaceKey(saved, "[Port A]", "FG_TRIGGERIN_DOWNSCALE", ""), 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file("load.mcf"), c.content);
+        Grabber loader(api, 0);
+        ASSERT_TRUE(loader.open());
+        clearJournal();
+        EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("load.mcf").c_str()),
+                  c.selectB == 2 ? 0 : -5000);
+        EXPECT_EQ(getInt(api, loader, kOutputEventSelect, 0), c.selectA);
+        EXPECT_EQ(getInt(api, loader, kOutputEventSelect, 1), c.selectB);
+        bool portB = false;
+        for (const SimHostWrite& w : journalEntries()) portB |= w.dma == 1;
+        EXPECT_EQ(portB, c.portBWrites);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigDualArea, ConfigAreaApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
 
 TEST_F(ConfigGray, SaveFailuresCreateNothingAndKeepTheTarget) {
@@ -400,20 +549,23 @@ TEST_P(ConfigEveryApplet, DefaultsWritePortZeroFirstAndSurviveAFailedWrite) {
     auto entry = hostFunction<simhost_journalEntry_t>("simhost_journalEntry");
     auto failNth = hostFunction<simhost_failNthWrite_t>("simhost_failNthWrite");
     ASSERT_TRUE(count && entry && failNth);
+    // Without the defaults the start-up writes only what the design metadata step writes.
+    const int startUp = static_cast<int>(GetParam()->number("startUpWrites"));
     {
         Grabber quiet(api, 1);
         ASSERT_TRUE(quiet.open());
-        EXPECT_EQ(count(), 0) << "init flag bit 0 writes no defaults";
+        EXPECT_EQ(count(), startUp) << "init flag bit 0 writes no defaults";
     }
-    failNth(1, -2031);  // the first design write of the defaults fails
+    clearJournal();
+    failNth(startUp + 1, -2031);  // the first design write of the defaults fails
     Grabber g(api, 0);
     ASSERT_TRUE(g.open());
     EXPECT_EQ(g.error(), 0);
     int lastPort0 = -1, firstPort1 = count();
-    for (int i = 0; i < count(); ++i) {
+    for (int i = startUp; i < count(); ++i) {
         SimHostWrite w{};
         ASSERT_EQ(entry(i, &w), 0);
-        if (i == 0) {
+        if (i == startUp) {
             EXPECT_EQ(w.result, -2031);
         }
         // The output-format select registers of both ports are written with DMA index
@@ -426,6 +578,98 @@ TEST_P(ConfigEveryApplet, DefaultsWritePortZeroFirstAndSurviveAFailedWrite) {
         if (port == 1 && i < firstPort1) firstPort1 = i;
     }
     EXPECT_LT(lastPort0, firstPort1);
+}
+
+// A write of the journal with its type and the host's answer.
+using Written = std::tuple<std::string, std::string, uint32_t, int32_t, int32_t>;
+std::vector<Written> written() {
+    std::vector<Written> out;
+    for (const SimHostWrite& w : journalEntries()) out.emplace_back(w.name, w.value, w.dma, w.type, w.result);
+    return out;
+}
+
+// Opening without init bit 0 calls the setter of every row of the defaults with the row's
+// value, port 0's rows first, in the table's order: it writes what the start-up without
+// the defaults writes, followed by what those calls, made one by one through the exports,
+// write. Every row has its setter.
+TEST_P(ConfigEveryApplet, DefaultsAreTheTablesSetterCallsPortByPort) {
+    const AppletFacts& a = *GetParam();
+    AppletApi api{appletPath(a.name)};
+    clearJournal();
+    {
+        Grabber withDefaults(api, 0);
+        ASSERT_TRUE(withDefaults.open());
+    }
+    const std::vector<Written> opened = written();
+    clearJournal();
+    Grabber g(api, 1);
+    ASSERT_TRUE(g.open());
+    std::vector<Written> expected = written();
+    const size_t startUp = expected.size();
+    clearJournal();
+    ASSERT_EQ(a.tables().defaults.size(), a.count("defaults"));
+    for (int port = 0; port < 2; ++port) {
+        for (const auto& row : a.tables().defaults) {
+            const auto& v = row.port[port];
+            const int32_t i = static_cast<int32_t>(v.integer);
+            const int64_t l = v.integer;
+            int rc = 0;
+            switch (row.form) {
+            case ValueForm::Int32: rc = api.Fg_setParameterWithType(g.handle(), row.id, &i, port, 2); break;
+            case ValueForm::Int64: rc = api.Fg_setParameterWithType(g.handle(), row.id, &l, port, 3); break;
+            case ValueForm::Double: rc = api.Fg_setParameterWithType(g.handle(), row.id, &v.real, port, 5); break;
+            case ValueForm::Text: rc = api.Fg_setParameterWithType(g.handle(), row.id, v.text, port, 6); break;
+            case ValueForm::Array: FAIL() << row.name;
+            }
+            EXPECT_NE(rc, -2130) << row.name << " has no setter";
+        }
+    }
+    const std::vector<Written> replayed = written();
+    ASSERT_GT(replayed.size(), 2 * a.count("defaults"));
+    expected.insert(expected.end(), replayed.begin(), replayed.end());
+    EXPECT_EQ(opened.size(), expected.size());
+    for (size_t i = 0; i < std::min(opened.size(), expected.size()); ++i)
+        ASSERT_EQ(opened[i], expected[i]) << "write " << i << " (" << startUp << " before the defaults)";
+}
+
+// A host that refuses every write: the applet still opens, every step of the defaults fails
+// quietly, and every getter answers as on an object opened without the defaults.
+TEST_P(ConfigEveryApplet, HostRefusingEveryWriteStillOpensWithTheStartValues) {
+    const AppletFacts& a = *GetParam();
+    AppletApi api{appletPath(a.name)};
+    for (const std::string& name : DesignText(a.name).names("param")) failParameter(name, -2031);
+    hostFunction<simhost_failHostId_t>("simhost_failHostId")(kTimeout, -2031, SIMHOST_FAIL_SET);
+    auto answers = [&](int initFlags) {
+        std::map<std::string, Answer> out;
+        Grabber g(api, initFlags);
+        EXPECT_TRUE(g.open());
+        EXPECT_EQ(g.error(), 0);
+        if (!g.open()) return out;
+        for (int port = 0; port < 2; ++port)
+            for (const auto& row : a.tables().dispatch)
+                if (row.form != ValueForm::Array && row.get != vexa::tables::GetAction::Description)
+                    out[std::string(row.name) + " port " + std::to_string(port)] =
+                        getKey(api, g, row.id, row.form, port);
+        return out;
+    };
+    const auto start = answers(1);
+    const auto withDefaults = answers(0);
+    ASSERT_EQ(start.size(), withDefaults.size());
+    for (const auto& [name, answer] : start) EXPECT_EQ(withDefaults.at(name), answer) << name;
+    // Nothing was written.
+    for (const SimHostWrite& w : journalEntries()) EXPECT_NE(w.result, 0) << w.name;
+}
+
+// After the defaults the board outputs GPO 4 and 5 carry the inverted pulse generators 0
+// and 1 of camera B: their last setters were port 1's.
+TEST_P(ConfigAreaApplet, DefaultsLeaveGpo4And5OnCameraBsGenerators) {
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    for (int port = 0; port < 2; ++port) {
+        EXPECT_EQ(getInt(api, g, 200388, port), 64) << port;  // CAM_B_NOT_PULSEGEN0
+        EXPECT_EQ(getInt(api, g, 200389, port), 65) << port;  // CAM_B_NOT_PULSEGEN1
+    }
 }
 
 TEST(ConfigDefaults, StartValuesPerPort) {
