@@ -14,7 +14,7 @@ using namespace coretest;
 
 namespace {
 
-constexpr int kTimeout = 600, kLineDownscale = 24040;
+constexpr int kTimeout = 600;
 
 // The key lines of a configuration file by "<section>/<key>".
 std::map<std::string, std::string> keyLines(const std::string& text) {
@@ -48,7 +48,13 @@ protected:
 }  // namespace
 
 TEST_P(ConfigLoadFailure, FailedDesignWriteAnswersItsCodeAndEveryOtherKeyIsApplied) {
-    const std::string downscaler = "Trigger_Trigger_LineTrgDownscaler";
+    // The family's key whose one design write the host refuses (its design parameter after
+    // the port's prefix).
+    const std::string faulty = GetParam()->text("loadFaultKey");
+    const std::string design = GetParam()->text("loadFaultDesign");
+    const vexa::tables::CatalogueEntry* faultyEntry = GetParam()->tables().findCatalogue(faulty.c_str());
+    ASSERT_NE(faultyEntry, nullptr) << faulty;
+    const std::string keyA = "[Port A]/" + faulty, keyB = "[Port B]/" + faulty;
     struct Fault {
         int port;
         std::string design;  // after the port prefix; empty: the file's value is refused instead
@@ -60,18 +66,18 @@ TEST_P(ConfigLoadFailure, FailedDesignWriteAnswersItsCodeAndEveryOtherKeyIsAppli
         std::vector<std::string> kept;  // keys at their value from before the load
         int answer;
     } cases[] = {
-        {"one failed write", {{0, downscaler, -4711}}, {"[Port A]/FG_LINE_DOWNSCALE"}, -4711},
-        {"failed writes on both ports: the last one", {{0, downscaler, -4711}, {1, downscaler, -4712}},
-         {"[Port A]/FG_LINE_DOWNSCALE", "[Port B]/FG_LINE_DOWNSCALE"}, -4712},
+        {"one failed write", {{0, design, -4711}}, {keyA}, -4711},
+        {"failed writes on both ports: the last one", {{0, design, -4711}, {1, design, -4712}},
+         {keyA, keyB}, -4712},
         {"a refused value alone", {{1, "", 0}}, {"[Port B]/FG_TIMEOUT"}, 0},
-        {"a refused value after a failed write", {{0, downscaler, -4711}, {1, "", 0}},
-         {"[Port A]/FG_LINE_DOWNSCALE", "[Port B]/FG_TIMEOUT"}, -4711},
+        {"a refused value after a failed write", {{0, design, -4711}, {1, "", 0}},
+         {keyA, "[Port B]/FG_TIMEOUT"}, -4711},
     };
 
     // The saved file moves both keys of both ports away from the defaults; a file whose
     // timeout is 1 (below its range) holds a value that its setter refuses.
     for (int port : {0, 1}) {
-        ASSERT_EQ(set(kLineDownscale, 5 + port, port), 0);
+        ASSERT_EQ(set(faultyEntry->id, 5 + port, port), 0);
         ASSERT_EQ(set(kTimeout, 1234 + port, port), 0);
     }
     const std::string saved = save(*grabber, "saved.mcf");
@@ -111,4 +117,7 @@ TEST_P(ConfigLoadFailure, FailedDesignWriteAnswersItsCodeAndEveryOtherKeyIsAppli
 
 INSTANTIATE_TEST_SUITE_P(DualLine, ConfigLoadFailure,
                          ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(DualArea, ConfigLoadFailure,
+                         ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
