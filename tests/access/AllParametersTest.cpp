@@ -1,4 +1,4 @@
-// Every writable public parameter of each dual line-scan applet, on both ports, is set to a
+// Every writable public parameter of each dual applet, on both ports, is set to a
 // value of its range or table (the first allowed value; for numbers the value in force, or the
 // description's minimum when it cannot be read) and read back through the exports: none
 // is left without its setter or getter.
@@ -68,7 +68,7 @@ protected:
 TEST_P(AllParameters, EveryWritableParameterHasItsSetterAndGetterOnBothPorts) {
     std::set<std::string> missing;
     std::ostringstream refused;
-    int written = 0;
+    int written = 0, writable = 0;
     for (int port : {0, 1}) {
         std::vector<const HostParameterInfoNode*> nodes;
         collect(api->Fg_getParameterInfo(grabber->handle(), port), nodes);
@@ -76,6 +76,9 @@ TEST_P(AllParameters, EveryWritableParameterHasItsSetterAndGetterOnBothPorts) {
         for (const HostParameterInfoNode* n : nodes) {
             if (n->id <= 0 || n->id >= 1000000) continue;  // direct design and register access
             if (n->id == 900013) continue;  // a configuration save, checked on its own
+            const vexa::tables::DispatchRow* row = GetParam()->tables().findDispatch(n->id);
+            ASSERT_NE(row, nullptr) << n->name;
+            writable += !row->readOnly;
             const int s = setFromDescription(*n, port);
             if (s == -12) continue;  // read-only
             if (s == -2130) missing.insert(std::string(n->name) + " (set)");
@@ -88,8 +91,11 @@ TEST_P(AllParameters, EveryWritableParameterHasItsSetterAndGetterOnBothPorts) {
     for (const auto& m : missing) list << m << "\n";
     EXPECT_TRUE(missing.empty()) << "without setter or getter:\n" << list.str();
     EXPECT_TRUE(refused.str().empty()) << "refused a value of their description:\n" << refused.str();
-    EXPECT_GT(written, 200);
+    EXPECT_EQ(written, writable);
+    EXPECT_GT(written, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(DualLine, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(DualArea, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
