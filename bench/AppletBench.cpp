@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int32_t kLineDownscale = 24040;  // FG_LINE_DOWNSCALE: one design write
+constexpr int32_t kPatternOffset = 200356; // FG_CAMERASIMULATOR_PATTERN_OFFSET: one design write, every dual applet
 constexpr int32_t kWidth = 100;            // FG_WIDTH: several design writes
 constexpr int32_t kHapFile = 24108;        // FG_HAP_FILE: a text
 constexpr int32_t kDirectDesign = 2000000; // + design id: the design parameter itself
@@ -102,7 +103,7 @@ void saturateHostJournal(const AppletApi& api, VexaGrabber* grabber) {
     if (count == nullptr) return;
     int32_t value = 1;
     for (int32_t n = count(); n < kJournalCap; ++n)
-        api.Fg_setParameterWithType(grabber, kLineDownscale, &value, 0, kTypeInt32);
+        api.Fg_setParameterWithType(grabber, kPatternOffset, &value, 0, kTypeInt32);
 }
 
 // One applet object opened on board 0 for the length of a benchmark.
@@ -149,8 +150,8 @@ void keep(int& result, int rc) {
 }
 
 // Sets alternate between two valid values so that every call changes the value.
-void typedSet(benchmark::State& state, int32_t id, int32_t a, int32_t b) {
-    Opened g(state);
+void typedSet(benchmark::State& state, int32_t id, int32_t a, int32_t b, const char* name = grayApplet()) {
+    Opened g(state, name);
     if (!g.ok()) return;
     int result = 0;
     int32_t values[2] = {a, b};
@@ -168,18 +169,34 @@ BENCHMARK(BM_TypedSet_LineDownscale);
 void BM_TypedSet_Width(benchmark::State& state) { typedSet(state, kWidth, 1024, 1028); }
 BENCHMARK(BM_TypedSet_Width);
 
-void BM_TypedGet_ShadowLineDownscale(benchmark::State& state) {
-    Opened g(state);
+void typedGet(benchmark::State& state, int32_t id, const char* name = grayApplet()) {
+    Opened g(state, name);
     if (!g.ok()) return;
     int result = 0;
     int32_t value = 0;
     for (auto _ : state) {
-        keep(result, g.api().Fg_getParameterWithType(g.handle(), kLineDownscale, &value, 0, kTypeInt32));
+        keep(result, g.api().Fg_getParameterWithType(g.handle(), id, &value, 0, kTypeInt32));
         benchmark::DoNotOptimize(value);
     }
     labelResult(state, result);
 }
+
+void BM_TypedGet_ShadowLineDownscale(benchmark::State& state) { typedGet(state, kLineDownscale); }
 BENCHMARK(BM_TypedGet_ShadowLineDownscale);
+
+// The plain set and shadow get of one parameter that every dual applet has, on the
+// reference applet of each family (registered in main).
+void BM_TypedSet_PatternOffset(benchmark::State& state, const char* name) { typedSet(state, kPatternOffset, 1, 2, name); }
+void BM_TypedGet_ShadowPatternOffset(benchmark::State& state, const char* name) { typedGet(state, kPatternOffset, name); }
+void registerPlainSetAndGet() {
+    for (const char* family : {"dual_line", "dual_area"}) {
+        const char* reference = vexa::facts::appletsOf(family).front()->reference;
+        benchmark::RegisterBenchmark((std::string("BM_TypedSet_PatternOffset/") + family).c_str(),
+                                     BM_TypedSet_PatternOffset, reference);
+        benchmark::RegisterBenchmark((std::string("BM_TypedGet_ShadowPatternOffset/") + family).c_str(),
+                                     BM_TypedGet_ShadowPatternOffset, reference);
+    }
+}
 
 void BM_TextGetAndRelease(benchmark::State& state) {
     Opened g(state);
@@ -287,11 +304,13 @@ void BM_OpenAndFree(benchmark::State& state, const char* name) {
     }
     labelResult(state, result);
 }
-// One per dual line-scan applet, named by its colour (registered in main).
+// One per dual applet, named by its family and colour (registered in main).
 void registerOpenAndFree() {
-    for (const vexa::facts::AppletFacts* a : vexa::facts::appletsOf("dual_line"))
-        benchmark::RegisterBenchmark(("BM_OpenAndFree/" + a->text("colour")).c_str(), BM_OpenAndFree, a->name)
-            ->ArgName("withoutDefaults")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+    for (const char* family : {"dual_line", "dual_area"})
+        for (const vexa::facts::AppletFacts* a : vexa::facts::appletsOf(family))
+            benchmark::RegisterBenchmark(("BM_OpenAndFree/" + std::string(family) + "/" + a->text("colour")).c_str(),
+                                         BM_OpenAndFree, a->name)
+                ->ArgName("withoutDefaults")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }
 
 // The GenApi XML of port 0: the size query and the document.
@@ -340,6 +359,7 @@ BENCHMARK(BM_SaveAndLoadConfig)->Unit(benchmark::kMicrosecond);
 // TRACE_FANOUT_HUB_LEVEL says otherwise.
 int main(int argc, char** argv) {
     setenv("TRACE_FANOUT_HUB_LEVEL", "7", 0);
+    registerPlainSetAndGet();
     registerOpenAndFree();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
