@@ -319,10 +319,10 @@ INSTANTIATE_TEST_SUITE_P(ConfigDualArea, ConfigEveryApplet, ::testing::ValuesIn(
 
 class ConfigAreaApplet : public ConfigEveryApplet {};
 
-// A key missing from its own port's section ends the load with -5000; every key is matched
-// whole, so the line of FG_TRIGGERIN_DOWNSCALE_PHASE does not stand in for
-// FG_TRIGGERIN_DOWNSCALE. A key missing from port B's section leaves port A applied and
-// runs no setter of port B.
+// A key missing from its own port's section ends the load with -5000 (a line of another
+// section does not stand in for it); every key is matched whole, so the line of
+// FG_TRIGGERIN_DOWNSCALE_PHASE does not stand in for FG_TRIGGERIN_DOWNSCALE. A key missing
+// from port B's section leaves port A applied and runs no setter of port B.
 TEST_P(ConfigAreaApplet, MissingKeysEndTheLoadWithPortAApplied) {
     AppletApi api{appletPath(GetParam()->name)};
     std::string saved;
@@ -346,6 +346,8 @@ TEST_P(ConfigAreaApplet, MissingKeysEndTheLoadWithPortAApplied) {
         {"FG_TRIGGERSTATE missing in port B", replaceKey(saved, "[Port B]", "FG_TRIGGERSTATE", ""), 2, 0, false},
         {"FG_TRIGGERIN_DOWNSCALE missing in port A, its phase there",
          replaceKey(saved, "[Port A]", "FG_TRIGGERIN_DOWNSCALE", ""), 0, 0, false},
+        {"port A's last key only in port B's section",
+         replaceKey(saved, "[Port A]", "FG_TRIGGER_OUTPUT_EVENT_SELECT", ""), 0, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
