@@ -162,6 +162,33 @@ TEST(DescGenerated, EnumerationEntriesFollowTheValueTable) {
     EXPECT_EQ(std::string(e->value.enumeration.names[1]), std::string(255, 'x'));  // cut
 }
 
+// A row of one port is made on that port only, in its place among the rows of every port.
+TEST(DescGenerated, RowsOfOnePortAreMadeOnThatPortOnly) {
+    const ParameterValueEntry shortModes[] = {{"Free Run", 0, "FREE_RUN"}};
+    const ValueTable tables[] = {{"Modes", kModes}, {"Short", shortModes}};
+    std::vector<DescriptionRow> rows;
+    rows.push_back(row(NodeKind::Category, "Top", -1, 0, "Top"));
+    rows.push_back(row(NodeKind::Enumeration, "FG_MODE", 0, 10, "Mode"));
+    rows.back().valueTable = 1;
+    rows.back().port = 0;
+    rows.push_back(row(NodeKind::Enumeration, "FG_MODE", 0, 10, "Mode"));
+    rows.back().valueTable = 0;
+    rows.back().port = 1;
+    rows.push_back(row(NodeKind::UInt32, "FG_U32", 0, 11, "U32"));
+    ParameterInfoTable table(2);
+    for (int port = 0; port < 2; ++port) {
+        DescriptionNodes nodes;
+        addGeneratedDescriptions(table, port, rows, tables, nodes);
+        ASSERT_EQ(nodes.size(), 2u);
+        const ParameterInfoNode* top = table.getRoot(port);
+        ASSERT_NE(top, nullptr);
+        ASSERT_EQ(top->value.category.childCount, 2);
+        EXPECT_EQ(child(top, 0), nodes.at(10));
+        EXPECT_EQ(child(top, 1), nodes.at(11));
+        EXPECT_EQ(nodes.at(10)->value.enumeration.count, port == 0 ? 1 : 3);
+    }
+}
+
 TEST(DescGenerated, RowsWithoutAUsableParentOrTableAddNothingWrong) {
     std::vector<DescriptionRow> rows = fixtureRows();
     rows[1].valueTable = 7;  // no such table: an enumeration without entries
