@@ -1,9 +1,7 @@
 // Stand-in of the host frame-grabber library: opens grabbers on designs loaded by the
 // runtime stand-in, keeps their design-parameter values indexed by id, and answers the
 // host's own public parameters, acquisition, counters and status as a small simulated
-// board. Builds without some functions (host variants) leave them out by definition:
-//   VEXA_HOST_NO_INIT_SLAVE_AWARE, VEXA_HOST_NO_INIT_HANDLE, VEXA_HOST_NO_LAST_ERROR,
-//   VEXA_HOST_NO_STATUS_EX, VEXA_HOST_NO_PARAMETER_INFO.
+// board. The host variants (CMakeLists.txt) keep some of its functions out of the exports.
 //
 // Exported functions call only internal ones, never each other, so that an applet loaded
 // into the same process, which exports the same names, never takes their place.
@@ -598,22 +596,17 @@ extern "C" {
 
 // ------------------------------------------------------------------ host interface
 
-#ifndef VEXA_HOST_NO_INIT_SLAVE_AWARE
 VexaGrabber* Fg_InitHandleSlaveAware(const char* hapName, VexaBoardHandle board,
                                      BitrunAppletHandle applet, int32_t initFlags) {
     return openGrabber(hapName, board, applet, initFlags);
 }
-#endif
 
-#ifndef VEXA_HOST_NO_INIT_HANDLE
 VexaGrabber* Fg_InitHandle(const char* hapName, VexaBoardHandle board, BitrunAppletHandle applet) {
     return openGrabber(hapName, board, applet, -1);
 }
-#endif
 
 int Fg_FreeGrabber(VexaGrabber* grabber) { return freeGrabber(grabber); }
 
-#ifndef VEXA_HOST_NO_LAST_ERROR
 int Fg_getLastErrorNumber(VexaGrabber* grabber) {
     State& s = state();
     std::lock_guard guard(s.lock);
@@ -621,7 +614,6 @@ int Fg_getLastErrorNumber(VexaGrabber* grabber) {
     Grabber* g = find(s, grabber);
     return g ? g->lastError : SIMHOST_E_BAD_HANDLE;
 }
-#endif
 
 int Fg_setParameterWithType(VexaGrabber* grabber, int32_t id, const void* value, uint32_t dma,
                             int32_t type) {
@@ -668,7 +660,6 @@ int Fg_getParameterIdByName(VexaGrabber* grabber, const char* name) {
     }
 }
 
-#ifndef VEXA_HOST_NO_PARAMETER_INFO
 HostParameterInfoNode* Fg_getParameterInfo(VexaGrabber* grabber, int32_t port) {
     State& s = state();
     std::lock_guard guard(s.lock);
@@ -681,7 +672,6 @@ HostParameterInfoNode* Fg_getParameterInfo(VexaGrabber* grabber, int32_t port) {
         return nullptr;
     }
 }
-#endif
 
 int Fg_saveConfig(VexaGrabber* grabber, const char* file) {
     try {
@@ -757,14 +747,12 @@ int Fg_getLastPicNumberBlockingEx(VexaGrabber* grabber, int32_t picture, uint32_
     });
 }
 
-#ifndef VEXA_HOST_NO_STATUS_EX
 int Fg_getStatusEx(VexaGrabber* grabber, int32_t param, int32_t data, uint32_t dma, void* memory) {
     return withDma("Fg_getStatusEx", grabber, dma, [&](State& s, DmaState&) {
         auto it = s.status.find(param);
         return it == s.status.end() ? 0 : it->second;
     });
 }
-#endif
 
 // Shading is not simulated.
 void* Fg_AllocShading(VexaGrabber*, int32_t, uint32_t) { return nullptr; }

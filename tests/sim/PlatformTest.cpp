@@ -20,6 +20,15 @@
 
 using vexa::templates::platform::DynamicLibrary;
 
+// GCC names AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXA_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 std::string smallDesign() {
@@ -43,7 +52,7 @@ struct Host {
 class SimPlatform : public ::testing::Test {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEXA_TEST_ASAN)
         // Under AddressSanitizer dlopen runs in the sanitizer's library, whose search path
         // does not hold lib/: load the host by path first, the search by name reuses it.
         ASSERT_NE(dlopen(SIM_LIB_DIR "/libgrabhost5.so", RTLD_NOW), nullptr) << dlerror();
