@@ -21,6 +21,10 @@ void collect(const HostParameterInfoNode* node, std::vector<const HostParameterI
     }
 }
 
+// The software trigger's setter refuses a pulse outside the software mode (-2140) and while
+// the trigger is not active (-2141): it is there, and the value was of its range.
+bool refusedByTheTriggerState(int result) { return result == -2140 || result == -2141; }
+
 class AllParameters : public OpenedApplet,
                              public ::testing::WithParamInterface<const vexa::facts::AppletFacts*> {
 protected:
@@ -82,8 +86,8 @@ TEST_P(AllParameters, EveryWritableParameterHasItsSetterAndGetterOnBothPorts) {
             const int s = setFromDescription(*n, port);
             if (s == -12) continue;  // read-only
             if (s == -2130) missing.insert(std::string(n->name) + " (set)");
-            else if (s != 0) refused << n->name << " port " << port << ": " << s << "\n";
-            else ++written;
+            else if (s == 0 || refusedByTheTriggerState(s)) ++written;
+            else refused << n->name << " port " << port << ": " << s << "\n";
             if (getAny(*n, port) == -2130) missing.insert(std::string(n->name) + " (get)");
         }
     }
