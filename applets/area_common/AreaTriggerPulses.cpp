@@ -82,26 +82,23 @@ void frameRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, cons
     });
 }
 
-// FG_TRIGGER_PULSEFORMGEN<n>_DELAY: fits (-2079), then its ticks' low 32 bits, 1 for 0.
-void delayBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    const int n = generatorOf(row.id).generator;
+// FG_TRIGGER_PULSEFORMGEN<n>_DELAY and _WIDTH: the generator fits with the new value
+// (-2079); then the value in ticks: a delay's low 32 bits (1 for 0), a width whole as a
+// 64-bit cell.
+void pulseTimeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const GeneratorId id = generatorOf(row.id);
+    const bool delay = id.parameter == kGeneratorDelay;
     vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value, [&] {
-        Generator g = generator(applet, port, n);
-        g.delay = value.real;
+        Generator g = generator(applet, port, id.generator);
+        (delay ? g.delay : g.width) = value.real;
         requireFit(applet, port, g, error::kGeneratorFit);
-        const auto low = static_cast<std::uint32_t>(ticks(value.real));
-        write32(applet, port, delayOf(n), static_cast<std::int32_t>(low == 0 ? 1 : low));
-    });
-}
-
-// FG_TRIGGER_PULSEFORMGEN<n>_WIDTH: fits (-2079), then its ticks whole, as a 64-bit cell.
-void widthBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    const int n = generatorOf(row.id).generator;
-    vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value, [&] {
-        Generator g = generator(applet, port, n);
-        g.width = value.real;
-        requireFit(applet, port, g, error::kGeneratorFit);
-        write64(applet, port, widthOf(n), static_cast<std::uint64_t>(ticks(value.real)));
+        const std::int64_t t = ticks(value.real);
+        if (!delay) {
+            write64(applet, port, widthOf(id.generator), static_cast<std::uint64_t>(t));
+            return;
+        }
+        const auto low = static_cast<std::uint32_t>(t);
+        write32(applet, port, delayOf(id.generator), static_cast<std::int32_t>(low == 0 ? 1 : low));
     });
 }
 
@@ -127,8 +124,7 @@ void pulseTimeGetter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* o
 
 void registerPulses() {
     vexa::access::registerSetterBody("frameRate", &frameRateBody);
-    vexa::access::registerSetterBody("pulseDelay", &delayBody);
-    vexa::access::registerSetterBody("pulseWidth", &widthBody);
+    vexa::access::registerSetterBody("pulseTime", &pulseTimeBody);
     vexa::access::registerSetterBody("pulseDownscale", &pulseDownscaleBody);
     vexa::access::registerGetterBody("frameRate", &frameRateGetter);
     vexa::access::registerGetterBody("pulseTime", &pulseTimeGetter);

@@ -23,21 +23,17 @@ protected:
 
 TEST_P(Queue, TheCountIsOneWithTheQueueOffAndUpToTheCapacityWithItOn) {
     for (int port : {0, 1}) {
-        SCOPED_TRACE(port);
         reach(port, kSoft, kActive);
         status(port, "1", "0");
-        clearJournal();
-        expectSet(kSoftwareTrigger, 2, port, -6000);
-        EXPECT_TRUE(journal().empty());
-        expectSet(kSoftwareTrigger, 1, port, 0);
-        EXPECT_EQ(journal(), pulses(port, 1));
-
-        ASSERT_EQ(set(kQueueMode, 1, port), 0);
-        clearJournal();
-        expectSet(kSoftwareTrigger, 2041, port, -6000);
-        EXPECT_TRUE(journal().empty());
-        expectSet(kSoftwareTrigger, 2040, port, 0);
-        EXPECT_EQ(journal(), pulses(port, 2040));
+        for (auto [queue, limit] : {std::pair{0, 1}, std::pair{1, 2040}}) {
+            SCOPED_TRACE(testing::Message() << "port " << port << ", queue " << queue);
+            ASSERT_EQ(set(kQueueMode, queue, port), 0);
+            clearJournal();
+            expectSet(kSoftwareTrigger, limit + 1, port, -6000);
+            EXPECT_TRUE(journal().empty());
+            expectSet(kSoftwareTrigger, limit, port, 0);
+            EXPECT_EQ(journal(), pulses(port, limit));
+        }
         ASSERT_EQ(set(kQueueMode, 0, port), 0);
     }
 }
