@@ -2,6 +2,7 @@
 // the exports on both ports, against the host stand-in's journal and the log.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <variant>
@@ -190,7 +191,10 @@ struct StartCase {
     Start value;
 };
 
-// The construction values that the getters answer before anything was set, on both ports.
+// The construction values that the getters answer before anything was set, on both ports,
+// with and without the defaults.
+// (The frame rate answers its value through whole ticks and back, the debounce, pulse
+// delays and widths what the design holds: tests/area_trigger.)
 TEST_P(Dispatch, StartValuesOnBothPorts) {
     std::vector<StartCase> cases = {
         {600, 1000000},        {11011, is("rgb") ? 500 : 108}, {5025, 1},        {11012, 0},
@@ -200,11 +204,11 @@ TEST_P(Dispatch, StartValuesOnBothPorts) {
         {30099, 0},            {200322, 1024}, {200326, 3},      {200356, 0},   {200327, 1},
         {200328, 2},           {200355, 0},    {25110, 1},       {25111, 0},    {110017, 3},
         {300004, 0.0},         {300002, 1.0},  {300003, 1.0},    {300005, 0},   {300200, 1},
-        {300201, 2},           {90, 8.0},      {300203, 1},      {300204, 1.0}, {8110, 0},
+        {300201, 2},           {300203, 1},    {8110, 0},
         {8116, 0},             {300205, 1},    {300206, 0},      {8800, 1},     {200398, 0},
         {200399, 0},           {300208, 1},    {300212, 1},      {300213, 1},   {300214, 0},
-        {300240, 2047},        {300241, 2},    {300216, 1},      {300217, 0},   {300218, 0.0},
-        {300219, 4.0},         {300231, 4.0},  {300250, 6},      {300251, 5},   {300253, 5},
+        {300240, 2047},        {300241, 2},    {300216, 1},      {300217, 0},   {300250, 6},
+        {300251, 5},           {300253, 5},
         {300236, 0},           {300238, 1},    {300249, 1},      {300242, 0},
         // the board outputs that both ports share
         {200384, 60},          {200385, 61},   {200386, 5},      {200387, 5},   {200388, 6},
@@ -216,10 +220,14 @@ TEST_P(Dispatch, StartValuesOnBothPorts) {
         cases.insert(cases.end(), {{13000, 1.0}, {13010, 1.0}, {13030, 1.0}});
         if (is("bayer")) cases.push_back({13020, 2});
     }
-    for (int flags : {1, 0}) {  // the defaults (none yet) change nothing
+    // The defaults write the start values again, but for the shared GPO 4 and 5: port 1's
+    // defaults come last and route camera B's inverted generators 0 and 1 there.
+    const std::map<int, std::int32_t> afterDefaults = {{200388, 64}, {200389, 65}};
+    for (int flags : {1, 0}) {
         Grabber g(api, flags);
         ASSERT_TRUE(g.open());
-        for (const StartCase& c : cases) {
+        for (StartCase c : cases) {
+            if (flags == 0 && afterDefaults.count(c.id)) c.value = afterDefaults.at(c.id);
             for (int port : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << c.id << " on port " << port << ", flags " << flags);
                 std::visit(
