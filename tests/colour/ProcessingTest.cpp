@@ -135,6 +135,11 @@ TEST_P(ColourLut, RampAndInvertedRampReachAllThreeTables) {
             EXPECT_EQ(peek(kP[port] + kChannels[c]), run(255, -1)) << c;
             EXPECT_EQ(table(c, port)[0], 255);
         }
+        // A negative gamma makes the exponent negative: every entry, the infinite one of
+        // entry 0 too, is clamped to the maximum before it is converted.
+        ASSERT_EQ(set(id::kInvert, 0, port), 0);
+        ASSERT_EQ(setDouble(id::kGamma, -1.0, port), 0);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(peek(kP[port] + kChannels[c]), run(255, 0)) << c;
     }
 }
 
