@@ -220,8 +220,13 @@ void describe(const Slot* slot, const void* value, int32_t type, char (&out)[64]
     char buf[40];
     auto num = [&](auto v) { return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr); };
     switch (type) {
-    case VEXA_VALUE_INT32: text = num(*static_cast<const int32_t*>(value)); break;
-    case VEXA_VALUE_UINT32: text = num(*static_cast<const uint32_t*>(value)); break;
+    case VEXA_VALUE_INT32:
+    case VEXA_VALUE_UINT32:
+        // A parameter that takes a whole 64-bit cell under the 32-bit codes shows all of it.
+        if (slot != nullptr && slot->param->wholeCell) text = num(*static_cast<const uint64_t*>(value));
+        else if (type == VEXA_VALUE_INT32) text = num(*static_cast<const int32_t*>(value));
+        else text = num(*static_cast<const uint32_t*>(value));
+        break;
     case VEXA_VALUE_INT64: text = num(*static_cast<const int64_t*>(value)); break;
     case VEXA_VALUE_UINT64: text = num(*static_cast<const uint64_t*>(value)); break;
     case VEXA_VALUE_DOUBLE: text = num(*static_cast<const double*>(value)); break;
@@ -247,7 +252,6 @@ void describe(const Slot* slot, const void* value, int32_t type, char (&out)[64]
     }
     default: break;
     }
-    (void)slot;
     size_t n = std::min(text.size(), sizeof out - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
@@ -274,7 +278,9 @@ bool fitsScalar(const DesignParam& p, int32_t type) {
     case ValueType::UInt32:
     case ValueType::Int32: return type == VEXA_VALUE_INT32 || type == VEXA_VALUE_UINT32;
     case ValueType::UInt64:
-    case ValueType::Int64: return type == VEXA_VALUE_INT64 || type == VEXA_VALUE_UINT64;
+    case ValueType::Int64:
+        return type == VEXA_VALUE_INT64 || type == VEXA_VALUE_UINT64 ||
+               (p.wholeCell && (type == VEXA_VALUE_INT32 || type == VEXA_VALUE_UINT32));
     case ValueType::Double: return type == VEXA_VALUE_DOUBLE;
     case ValueType::String: return type == VEXA_VALUE_TEXT || type == VEXA_VALUE_STRING;
     }
