@@ -1,8 +1,9 @@
-// The typed set and get road of an open applet: any id, DMA index, type code and value
-// bytes. The harness keeps the caller's side of the contract (a value buffer large enough
-// for any form, a well-formed block for type 4096, texts terminated); everything else is
-// the applet's to refuse. Texts never hold '/', so a parameter that names a file writes
-// only into the working directory.
+// The typed set and get road of an open applet, the one that FUZZ_APPLET names (its
+// library name without ".so"): any id, DMA index, type code and value bytes. The harness
+// keeps the caller's side of the contract (a value buffer large enough for any form, a
+// well-formed block for type 4096, texts terminated); everything else is the applet's to
+// refuse. Texts never hold '/', so a parameter that names a file writes only into the
+// working directory.
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -62,7 +63,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "%s\n", dlerror());
         std::abort();
     }
-    void* applet = dlopen((lib + "/" VEXA_FUZZ_APPLET ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    const char* name = std::getenv("FUZZ_APPLET");
+    if (name == nullptr || *name == '\0' || std::strchr(name, '/') != nullptr) {
+        std::fprintf(stderr, "FUZZ_APPLET names no applet of %s\n", lib.c_str());
+        std::abort();
+    }
+    void* applet = dlopen((lib + "/" + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (applet == nullptr) {
         std::fprintf(stderr, "%s\n", dlerror());
         std::abort();

@@ -100,7 +100,7 @@ const vexa::tables::GetterRow& getterRow(const vexa::tables::AccessRows& rows, s
 }
 
 // The row's check: -6000 when the value does not pass; nothing has changed then.
-void checkValue(FgPxWrapperImpl& applet, const SetterRow& row, const SetValue& value) {
+void checkValue(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     switch (row.check) {
     case CheckKind::None: return;
     case CheckKind::Range: {
@@ -121,8 +121,9 @@ void checkValue(FgPxWrapperImpl& applet, const SetterRow& row, const SetValue& v
         return;
     case CheckKind::List: {
         const auto& tables = applet.tables().valueTables;
-        if (row.valueTable < 0 || static_cast<std::size_t>(row.valueTable) >= tables.size() ||
-            !vexa::tables::contains(tables[static_cast<std::size_t>(row.valueTable)].entries, value.int32))
+        const std::int32_t table = row.valueTable[port == 0 ? 0 : 1];
+        if (table < 0 || static_cast<std::size_t>(table) >= tables.size() ||
+            !vexa::tables::contains(tables[static_cast<std::size_t>(table)].entries, value.int32))
             throw error::kOutOfRange;
         return;
     }
@@ -146,8 +147,10 @@ std::int32_t mapped(const vexa::tables::DesignWrite& w, std::int32_t v) {
     throw w.failure;
 }
 
-void writeRow(FgPxWrapperImpl& applet, const vexa::tables::DesignWrite& w, int port,
-              const SetValue& value) {
+}  // namespace
+
+void writeSetterWrite(FgPxWrapperImpl& applet, const vexa::tables::DesignWrite& w, int port,
+                      const SetValue& value) {
     const auto dma = static_cast<std::uint32_t>(port);
     std::int32_t integer = 0;
     switch (w.conversion) {
@@ -178,6 +181,8 @@ void writeRow(FgPxWrapperImpl& applet, const vexa::tables::DesignWrite& w, int p
     writeDesign(applet, w.design[port == 0 ? 0 : 1], &integer, dma, 2);
 }
 
+namespace {
+
 void storeValue(ShadowCell& cell, const SetValue& value) {
     switch (value.form) {
     case ValueForm::Double: cell.real = value.real; break;
@@ -194,7 +199,7 @@ void plainBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const Se
     const double keptReal = cell.real;
     storeValue(cell, value);
     try {
-        for (const auto& w : row.writes) writeRow(applet, w, port, value);
+        for (const auto& w : row.writes) writeSetterWrite(applet, w, port, value);
     } catch (int) {
         cell.integer = keptInteger;
         cell.real = keptReal;
@@ -223,7 +228,7 @@ void rowSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValu
         const std::uint32_t index = reg.setterIndex.find(id);
         if (index == IdIndex::kAbsent) throw error::kInvalidArgument;
         const SetterRow& row = state.rows.setters[index];
-        checkValue(applet, row, value);
+        checkValue(applet, row, port, value);
         const Registry::RowSetter& setter = reg.rowSetters[index];
         if (setter.body == nullptr) throw error::kNotSupported;  // a partner without a body
         SetterFrame frame(state);

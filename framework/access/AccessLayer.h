@@ -179,6 +179,12 @@ ShadowCell& shadowOf(FgPxWrapperImpl& applet, int port, std::int32_t id);
 // parameter without a description node is passed over; outside a setter call -2090.
 void requestAccessMode(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int32_t mode);
 
+// One write of a setter row with its conversion (what the plain body does for each write in
+// order), for bodies that order or choose the row's writes themselves; a refused write is
+// thrown.
+void writeSetterWrite(FgPxWrapperImpl& applet, const vexa::tables::DesignWrite& write, int port,
+                      const vexa::core::SetValue& value);
+
 // Calls the registered setter of `id` for `port` with a 32-bit value.
 void callSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, std::int32_t value,
                 bool throwOnError);

@@ -108,7 +108,7 @@ public:
         return (uint64_t{1} << bitWidth) - 1;
     }
 
-    // The three fields rewritten after start-up while readers run without the applet
+    // The fields rewritten after start-up while readers run without the applet
     // lock: stores and loads are atomic so that no reader sees a torn value.
     static void setAccessMode(ParameterInfoNode* node, int32_t mode) {
         std::atomic_ref<int32_t>(node->accessMode).store(mode, std::memory_order_relaxed);
@@ -119,6 +119,9 @@ public:
     }
     static void setUInt32Maximum(ParameterInfoNode* node, uint32_t max) {
         std::atomic_ref<uint32_t>(node->value.u32.max).store(max, std::memory_order_relaxed);
+    }
+    static void setUInt32Minimum(ParameterInfoNode* node, uint32_t min) {
+        std::atomic_ref<uint32_t>(node->value.u32.min).store(min, std::memory_order_relaxed);
     }
     static void setInt32Maximum(ParameterInfoNode* node, int32_t max) {
         std::atomic_ref<int32_t>(node->value.i32.max).store(max, std::memory_order_relaxed);
@@ -136,6 +139,10 @@ public:
     }
     static double doubleMaximum(const ParameterInfoNode* node) {
         return std::atomic_ref<double>(const_cast<ParameterInfoNode*>(node)->value.dbl.max)
+            .load(std::memory_order_relaxed);
+    }
+    static uint32_t uint32Minimum(const ParameterInfoNode* node) {
+        return std::atomic_ref<uint32_t>(const_cast<ParameterInfoNode*>(node)->value.u32.min)
             .load(std::memory_order_relaxed);
     }
 

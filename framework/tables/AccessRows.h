@@ -16,7 +16,7 @@ enum class CheckKind : std::uint8_t {
     None,       // the body checks for itself
     Range,      // minimum <= value <= maximum, compared as unsigned 32-bit numbers
     RealRange,  // minimumReal <= value <= maximumReal; NaN fails
-    List        // the value is in the allowed-value table `valueTable`
+    List        // the value is in the port's allowed-value table `valueTable[port]`
 };
 
 enum class Conversion : std::uint8_t {
@@ -54,7 +54,9 @@ struct SetterRow {
     std::int64_t maximum;
     double minimumReal;
     double maximumReal;
-    std::int32_t valueTable;  // index into AppletTables::valueTables, -1 when none
+    // Per port: index into AppletTables::valueTables, -1 when none (the same table for
+    // both ports unless the row names one per port).
+    std::int32_t valueTable[2];
     const char* body;         // "plain", "routeSource", "routePolarity" or a bespoke body
     std::span<const DesignWrite> writes;
     std::span<const std::int32_t> partners;  // public ids the body combines with

@@ -367,7 +367,13 @@ bool Reader::param(const std::vector<Field>& f, std::string& err) {
     const Field* limits[3] = {nullptr, nullptr, nullptr};
     for (size_t i = 2; i < f.size(); ++i) {
         const Field& k = f[i];
-        if (k.key == "id") {
+        if (k.key == "cell") {
+            if (k.value != "64") {
+                err = "bad cell";
+                return false;
+            }
+            p.wholeCell = true;
+        } else if (k.key == "id") {
             int32_t v;
             if (!parseInt(k.value, v) || v < 1 || v > kMaxParamId) {
                 err = "bad id";
@@ -446,6 +452,10 @@ bool Reader::param(const std::vector<Field>& f, std::string& err) {
     }
     if (p.type == ValueType::String && p.isArray()) {
         err = "a string parameter cannot be an array";
+        return false;
+    }
+    if (p.wholeCell && (!p.is64() || p.isArray())) {
+        err = "cell=64 needs a scalar 64-bit parameter";
         return false;
     }
     p.bits = bits.value_or(fullBits(p.type));

@@ -40,6 +40,9 @@ struct DesignParam {
     std::string desc;
     int group = -1;           // index into Design::groups, -1: the implicit top group
     std::vector<EnumEntry> entries;
+    // A scalar 64-bit parameter that the 32-bit type codes (1, 2) also reach, each time
+    // with a whole 64-bit cell (key cell=64).
+    bool wholeCell = false;
 
     bool isArray() const { return count > 1; }
     bool is64() const { return type == ValueType::UInt64 || type == ValueType::Int64; }

@@ -1,9 +1,7 @@
 // Stand-in of the host frame-grabber library: opens grabbers on designs loaded by the
 // runtime stand-in, keeps their design-parameter values indexed by id, and answers the
 // host's own public parameters, acquisition, counters and status as a small simulated
-// board. Builds without some functions (host variants) leave them out by definition:
-//   VEXA_HOST_NO_INIT_SLAVE_AWARE, VEXA_HOST_NO_INIT_HANDLE, VEXA_HOST_NO_LAST_ERROR,
-//   VEXA_HOST_NO_STATUS_EX, VEXA_HOST_NO_PARAMETER_INFO.
+// board. The host variants (CMakeLists.txt) keep some of its functions out of the exports.
 //
 // Exported functions call only internal ones, never each other, so that an applet loaded
 // into the same process, which exports the same names, never takes their place.
@@ -222,8 +220,13 @@ void describe(const Slot* slot, const void* value, int32_t type, char (&out)[64]
     char buf[40];
     auto num = [&](auto v) { return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr); };
     switch (type) {
-    case VEXA_VALUE_INT32: text = num(*static_cast<const int32_t*>(value)); break;
-    case VEXA_VALUE_UINT32: text = num(*static_cast<const uint32_t*>(value)); break;
+    case VEXA_VALUE_INT32:
+    case VEXA_VALUE_UINT32:
+        // A parameter that takes a whole 64-bit cell under the 32-bit codes shows all of it.
+        if (slot != nullptr && slot->param->wholeCell) text = num(*static_cast<const uint64_t*>(value));
+        else if (type == VEXA_VALUE_INT32) text = num(*static_cast<const int32_t*>(value));
+        else text = num(*static_cast<const uint32_t*>(value));
+        break;
     case VEXA_VALUE_INT64: text = num(*static_cast<const int64_t*>(value)); break;
     case VEXA_VALUE_UINT64: text = num(*static_cast<const uint64_t*>(value)); break;
     case VEXA_VALUE_DOUBLE: text = num(*static_cast<const double*>(value)); break;
@@ -249,7 +252,6 @@ void describe(const Slot* slot, const void* value, int32_t type, char (&out)[64]
     }
     default: break;
     }
-    (void)slot;
     size_t n = std::min(text.size(), sizeof out - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
@@ -276,7 +278,9 @@ bool fitsScalar(const DesignParam& p, int32_t type) {
     case ValueType::UInt32:
     case ValueType::Int32: return type == VEXA_VALUE_INT32 || type == VEXA_VALUE_UINT32;
     case ValueType::UInt64:
-    case ValueType::Int64: return type == VEXA_VALUE_INT64 || type == VEXA_VALUE_UINT64;
+    case ValueType::Int64:
+        return type == VEXA_VALUE_INT64 || type == VEXA_VALUE_UINT64 ||
+               (p.wholeCell && (type == VEXA_VALUE_INT32 || type == VEXA_VALUE_UINT32));
     case ValueType::Double: return type == VEXA_VALUE_DOUBLE;
     case ValueType::String: return type == VEXA_VALUE_TEXT || type == VEXA_VALUE_STRING;
     }
@@ -598,22 +602,17 @@ extern "C" {
 
 // ------------------------------------------------------------------ host interface
 
-#ifndef VEXA_HOST_NO_INIT_SLAVE_AWARE
 VexaGrabber* Fg_InitHandleSlaveAware(const char* hapName, VexaBoardHandle board,
                                      BitrunAppletHandle applet, int32_t initFlags) {
     return openGrabber(hapName, board, applet, initFlags);
 }
-#endif
 
-#ifndef VEXA_HOST_NO_INIT_HANDLE
 VexaGrabber* Fg_InitHandle(const char* hapName, VexaBoardHandle board, BitrunAppletHandle applet) {
     return openGrabber(hapName, board, applet, -1);
 }
-#endif
 
 int Fg_FreeGrabber(VexaGrabber* grabber) { return freeGrabber(grabber); }
 
-#ifndef VEXA_HOST_NO_LAST_ERROR
 int Fg_getLastErrorNumber(VexaGrabber* grabber) {
     State& s = state();
     std::lock_guard guard(s.lock);
@@ -621,7 +620,6 @@ int Fg_getLastErrorNumber(VexaGrabber* grabber) {
     Grabber* g = find(s, grabber);
     return g ? g->lastError : SIMHOST_E_BAD_HANDLE;
 }
-#endif
 
 int Fg_setParameterWithType(VexaGrabber* grabber, int32_t id, const void* value, uint32_t dma,
                             int32_t type) {
@@ -668,7 +666,6 @@ int Fg_getParameterIdByName(VexaGrabber* grabber, const char* name) {
     }
 }
 
-#ifndef VEXA_HOST_NO_PARAMETER_INFO
 HostParameterInfoNode* Fg_getParameterInfo(VexaGrabber* grabber, int32_t port) {
     State& s = state();
     std::lock_guard guard(s.lock);
@@ -681,7 +678,6 @@ HostParameterInfoNode* Fg_getParameterInfo(VexaGrabber* grabber, int32_t port) {
         return nullptr;
     }
 }
-#endif
 
 int Fg_saveConfig(VexaGrabber* grabber, const char* file) {
     try {
@@ -757,14 +753,12 @@ int Fg_getLastPicNumberBlockingEx(VexaGrabber* grabber, int32_t picture, uint32_
     });
 }
 
-#ifndef VEXA_HOST_NO_STATUS_EX
 int Fg_getStatusEx(VexaGrabber* grabber, int32_t param, int32_t data, uint32_t dma, void* memory) {
     return withDma("Fg_getStatusEx", grabber, dma, [&](State& s, DmaState&) {
         auto it = s.status.find(param);
         return it == s.status.end() ? 0 : it->second;
     });
 }
-#endif
 
 // Shading is not simulated.
 void* Fg_AllocShading(VexaGrabber*, int32_t, uint32_t) { return nullptr; }

@@ -48,7 +48,7 @@ int codeOf(auto&& call) {
 }
 
 constexpr SetterRow row(const char* body, std::int32_t id) {
-    return {body, id, vexa::tables::ValueForm::Int32, vexa::tables::CheckKind::None, 0, 0, 0.0, 0.0, -1,
+    return {body, id, vexa::tables::ValueForm::Int32, vexa::tables::CheckKind::None, 0, 0, 0.0, 0.0, {-1, -1},
             body, {}, {}, false, {}};
 }
 const SetterRow kRows[] = {row("nestedOuter", kOuter), row("nestedInner", kInner)};

@@ -20,6 +20,15 @@
 
 using vexa::templates::platform::DynamicLibrary;
 
+// GCC names AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXA_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 std::string smallDesign() {
@@ -43,7 +52,7 @@ struct Host {
 class SimPlatform : public ::testing::Test {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEXA_TEST_ASAN)
         // Under AddressSanitizer dlopen runs in the sanitizer's library, whose search path
         // does not hold lib/: load the host by path first, the search by name reuses it.
         ASSERT_NE(dlopen(SIM_LIB_DIR "/libgrabhost5.so", RTLD_NOW), nullptr) << dlerror();
@@ -303,6 +312,34 @@ TEST_F(SimPlatform, RefusesUnknownIdsTypeMismatchesAndAccess) {
     EXPECT_EQ(Fg_getParameterWithType(g, 1, nullptr, 0, VEXA_VALUE_UINT32), SIMHOST_E_NULL_VALUE);
     EXPECT_EQ(Fg_getParameterWithType(nullptr, 1, &value, 0, VEXA_VALUE_UINT32), SIMHOST_E_BAD_HANDLE);
     EXPECT_EQ(Fg_getLastErrorNumber(reinterpret_cast<VexaGrabber*>(&value)), SIMHOST_E_BAD_HANDLE);
+}
+
+// A 64-bit parameter declared with cell=64 takes a whole 64-bit cell under the 32-bit type
+// codes too, in both directions and in the journal; one without it refuses those codes.
+TEST_F(SimPlatform, WholeCellParametersTakeSixtyFourBitsUnderThirtyTwoBitCodes) {
+    design = "vexa-design 1\nname cells\n"
+             "param Device1_Process2_Trigger_Period type=uint64 cell=64\n"
+             "param Device1_Process2_Trigger_Plain type=uint64\n";
+    VexaGrabber* g = open();
+    ASSERT_NE(g, nullptr);
+    BIND(host, Fg_setParameterWithType);
+    BIND(host, Fg_getParameterWithType);
+    BIND(host, simhost_journalEntry);
+    const uint64_t ticks = 4375000000;  // above 32 bits
+    for (int32_t type : {VEXA_VALUE_INT32, VEXA_VALUE_UINT32}) {
+        SCOPED_TRACE(type);
+        host.get<simhost_clearJournal_t>("simhost_clearJournal")();
+        EXPECT_EQ(Fg_setParameterWithType(g, 1, &ticks, 1, type), 0);
+        uint64_t back = 0;
+        EXPECT_EQ(Fg_getParameterWithType(g, 1, &back, 1, type), 0);
+        EXPECT_EQ(back, ticks);
+        SimHostWrite w{};
+        ASSERT_EQ(simhost_journalEntry(0, &w), 0);
+        EXPECT_STREQ(w.value, "4375000000");
+        EXPECT_EQ(Fg_setParameterWithType(g, 2, &ticks, 1, type), SIMHOST_E_INVALID_TYPE);
+        EXPECT_EQ(Fg_getParameterWithType(g, 2, &back, 1, type), SIMHOST_E_INVALID_TYPE);
+    }
+    EXPECT_EQ(Fg_setParameterWithType(g, 2, &ticks, 0, VEXA_VALUE_UINT64), 0);
 }
 
 TEST_F(SimPlatform, HostPublicIdsAnswerPerDmaIndex) {

@@ -86,7 +86,6 @@ private:
     Applet& applet_;
     std::ostream& out_;
     std::optional<std::vector<Parameter>> catalogue_;
-    bool inScript_ = false;
 };
 
 }  // namespace grabctl

@@ -99,7 +99,7 @@ def load(g, t):
         if not check or check[0] not in CHECKS:
             g.fail(*at, f"unknown check '{r['check']}'")
         row = dict(name=p["name"], id=p["id"], form=p["form"], check=CHECKS[check[0]],
-                   imin=0, imax=0, rmin=0.0, rmax=0.0, table=-1, body=r["body"],
+                   imin=0, imax=0, rmin=0.0, rmax=0.0, table=[-1, -1], body=r["body"],
                    shared=r["shared"] == "1")
         if check[0] == "range":
             lo, hi = check[1].split()
@@ -110,9 +110,12 @@ def load(g, t):
             row["rmin"] = g.parse_float(at, None, lo, "minimum")
             row["rmax"] = g.parse_float(at, None, hi, "maximum")
         elif check[0] == "list":
-            if check[1] not in t["tables"]:
-                g.fail(*at, f"allowed-value table '{check[1]}' is missing")
-            row["table"] = t["table_order"].index(check[1])
+            # {p} in the table's name gives each port a table of its own.
+            for port in (0, 1):
+                name = check[1].replace("{p}", str(min(port, t["ports"] - 1)))
+                if name not in t["tables"]:
+                    g.fail(*at, f"allowed-value table '{name}' is missing")
+                row["table"][port] = t["table_order"].index(name)
         row["partners"] = [param(at, n.strip())["id"] for n in r["partners"].split(";") if n.strip()]
         row["writes"] = [_write(g, t, at, w) for w in r["writes"].split(";") if w.strip()]
         row["updaters"] = [u.strip() for u in r["updaters"].split(";") if u.strip()]
@@ -166,7 +169,7 @@ def emit_cpp(g, t, rows):
             out.append(f"constexpr const char* kUpdaters{i}[] = {{{', '.join(g.cstr(u) for u in r['updaters'])}}};\n")
         setter_lines.append(
             f"    {{{g.cstr(r['name'])}, {r['id']}, ValueForm::{g.FORMS[r['form']]}, CheckKind::{r['check']}, "
-            f"{g.cint(r['imin'])}, {g.cint(r['imax'])}, {g.cdouble(r['rmin'])}, {g.cdouble(r['rmax'])}, {r['table']}, "
+            f"{g.cint(r['imin'])}, {g.cint(r['imax'])}, {g.cdouble(r['rmin'])}, {g.cdouble(r['rmax'])}, {{{r['table'][0]}, {r['table'][1]}}}, "
             f"{g.cstr(r['body'])}, {f'kWrites{i}' if r['writes'] else '{}'}, "
             f"{f'kPartners{i}' if r['partners'] else '{}'}, {'true' if r['shared'] else 'false'}, "
             f"{f'kUpdaters{i}' if r['updaters'] else '{}'}}},\n")

@@ -468,7 +468,7 @@ def design_text(t):
     def typed(name):
         for rule in rules.get("typeRules", []):
             if re.search(rule["match"], name):
-                attrs = {k: rule[k] for k in ("type", "bits", "count", "access", "init") if k in rule}
+                attrs = {k: rule[k] for k in ("type", "bits", "count", "access", "init", "cell") if k in rule}
                 if "init" in attrs:
                     attrs["init"] = str(attrs["init"]).format(**info)
                 return attrs
@@ -529,7 +529,7 @@ def design_text(t):
     lines += [f"group {design_quote(g)}" for g in groups]
     for pid, (name, attrs) in enumerate(params, 1):
         fields = [f"param {name}", f"id={pid}"]
-        for key in ("type", "bits", "count", "access", "init"):
+        for key in ("type", "bits", "count", "access", "init", "cell"):
             if key in attrs:
                 fields.append(f"{key}={design_quote(str(attrs[key]))}")
         fields.append(f"group={design_quote(group_of(name))}")
