@@ -1,17 +1,21 @@
 #pragma once
 // Geometry and colour routines shared by the colour and area applets, written once and
 // parameterised by port, applet constants and the setter rows: the tap-geometry sorter
-// variants, the per-colour lookup tables with their LUT files and value accessors, and the
-// region and image-trigger setters of the line-scan Bayer applets (heights counted in
-// line pairs). Every routine takes the port; port p writes Device1_Process<p>_... with DMA
-// index p.
+// variants, the area image geometry with its frame-buffer limits and Bayer phase, the
+// per-colour lookup tables with their LUT files and value accessors, and the region and
+// image-trigger setters of the line-scan Bayer applets (heights counted in line pairs).
+// Every routine takes the port; port p writes Device1_Process<p>_... with DMA index p.
 //
 // A family that uses them calls registerAreaCommon() in its registerFamily() and takes
 // makeColourState for its FamilyHooks::makeState. What an applet uses is chosen by its
 // rows and access constants:
-//   setter/getter bodies  "colourLutValue", "lineBayerRegion", "halvedImageTriggerMode"
-//   access constant       tapSorter = lineRgb | none      (tap-geometry sorter variant)
+//   setter/getter bodies  "colourLutValue", "lineBayerRegion", "halvedImageTriggerMode",
+//                         "areaGeometry", "bayerPhase"
+//   updaters              "areaSensorwidthMax", "areaSensorheightMax", "areaWidthMax",
+//                         "areaHeightMax", "areaXoffsetMax", "areaYoffsetMax"
+//   access constant       tapSorter = lineRgb | area | areaRgb   (tap-geometry sorter variant)
 //   access constant       lutForm = colour            (three tables per port)
+//   access constants      of the area geometry: see AreaGeometry.cpp
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -21,9 +25,19 @@
 
 namespace vexa::area_common {
 
-// The access state of the applets with per-colour lookup tables: beside AccessState, the
-// red, green and blue tables of each port (N = 2^lutInBits entries each, all 0 at start;
-// empty in applets without the colour LUT form) and their design parameters.
+// The design parameters of one port that the area sorter writes beside the sorter's own
+// (AccessState::writerIds), resolved by name once per applet object (-1 when the applet's
+// list lacks one).
+enum AreaSorterParam : std::size_t {
+    kZones, kMemoryMode, kWindowLength, kWindowOffset, kFrameHeight, kLineLength, kStartLines,
+    kLineSteps, kAreaSorterParamCount
+};
+using AreaSorterIds = std::array<std::int32_t, kAreaSorterParamCount>;
+
+// The access state of the families that use these routines: beside AccessState, the red,
+// green and blue tables of each port (N = 2^lutInBits entries each, all 0 at start; empty
+// in applets without the colour LUT form) with their design parameters, and the area
+// sorter's design parameters.
 class ColourState : public vexa::access::AccessState {
 public:
     ColourState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& rows);
@@ -33,6 +47,7 @@ public:
     std::array<std::array<std::int32_t, kChannels>, 2> colourLutDesign{};
     std::int32_t lutInBits = 0;
     std::int32_t lutOutBits = 0;
+    std::array<AreaSorterIds, 2> areaSorterIds{};
 };
 
 // FamilyHooks::makeState of the families that use these routines.
@@ -54,6 +69,15 @@ void writeLineRgbTapSorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGe
                            std::int32_t sensorWidth, std::int32_t sensorHeight,
                            std::int32_t vantagePoint, std::int32_t xOffset, std::int32_t width,
                            std::int32_t yOffset, std::int32_t height);
+
+// --- area geometry ------------------------------------------------------------------------
+
+// The port's Bayer phase: keeps `requested` as the port's requested pattern
+// (AccessState::bayerPattern), corrects it for the mirroring of `vantagePoint` and the
+// parity of the region, and writes it to Bayer_White_BayerInit, then Bayer_Bayer_BayerInit
+// (type 1). A pattern outside 0..3 is written unchanged. A refused write is thrown at once.
+void writeBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t requested,
+                     std::int32_t vantagePoint);
 
 // --- per-colour lookup tables ----------------------------------------------------------------
 

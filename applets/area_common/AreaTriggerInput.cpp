@@ -148,7 +148,7 @@ void pairLimit(FgPxWrapperImpl& applet, int port) {
 
 template <std::size_t... I>
 void registerPairLimits(std::index_sequence<I...>) {
-    (vexa::access::registerUpdater(kPairLimits[I].name, &guarded<&pairLimit<I>>), ...);
+    (vexa::access::registerUpdater(kPairLimits[I].name, &pairLimit<I>), ...);
 }
 
 }  // namespace

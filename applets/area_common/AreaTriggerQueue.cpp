@@ -102,7 +102,7 @@ void softwareTriggerFillLevelGetter(FgPxWrapperImpl& applet, std::int32_t, int p
 void registerQueue() {
     vexa::access::registerSetterBody("softwareTrigger", &softwareTriggerBody);
     vexa::access::registerSetterBody("triggerQueueMode", &queueModeBody);
-    vexa::access::registerUpdater("sendsoftwaretriggerMax", &guarded<&sendSoftwareTriggerMax>);
+    vexa::access::registerUpdater("sendsoftwaretriggerMax", &sendSoftwareTriggerMax);
     vexa::access::registerGetterBody("softwareTriggerBusy", &busyGetter);
     vexa::access::registerGetterBody("triggerQueueFillLevel", &triggerQueueFillLevelGetter);
     vexa::access::registerGetterBody("softwareTriggerFillLevel", &softwareTriggerFillLevelGetter);

@@ -67,15 +67,6 @@ enum class Limit { Minimum, Maximum };
 void publishLimit(FgPxWrapperImpl& applet, int port, std::int32_t id, Limit which,
                   std::uint32_t value) noexcept;
 
-// An updater that drops every thrown code: the record keeps its limit.
-template <void (*Body)(FgPxWrapperImpl&, int)>
-void guarded(FgPxWrapperImpl& applet, int port) {
-    try {
-        Body(applet, port);
-    } catch (int) {
-    }
-}
-
 // A downscale of a downscale-and-phase pair (the input downscaler, a pulse-form generator):
 // at least the partner phase + 1 (-6000), kept and stored, `fits` (may throw; none for the
 // input) run on the new value, then the row's write.

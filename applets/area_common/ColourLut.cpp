@@ -80,6 +80,15 @@ void colourLutValueGetter(FgPxWrapperImpl& applet, std::int32_t parameter, int p
 
 ColourState::ColourState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& accessRows)
     : AccessState(applet, accessRows) {
+    static constexpr const char* kAreaSorterNames[kAreaSorterParamCount] = {
+        "Buffer_0_LineAddrGen_Taps",          "Buffer_0_DRAM_A_0_OperationMode",
+        "Buffer_0_DRAM_A_0_YLength",          "Buffer_0_DRAM_A_0_YOffset",
+        "Buffer_0_DRAM_A_0_InputFrameHeight", "Buffer_0_InterleaveLines_LineLength",
+        "Buffer_0_LineAddrGen_StartLine",     "Buffer_0_LineAddrGen_StepLine"};
+    for (int port = 0; port < 2 && port < applet.processCount(); ++port)
+        for (std::size_t k = 0; k < kAreaSorterParamCount; ++k)
+            areaSorterIds[static_cast<std::size_t>(port)][k] =
+                vexa::access::designIndex(applet, port, kAreaSorterNames[k]);
     if (lutForm == nullptr) return;  // no colour tables in this applet
     const std::int32_t inBits = tableConstant(applet, "lutInBits");
     const std::int32_t outBits = tableConstant(applet, "lutOutBits");

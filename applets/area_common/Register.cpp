@@ -7,12 +7,14 @@ namespace detail {
 void registerColourLut();
 void registerTapSorters();
 void registerLineBayer();
+void registerAreaGeometry();
 }  // namespace detail
 
 void registerAreaCommon() {
     detail::registerColourLut();
     detail::registerTapSorters();
     detail::registerLineBayer();
+    detail::registerAreaGeometry();
 }
 
 }  // namespace vexa::area_common

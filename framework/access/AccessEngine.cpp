@@ -212,6 +212,16 @@ void plainBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const Se
     }
 }
 
+// An updater never fails outward: whatever it throws is dropped and the limit it would
+// have published stays as it was.
+void runUpdater(Updater updater, FgPxWrapperImpl& applet, int port) {
+    try {
+        updater(applet, port);
+    } catch (...) {
+        // The record keeps its limit.
+    }
+}
+
 // The one setter of every row-driven id: finds the row, checks, runs the body, then the
 // updaters, then applies the access modes the body asked for; a failure drops them and is
 // rethrown or swallowed by the flag.
@@ -228,7 +238,7 @@ void rowSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValu
         if (setter.body == nullptr) throw error::kNotSupported;  // a partner without a body
         SetterFrame frame(state);
         setter.body(applet, row, port, value);
-        for (const Updater u : setter.updaters) u(applet, port);
+        for (const Updater u : setter.updaters) runUpdater(u, applet, port);
         frame.applyAccessModes(applet);
     } catch (int) {
         if (throwOnError) throw;

@@ -147,7 +147,8 @@ std::int32_t designIndex(FgPxWrapperImpl& applet, int process, const char* name)
 // requestAccessMode, never directly.
 using SetterBody = void (*)(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row,
                             int port, const vexa::core::SetValue& value);
-// A dependent-limit updater, run after a successful set of a row that names it.
+// A dependent-limit updater, run after a successful set of a row that names it; the engine
+// drops whatever it throws (the limit it would have published stays).
 using Updater = void (*)(FgPxWrapperImpl& applet, int port);
 
 // Bodies and updaters are registered by name before registerAccessLayer() runs; a row

@@ -1,7 +1,7 @@
 // Dependent limits: after a successful set, updaters rewrite the maxima that a port's
 // parameter descriptions publish for the parameters depending on the new value. They
-// change no shadow value and write nothing to the design; every failure inside one is
-// dropped and the record keeps its maximum.
+// change no shadow value and write nothing to the design; the setter engine drops every
+// failure of one, and the record keeps its maximum.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -32,11 +32,7 @@ ParameterInfoNode* descriptionNode(FgPxWrapperImpl& applet, int port, std::int32
     return node == process->second.end() ? nullptr : node->second;
 }
 
-namespace {
-
-// Publishes an integer maximum in the record's own kind; values outside the kind's range
-// are clamped to it.
-void publishInteger(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int64_t max) {
+void publishMaximum(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int64_t max) {
     ParameterInfoNode* node = descriptionNode(applet, port, id);
     if (node == nullptr) return;
     if (node->kind == PARAMINFO_INT32) {
@@ -48,21 +44,14 @@ void publishInteger(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int
     }
 }
 
+namespace {
+
 // A double maximum not above the smallest positive normal double (or NaN) becomes that value.
 void publishReal(FgPxWrapperImpl& applet, int port, std::int32_t id, double max) {
     ParameterInfoNode* node = descriptionNode(applet, port, id);
     if (node == nullptr || node->kind != PARAMINFO_DOUBLE) return;
     constexpr double kFloor = std::numeric_limits<double>::min();
     ParameterInfoTable::setDoubleMaximum(node, (max > kFloor) ? max : kFloor);
-}
-
-template <void (*Body)(FgPxWrapperImpl&, int)>
-void guarded(FgPxWrapperImpl& applet, int port) {
-    try {
-        Body(applet, port);
-    } catch (...) {
-        // The record keeps its maximum.
-    }
 }
 
 using detail::shadowI32;
@@ -80,31 +69,31 @@ std::int64_t lineLimit(FgPxWrapperImpl& applet, int port) {
 
 void sensorWidthMax(FgPxWrapperImpl& applet, int port) {
     decodeCameraLinkCamType(shadowI32(applet, port, ids::kCamType), nullptr, nullptr);
-    publishInteger(applet, port, ids::kSensorWidth, detail::maxLineLength(applet));
+    publishMaximum(applet, port, ids::kSensorWidth, detail::maxLineLength(applet));
 }
 void widthMax(FgPxWrapperImpl& applet, int port) {
-    publishInteger(applet, port, ids::kWidth, lineLimit(applet, port) - shadowU32(applet, port, ids::kXOffset));
+    publishMaximum(applet, port, ids::kWidth, lineLimit(applet, port) - shadowU32(applet, port, ids::kXOffset));
 }
 void xOffsetMax(FgPxWrapperImpl& applet, int port) {
-    publishInteger(applet, port, ids::kXOffset, lineLimit(applet, port) - shadowU32(applet, port, ids::kWidth));
+    publishMaximum(applet, port, ids::kXOffset, lineLimit(applet, port) - shadowU32(applet, port, ids::kWidth));
 }
-void heightMax(FgPxWrapperImpl& applet, int port) { publishInteger(applet, port, ids::kHeight, 0xFFFFFF); }
-void yOffsetMax(FgPxWrapperImpl& applet, int port) { publishInteger(applet, port, ids::kYOffset, 0xFFFFFF); }
+void heightMax(FgPxWrapperImpl& applet, int port) { publishMaximum(applet, port, ids::kHeight, 0xFFFFFF); }
+void yOffsetMax(FgPxWrapperImpl& applet, int port) { publishMaximum(applet, port, ids::kYOffset, 0xFFFFFF); }
 void customBitShiftMax(FgPxWrapperImpl& applet, int port) {
-    publishInteger(applet, port, ids::kCustomBitShift, formatBits(shadowI32(applet, port, ids::kFormat)) - 1);
+    publishMaximum(applet, port, ids::kCustomBitShift, formatBits(shadowI32(applet, port, ids::kFormat)) - 1);
 }
 
 void simulatorWidthMax(FgPxWrapperImpl& a, int p) {
-    publishInteger(a, p, ids::kSimWidth, detail::simulatorWidthBound(a, p));
+    publishMaximum(a, p, ids::kSimWidth, detail::simulatorWidthBound(a, p));
 }
 void simulatorLineGapMax(FgPxWrapperImpl& a, int p) {
-    publishInteger(a, p, ids::kSimLineGap, detail::simulatorLineGapBound(a, p));
+    publishMaximum(a, p, ids::kSimLineGap, detail::simulatorLineGapBound(a, p));
 }
 void simulatorHeightMax(FgPxWrapperImpl& a, int p) {
-    publishInteger(a, p, ids::kSimHeight, detail::simulatorHeightBound(a, p));
+    publishMaximum(a, p, ids::kSimHeight, detail::simulatorHeightBound(a, p));
 }
 void simulatorFrameGapMax(FgPxWrapperImpl& a, int p) {
-    publishInteger(a, p, ids::kSimFrameGap, detail::simulatorFrameGapBound(a, p));
+    publishMaximum(a, p, ids::kSimFrameGap, detail::simulatorFrameGapBound(a, p));
 }
 void simulatorLineRateMax(FgPxWrapperImpl& a, int p) {
     publishReal(a, p, ids::kSimLineRate, detail::simulatorLineRateBound(a, p));
@@ -134,7 +123,7 @@ void debugOutPixelMax(FgPxWrapperImpl& a, int p) {
     if (source < 0 || source >= table.count) throw error::kOutOfRange;
     const DebugPointEntry& point = table.entries[static_cast<std::size_t>(source)];
     if (point.type != kDebugInjectMonitor) {
-        publishInteger(a, p, ids::kDebugOutPixel, 0);
+        publishMaximum(a, p, ids::kDebugOutPixel, 0);
         return;
     }
     const std::string name = "Device1_Process" + std::to_string(p) + "_" + point.path + "_PixelValue";
@@ -142,27 +131,27 @@ void debugOutPixelMax(FgPxWrapperImpl& a, int p) {
     if (id < 1) throw error::kBindFailed;
     const HostParameterInfoNode* node = findParameterInfoNode(a.hostGetParameterInfo(), id);
     if (node == nullptr) throw error::kBindFailed;
-    publishInteger(a, p, ids::kDebugOutPixel, node->value.u32.max);
+    publishMaximum(a, p, ids::kDebugOutPixel, node->value.u32.max);
 }
 
 }  // namespace
 
 void registerDependentLimits() {
-    registerUpdater("sensorwidthMax", &guarded<sensorWidthMax>);
-    registerUpdater("widthMax", &guarded<widthMax>);
-    registerUpdater("heightMax", &guarded<heightMax>);
-    registerUpdater("xoffsetMax", &guarded<xOffsetMax>);
-    registerUpdater("yoffsetMax", &guarded<yOffsetMax>);
-    registerUpdater("customBitShiftRightMax", &guarded<customBitShiftMax>);
-    registerUpdater("simulatorWidthMax", &guarded<simulatorWidthMax>);
-    registerUpdater("simulatorLineGapMax", &guarded<simulatorLineGapMax>);
-    registerUpdater("simulatorHeightMax", &guarded<simulatorHeightMax>);
-    registerUpdater("simulatorFrameGapMax", &guarded<simulatorFrameGapMax>);
-    registerUpdater("simulatorLinerateMax", &guarded<simulatorLineRateMax>);
-    registerUpdater("simulatorFramerateMax", &guarded<simulatorFrameRateMax>);
-    registerUpdater("lineexposureMax", &guarded<lineExposureMax>);
-    registerUpdater("linetriggerdelayMax", &guarded<lineTriggerDelayMax>);
-    registerUpdater("debugoutpixelMax", &guarded<debugOutPixelMax>);
+    registerUpdater("sensorwidthMax", &sensorWidthMax);
+    registerUpdater("widthMax", &widthMax);
+    registerUpdater("heightMax", &heightMax);
+    registerUpdater("xoffsetMax", &xOffsetMax);
+    registerUpdater("yoffsetMax", &yOffsetMax);
+    registerUpdater("customBitShiftRightMax", &customBitShiftMax);
+    registerUpdater("simulatorWidthMax", &simulatorWidthMax);
+    registerUpdater("simulatorLineGapMax", &simulatorLineGapMax);
+    registerUpdater("simulatorHeightMax", &simulatorHeightMax);
+    registerUpdater("simulatorFrameGapMax", &simulatorFrameGapMax);
+    registerUpdater("simulatorLinerateMax", &simulatorLineRateMax);
+    registerUpdater("simulatorFramerateMax", &simulatorFrameRateMax);
+    registerUpdater("lineexposureMax", &lineExposureMax);
+    registerUpdater("linetriggerdelayMax", &lineTriggerDelayMax);
+    registerUpdater("debugoutpixelMax", &debugOutPixelMax);
 }
 
 void registerImageAccess() {

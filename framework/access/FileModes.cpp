@@ -1,6 +1,6 @@
 // File-path parameters (configuration save, custom LUT file, LUT save file) and the mode
-// switches that open or close other parameters of the port (LUT type, shaft encoder,
-// image trigger mode); the engine applies the access modes they ask for once they succeeded.
+// switches that open or close other parameters of the port (LUT type, LUT switch, shaft
+// encoder, image trigger mode); the engine applies the access modes they ask for once they succeeded.
 #include <string>
 
 #include "ErrorCodes.h"
@@ -49,6 +49,19 @@ void filePath(FgPxWrapperImpl& applet, const SetterRow& row, int port, const Set
     }
 }
 
+// The LUT switch of the port: FG_LUT_ENABLE in the applets that have one, else always on.
+std::int64_t lutSwitch(FgPxWrapperImpl& applet, int port) {
+    return applet.portShadow(port).has(id::kLutEnable) ? shadowInt(applet, port, id::kLutEnable) : 1;
+}
+
+// The processing parameters are read-write while the LUT is computed (type 3) and switched on.
+void requestProcessingAccess(FgPxWrapperImpl& applet, int port, std::int64_t type, std::int64_t on) {
+    const std::int32_t mode = type == 3 && on == 1 ? kReadWrite : kReadOnly;
+    for (const std::int32_t p : {id::kProcessingGain, id::kProcessingGamma, id::kProcessingOffset,
+                                 id::kProcessingInvert})
+        requestAccessMode(applet, port, p, mode);
+}
+
 void lutType(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     storeAndApply(shadowOf(applet, port, row.id), value, [&] {
         if (value.int32 == 0)
@@ -57,9 +70,14 @@ void lutType(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetV
     });
     const bool custom = value.int32 == 0;
     requestAccessMode(applet, port, id::kLutCustomFile, custom ? kReadWrite : kReadOnly);
-    for (const std::int32_t p : {id::kProcessingGain, id::kProcessingGamma, id::kProcessingOffset,
-                                 id::kProcessingInvert})
-        requestAccessMode(applet, port, p, value.int32 == 3 ? kReadWrite : kReadOnly);
+    requestProcessingAccess(applet, port, value.int32, lutSwitch(applet, port));
+}
+
+// FG_LUT_ENABLE: the design's LUT switch; the processing parameters follow it.
+void lutEnable(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    storeAndApply(shadowOf(applet, port, row.id), value,
+                  [&] { writeWord(applet, port, "LookupTable_EnableLUT_Value", value.int32); });
+    requestProcessingAccess(applet, port, shadowInt(applet, port, id::kLutType), value.int32);
 }
 
 void shaftEncoderOn(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
@@ -117,6 +135,7 @@ void requestImageTriggerAccessModes(FgPxWrapperImpl& applet, int port, std::int3
 void registerFileAndModeBodies() {
     registerSetterBody("filePath", &filePath);
     registerSetterBody("lutType", &lutType);
+    registerSetterBody("lutEnable", &lutEnable);
     registerSetterBody("shaftEncoderOn", &shaftEncoderOn);
     registerSetterBody("imageTriggerMode", &imageTriggerMode);
 }

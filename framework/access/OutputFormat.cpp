@@ -1,6 +1,8 @@
 // Output format and bit alignment of a port: FG_FORMAT selects one of the design's
 // output-format inputs and programs the output shift; FG_BITALIGNMENT and
 // FG_CUSTOM_BIT_SHIFT_RIGHT change how the shift is computed and re-apply the format.
+#include <algorithm>
+
 #include "ImageCommon.h"
 
 namespace vexa::access {
@@ -41,23 +43,24 @@ void storeAndApply(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int3
     }
 }
 
+// The design's inputs offer `format` (a later equal input replaces an earlier one): the
+// input is found before anything is written, so a format the design lacks writes nothing
+// (-6000). Every input with a select register then gets 0 when it offers the format, else 1.
 void selectFormat(FgPxWrapperImpl& applet, int port, std::int32_t format) {
     const OutputFormatTable& table = accessState(applet).outputFormats.at(static_cast<std::size_t>(port));
+    const std::int32_t count = std::min(table.count, kMaxOutputFormats);
     std::int32_t selected = -1;
-    std::int32_t bits = 0;
-    for (std::int32_t j = 0; j < table.count && j < kMaxOutputFormats; ++j) {
+    for (std::int32_t j = 0; j < count; ++j)
+        if (table.entries[static_cast<std::size_t>(j)].format == format) selected = j;
+    if (selected < 0) throw error::kOutOfRange;
+    const std::int32_t bits = table.entries[static_cast<std::size_t>(selected)].bits;
+    for (std::int32_t j = 0; j < count; ++j) {
         const OutputFormatEntry& e = table.entries[static_cast<std::size_t>(j)];
-        std::int32_t discard = 1;
-        if (e.format == format) {  // a later equal input replaces an earlier one
-            selected = j;
-            bits = e.bits;
-            discard = 0;
-        }
+        std::int32_t discard = e.format == format ? 0 : 1;
         // The select registers are written with DMA index 0 on both ports.
         if (e.hasSelect && applet.hostSetParameterWithType(e.selectRegister, &discard, 0, 2) != 0)
             throw error::kBindFailed;
     }
-    if (selected < 0) throw error::kOutOfRange;
     const std::int32_t mode = shadowI32(applet, port, ids::kBitAlignment);
     const std::int32_t custom = mode == 2 ? shadowI32(applet, port, ids::kCustomBitShift) : 0;
     writeBitAlignmentShift(applet, port, custom, mode, bits);

@@ -116,18 +116,33 @@ void hostParameter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out
     if (r != 0) throw r;
 }
 
-std::uint32_t fillLevelOf(FgPxWrapperImpl& applet, int port) {
-    if (readWord(applet, port, "Overflow_OverflowOccurred", port) == 1) return 100;
-    return readWord(applet, port, "Buffer_0_DRAM_A_0_FillLevel", port);
+// The port's buffer fill level into `out`: 100 after an overflow (no bank is read then),
+// else the fullest of the frame buffer's banks (access constant frameBufferBanks, 1 by
+// default), bank 0 first. `out` holds the level of the banks read so far, so a failed read
+// of a later bank is thrown with the earlier banks' level in place.
+void readFillLevel(FgPxWrapperImpl& applet, int port, void* out) {
+    if (out == nullptr) throw error::kInvalidArgument;
+    if (readWord(applet, port, "Overflow_OverflowOccurred", port) == 1) {
+        putOut(out, std::uint32_t{100});
+        return;
+    }
+    std::uint32_t level = readWord(applet, port, "Buffer_0_DRAM_A_0_FillLevel", port);
+    putOut(out, level);
+    const std::int64_t banks = accessState(applet).constant("frameBufferBanks", 1);
+    for (std::int64_t bank = 1; bank < banks; ++bank) {
+        const std::string name = "Buffer_0_DRAM_A_0_DRAM_A_" + std::to_string(bank) + "_FillLevel";
+        level = std::max(level, readWord(applet, port, name.c_str(), port));
+        putOut(out, level);
+    }
 }
 
 void fillLevel(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
-    if (out == nullptr) throw error::kInvalidArgument;
-    putOut(out, fillLevelOf(applet, port));
+    readFillLevel(applet, port, out);
 }
 
 std::uint32_t camStatusExtendedOf(FgPxWrapperImpl& applet, int port) {
-    const std::uint32_t fill = fillLevelOf(applet, port);
+    std::uint32_t fill = 0;
+    readFillLevel(applet, port, &fill);
     const std::uint32_t overflow = readWord(applet, port, "Overflow_OverflowOccurred", port);
     std::uint32_t host = 0;
     const int r = applet.hostGetParameterWithType(2050, &host, port, VEXA_VALUE_UINT32);

@@ -27,6 +27,7 @@ inline constexpr std::int32_t kShaftEncoderInSource = 9100;
 inline constexpr std::int32_t kShaftEncoderOn = 9110;
 inline constexpr std::int32_t kShaftEncoderLeading = 9120;
 inline constexpr std::int32_t kLineExposure = 10030;
+inline constexpr std::int32_t kLutEnable = 12030;
 inline constexpr std::int32_t kLineDownscale = 24040;
 inline constexpr std::int32_t kLineDownscaleInit = 24050;
 inline constexpr std::int32_t kImageSelectPeriod = 25110;

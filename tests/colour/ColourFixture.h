@@ -1,6 +1,7 @@
 #pragma once
 // One opened colour applet (defaults not applied) against the host stand-in: the access
 // fixture with the applet as test parameter, and the colour applets' ids.
+#include <string>
 #include <vector>
 
 #include "OpenedApplet.h"
@@ -15,6 +16,13 @@ inline const AppletFacts& bayerApplet() { return vexa::facts::appletOfColour("du
 // The dual line-scan applets that are not gray.
 inline std::vector<const AppletFacts*> colourApplets() {
     return vexa::facts::appletsOf("dual_line", [](const AppletFacts& a) { return !a.is("colour", "gray"); });
+}
+// The applets with the per-colour LUT: the colour applets of both dual families.
+inline std::vector<const AppletFacts*> colourLutApplets() {
+    auto out = colourApplets();
+    for (const AppletFacts* a : vexa::facts::appletsOf("dual_area", [](const AppletFacts& a) { return !a.is("colour", "gray"); }))
+        out.push_back(a);
+    return out;
 }
 
 namespace id {
@@ -41,6 +49,7 @@ protected:
     ColourEach() : Colour(GetParam()->name) {}
     bool isBayer() const { return GetParam()->is("colour", "bayer"); }
     bool isRgb() const { return GetParam()->is("colour", "rgb"); }
+    bool isArea() const { return std::string(GetParam()->family) == "dual_area"; }
 };
 struct ColourRgb : Colour {
     ColourRgb() : Colour(rgbApplet().name) {}

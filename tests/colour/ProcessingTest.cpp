@@ -1,6 +1,7 @@
-// Colour processing of the RGB and Bayer applets through their exports: Bayer pattern,
-// white balance, the per-colour LUT (processing rebuild, values, LUT files) and the
-// camera-simulator timing of their pixels per clock.
+// Colour processing of the RGB and Bayer applets through their exports: the line-scan
+// Bayer pattern and, in the line-scan and area-scan colour applets, white balance and the
+// per-colour LUT (processing rebuild, values, LUT files); the camera-simulator timing of
+// their pixels per clock, and of the gray area-scan applet's.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -88,9 +89,11 @@ TEST_P(ColourEach, WhiteBalanceTakesZeroToJustBelowFourAsDoubles) {
                           {-0.001, -6000, ""},   {1.5, 0, "1.5"}};
     const std::pair<int, const char*> colours[] = {{id::kScalingRed, "Red"}, {id::kScalingGreen, "Green"},
                                                    {id::kScalingBlue, "Blue"}};
+    // The area-scan Bayer applet balances in its Bayer block.
+    const std::string block = isArea() && isBayer() ? "Bayer_White_" : "WhiteBalance_White_";
     for (int port : {0, 1}) {
         for (const auto& [parameter, colour] : colours) {
-            const std::string design = kP[port] + "WhiteBalance_White_" + colour + "Coefficient";
+            const std::string design = kP[port] + block + colour + "Coefficient";
             for (const Case& c : cases) {
                 const double before = getDouble(parameter, port);
                 clearJournal();
@@ -132,6 +135,11 @@ TEST_P(ColourLut, RampAndInvertedRampReachAllThreeTables) {
             EXPECT_EQ(peek(kP[port] + kChannels[c]), run(255, -1)) << c;
             EXPECT_EQ(table(c, port)[0], 255);
         }
+        // A negative gamma makes the exponent negative: every entry, the infinite one of
+        // entry 0 too, is clamped to the maximum before it is converted.
+        ASSERT_EQ(set(id::kInvert, 0, port), 0);
+        ASSERT_EQ(setDouble(id::kGamma, -1.0, port), 0);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(peek(kP[port] + kChannels[c]), run(255, 0)) << c;
     }
 }
 
@@ -249,7 +257,11 @@ TEST_P(ColourLut, ShortSectionReplacesOnlyItsEntriesAndALongOneGivesItsFirstEntr
     EXPECT_EQ(setText(id::kLutCustomFile, (path_ + ".missing").c_str(), port), 0);
 }
 
-TEST_P(ColourEach, SimulatorTimingFollowsThePixelsPerClock) {
+// The applets with 4 pixels per clock (1 in the RGB ones): all but the dual line-scan gray
+// one, whose 3 its image access tests show.
+class SimulatorTiming : public ColourEach {};
+
+TEST_P(SimulatorTiming, FollowsThePixelsPerClock) {
     const bool rgb = isRgb();
     const double k = rgb ? 1.0 : 4.0;
     const double fixed = rgb ? 124.99999999999999 : 499.99999999999994;
@@ -266,5 +278,11 @@ TEST_P(ColourEach, SimulatorTimingFollowsThePixelsPerClock) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Colour, ColourEach, ::testing::ValuesIn(colourApplets()), vexa::facts::AppletName());
-INSTANTIATE_TEST_SUITE_P(Colour, ColourLut, ::testing::ValuesIn(colourApplets()), vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(Colour, ColourEach, ::testing::ValuesIn(colourLutApplets()), vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(Colour, ColourLut, ::testing::ValuesIn(colourLutApplets()), vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(Colour, SimulatorTiming, ::testing::ValuesIn([] {
+                             auto applets = colourLutApplets();
+                             applets.push_back(&vexa::facts::appletOfColour("dual_area", "gray"));
+                             return applets;
+                         }()),
+                         vexa::facts::AppletName());

@@ -155,9 +155,11 @@ TEST_P(Dispatch, TextCopiesOfTypeTwentyTwo) {
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, 24114, description, 0, 22), 0);
 }
 
-// The colour LUT ids: type 4096 reaches the block form, any other type the element form.
+// A LUT id (the gray LUT, the green one of the colour applets): type 4096 reaches the
+// block form, any other type the element form.
 TEST_P(Dispatch, LutIdRoutedByTypeCode) {
-    if (is("gray")) GTEST_SKIP() << "one gray LUT, not three colour ones";
+    const bool gray = is("gray");
+    const int lut = gray ? 300001 : 300010;
     Grabber g(api);
     ASSERT_TRUE(g.open());
     auto* h = g.handle();
@@ -166,20 +168,21 @@ TEST_P(Dispatch, LutIdRoutedByTypeCode) {
         clearJournal();
         std::int32_t values[2] = {7, 9};
         FieldValueBlock block{2, 3, 2, values};
-        EXPECT_EQ(api.Fg_setParameterWithType(h, 300010, &block, port, 4096), 0);
+        EXPECT_EQ(api.Fg_setParameterWithType(h, lut, &block, port, 4096), 0);
         IndexedValue element{11, 5};
-        EXPECT_EQ(api.Fg_setParameterWithType(h, 300010, &element, port, 2), 0);
-        const std::string design = prefix(port) + "LookupTable_G_LUTcontent";
+        EXPECT_EQ(api.Fg_setParameterWithType(h, lut, &element, port, 2), 0);
+        const std::string design =
+            prefix(port) + (gray ? "LookupTable_LookupTable_LUTcontent" : "LookupTable_G_LUTcontent");
         const auto dma = static_cast<std::uint32_t>(port);
         EXPECT_EQ(readJournal(), (std::vector<Write>{{design, "[3]7,9", dma}, {design, "[5]11", dma}}));
         EXPECT_EQ(journalTypes(design), (std::vector<int>{4096, 4098}));
 
         IndexedValue read{0, 4};
-        EXPECT_EQ(api.Fg_getParameterWithType(h, 300010, &read, port, 2), 0);
+        EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &read, port, 2), 0);
         EXPECT_EQ(read.value, 9);
         std::int32_t out[3] = {};
         FieldValueBlock run{2, 3, 3, out};
-        EXPECT_EQ(api.Fg_getParameterWithType(h, 300010, &run, port, 4096), 0);
+        EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &run, port, 4096), 0);
         EXPECT_EQ(std::vector<std::int32_t>(out, out + 3), (std::vector<std::int32_t>{7, 9, 11}));
     }
 }

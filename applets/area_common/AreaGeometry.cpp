@@ -1,0 +1,253 @@
+// Image geometry of the area-scan applets: sensor size, vantage point, tap geometry and
+// region of a port, their limits by vantage point and frame-buffer size, the maxima they
+// publish, and the Bayer phase that follows them.
+//
+// Per applet (access constants, with their defaults):
+//   sensorWidthLimit 16384, sensorHeightLimit 65535  the X and Y limits without mirroring
+//   minimumWidth 8     least FG_WIDTH and FG_SENSORWIDTH
+//   minimumHeight 1    least FG_HEIGHT and FG_SENSORHEIGHT
+//   widthAlignment 1   FG_WIDTH and FG_XOFFSET in multiples of it (-7080)
+//   sensorWidthGranule = widthAlignment   the frame buffer's width bound rounded down to it
+//   frameBufferBanks 1 the memory factor of the frame buffer (its banks)
+//   frameBufferMemory "Buffer_0_DRAM_A_0_"   where the memory's RamAddressWidth and
+//                      RamDataWidth are found
+// An applet with the constant bayerPatternStart rewrites its Bayer phase after every
+// geometry change.
+#include <limits>
+#include <string>
+
+#include "AreaCommon.h"
+#include "ErrorCodes.h"
+#include "FgPxWrapperImpl.h"
+#include "ImageCommon.h"
+#include "PortParameters.h"
+
+namespace vexa::area_common {
+
+namespace error = vexa::core::error;
+namespace ids = vexa::access::ids;
+using vexa::access::detail::intConstant;
+using vexa::access::detail::shadowI32;
+using vexa::access::detail::shadowU32;
+using vexa::core::SetValue;
+using vexa::tables::SetterRow;
+
+namespace {
+
+constexpr std::int32_t kSensorHeight = 200221;
+
+// One axis of the region: its size and offset, the sensor size that bounds it when the
+// vantage point mirrors it, and the applet's limit otherwise.
+struct Axis {
+    std::int32_t size, offset, sensor;
+    std::int32_t mirrorBit;  // vantage points with this bit mirror the axis
+    const char* limit;
+    std::int64_t limitDefault;
+};
+constexpr Axis kX{ids::kWidth, ids::kXOffset, ids::kSensorWidth, 1, "sensorWidthLimit", 0x4000};
+constexpr Axis kY{ids::kHeight, ids::kYOffset, kSensorHeight, 2, "sensorHeightLimit", 0xFFFF};
+
+std::int32_t vantageOf(FgPxWrapperImpl& applet, int port) {
+    return shadowI32(applet, port, ids::kVantagePoint);
+}
+
+// Vantage points 1 and 3 mirror x, 2 and 3 mirror y; any other value mirrors nothing.
+bool mirrors(std::int32_t vantage, const Axis& axis) {
+    return vantage >= 0 && vantage <= 3 && (vantage & axis.mirrorBit) != 0;
+}
+
+std::int64_t fixedLimit(FgPxWrapperImpl& applet, const Axis& axis) {
+    return intConstant(applet, axis.limit, axis.limitDefault);
+}
+
+// The bound of offset + size on the axis.
+std::int64_t limitOf(FgPxWrapperImpl& applet, int port, const Axis& axis) {
+    return mirrors(vantageOf(applet, port), axis) ? std::int64_t{shadowU32(applet, port, axis.sensor)}
+                                                  : fixedLimit(applet, axis);
+}
+
+// What the limit leaves for one of size and offset beside the other (negative: nothing).
+std::int64_t roomBeside(FgPxWrapperImpl& applet, int port, const Axis& axis, std::int32_t other) {
+    return limitOf(applet, port, axis) - shadowU32(applet, port, other);
+}
+
+void checkFits(FgPxWrapperImpl& applet, int port, const Axis& axis) {
+    if (std::int64_t{shadowU32(applet, port, axis.offset)} + shadowU32(applet, port, axis.size) >
+        limitOf(applet, port, axis))
+        throw error::kOutOfRange;
+}
+
+// Bits per pixel of the port's camera type, three components for an RGB type; -2031 for a
+// type without a row.
+std::uint32_t bitsPerPixel(FgPxWrapperImpl& applet, int port) {
+    std::int32_t bits = 8;
+    bool three = false;
+    vexa::access::decodeCameraLinkCamType(shadowI32(applet, port, ids::kCamType), &bits, &three);
+    return static_cast<std::uint32_t>(three ? bits * 3 : bits);
+}
+
+// How many pixels wide (`other` the sensor height) or lines high (`other` the sensor width)
+// a frame of `bits`-bit pixels may be for the port's frame buffer:
+// (2^AW / 2 x DW x banks / bits) / (other + DW - 1). A design whose address width is not
+// 1..62 or whose data width is 0 gives -2031; a failed read the host's code. A capacity
+// beyond 32 bits (far above every limit) is given as the largest 32-bit number.
+std::uint32_t frameBufferCapacity(FgPxWrapperImpl& applet, int port, std::uint32_t other,
+                                  std::uint32_t bits) {
+    const auto* memory = vexa::access::accessState(applet).rows.findConstant("frameBufferMemory");
+    const std::string prefix = memory != nullptr && memory->form == vexa::tables::ValueForm::Text
+                                   ? memory->value.text
+                                   : "Buffer_0_DRAM_A_0_";
+    const std::uint32_t addressWidth = vexa::access::detail::readPortU32(applet, port, (prefix + "RamAddressWidth").c_str());
+    const std::uint32_t dataWidth = vexa::access::detail::readPortU32(applet, port, (prefix + "RamDataWidth").c_str());
+    if (addressWidth < 1 || addressWidth > 62 || dataWidth == 0) throw error::kBindFailed;
+    const auto banks = static_cast<std::uint64_t>(intConstant(applet, "frameBufferBanks", 1));
+    std::uint64_t capacity = 0;
+    if (__builtin_mul_overflow(std::uint64_t{1} << (addressWidth - 1), std::uint64_t{dataWidth}, &capacity) ||
+        __builtin_mul_overflow(capacity, banks, &capacity))
+        return std::numeric_limits<std::uint32_t>::max();
+    const std::uint64_t result = capacity / bits / (std::uint64_t{other} + dataWidth - 1);
+    return result > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                              : static_cast<std::uint32_t>(result);
+}
+
+// The sensor size limits: without mirroring in y the applet's limits; with it the frame
+// buffer must hold the whole frame (the width bound rounded down to the applet's granule).
+std::int64_t sensorWidthMax(FgPxWrapperImpl& applet, int port) {
+    const std::int64_t limit = fixedLimit(applet, kX);
+    if (!mirrors(vantageOf(applet, port), kY)) return limit;
+    const std::int64_t capacity = frameBufferCapacity(
+        applet, port, shadowU32(applet, port, kSensorHeight), bitsPerPixel(applet, port));
+    const std::int64_t granule = intConstant(applet, "sensorWidthGranule", intConstant(applet, "widthAlignment", 1));
+    const std::int64_t bound = granule > 1 ? capacity / granule * granule : capacity;
+    return bound < limit ? bound : limit;
+}
+
+std::int64_t sensorHeightMax(FgPxWrapperImpl& applet, int port) {
+    const std::int64_t limit = fixedLimit(applet, kY);
+    if (!mirrors(vantageOf(applet, port), kY)) return limit;
+    const std::int64_t capacity = frameBufferCapacity(
+        applet, port, shadowU32(applet, port, ids::kSensorWidth), bitsPerPixel(applet, port));
+    return capacity < limit ? capacity : limit;
+}
+
+void checkAlignment(FgPxWrapperImpl& applet, std::uint32_t value) {
+    const auto multiple = static_cast<std::uint32_t>(intConstant(applet, "widthAlignment", 1));
+    if (multiple > 1 && value % multiple != 0) throw error::kAlignment;
+}
+
+// The checks of a new value against the port's other values, before it is stored; the
+// row's own check (vantage point and tap geometry tables) has run before.
+void checkValue(FgPxWrapperImpl& applet, int port, std::int32_t id, std::uint32_t v) {
+    const std::int64_t minWidth = intConstant(applet, "minimumWidth", 8);
+    const std::int64_t minHeight = intConstant(applet, "minimumHeight", 1);
+    const auto refuse = [](bool bad) {
+        if (bad) throw error::kOutOfRange;
+    };
+    switch (id) {
+    case ids::kSensorWidth: refuse(v < minWidth || v > sensorWidthMax(applet, port)); return;
+    case kSensorHeight: refuse(v < minHeight || v > sensorHeightMax(applet, port)); return;
+    case ids::kWidth:
+        refuse(v < minWidth || v > roomBeside(applet, port, kX, kX.offset));
+        checkAlignment(applet, v);
+        return;
+    case ids::kXOffset:
+        refuse(v > roomBeside(applet, port, kX, kX.size));
+        checkAlignment(applet, v);
+        return;
+    case ids::kHeight: refuse(v < minHeight || v > roomBeside(applet, port, kY, kY.offset)); return;
+    case ids::kYOffset: refuse(v > roomBeside(applet, port, kY, kY.size)); return;
+    default: return;
+    }
+}
+
+// With the new value stored: the region still fits on the axes it changes, the sorter and
+// the Bayer phase follow, and a region value reaches the frame buffer's window.
+void apply(FgPxWrapperImpl& applet, int port, std::int32_t id) {
+    const bool x = id == ids::kSensorWidth || id == ids::kVantagePoint || id == ids::kWidth || id == ids::kXOffset;
+    const bool y = id == kSensorHeight || id == ids::kVantagePoint || id == ids::kHeight || id == ids::kYOffset;
+    if (x) checkFits(applet, port, kX);
+    if (y) checkFits(applet, port, kY);
+    const auto value = [&](std::int32_t p) { return shadowI32(applet, port, p); };
+    vexa::access::writeTapGeometrySorter(applet, port, value(ids::kTapGeometry), value(ids::kSensorWidth),
+                                         value(kSensorHeight), value(ids::kVantagePoint), value(ids::kXOffset),
+                                         value(ids::kWidth), value(ids::kYOffset), value(ids::kHeight));
+    if (id == ids::kTapGeometry) return;
+    if (applet.tables().findConstant("bayerPatternStart") != nullptr)
+        writeBayerPhase(applet, port, vexa::access::accessState(applet).bayerPattern.at(static_cast<std::size_t>(port)),
+                        value(ids::kVantagePoint));
+    const char* window = nullptr;
+    switch (id) {
+    case ids::kWidth: window = "Buffer_0_DRAM_A_0_XLength"; break;
+    case ids::kHeight: window = "Buffer_0_DRAM_A_0_YLength"; break;
+    case ids::kXOffset: window = "Buffer_0_DRAM_A_0_XOffset"; break;
+    case ids::kYOffset: window = "Buffer_0_DRAM_A_0_YOffset"; break;
+    default: return;
+    }
+    vexa::access::detail::writePortInt(applet, port, window, value(id));
+}
+
+// One body for the sensor size, vantage point, tap geometry and region: check, keep,
+// store, apply, restore on failure (the writes made stay).
+void areaGeometry(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    checkValue(applet, port, row.id, static_cast<std::uint32_t>(value.int32));
+    vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value,
+                                [&] { apply(applet, port, row.id); });
+}
+
+// FG_BAYERINIT: the requested pattern, corrected by the phase writer.
+void bayerPhase(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value, [&] {
+        writeBayerPhase(applet, port, value.int32, vantageOf(applet, port));
+    });
+}
+
+// --- published maxima (never below 0) --------------------------------------------------------
+
+void publish(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int64_t max) {
+    vexa::access::publishMaximum(applet, port, id, max < 0 ? 0 : max);
+}
+void sensorWidthMaxUpdater(FgPxWrapperImpl& a, int p) { publish(a, p, ids::kSensorWidth, sensorWidthMax(a, p)); }
+void sensorHeightMaxUpdater(FgPxWrapperImpl& a, int p) { publish(a, p, kSensorHeight, sensorHeightMax(a, p)); }
+void widthMax(FgPxWrapperImpl& a, int p) { publish(a, p, kX.size, roomBeside(a, p, kX, kX.offset)); }
+void xOffsetMax(FgPxWrapperImpl& a, int p) { publish(a, p, kX.offset, roomBeside(a, p, kX, kX.size)); }
+void heightMax(FgPxWrapperImpl& a, int p) { publish(a, p, kY.size, roomBeside(a, p, kY, kY.offset)); }
+void yOffsetMax(FgPxWrapperImpl& a, int p) { publish(a, p, kY.offset, roomBeside(a, p, kY, kY.size)); }
+
+}  // namespace
+
+void writeBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t requested,
+                     std::int32_t vantagePoint) {
+    vexa::access::accessState(applet).bayerPattern.at(static_cast<std::size_t>(port)) = requested;
+    std::int32_t effective = requested;
+    if (requested >= 0 && requested <= 3) {
+        // Parities of the region's distance from the first column and row read; only the
+        // lowest bit of each difference counts, so they are taken unsigned.
+        const auto u = [&](std::int32_t p) { return shadowU32(applet, port, p); };
+        const bool mirrorX = mirrors(vantagePoint, kX);
+        const bool mirrorY = mirrors(vantagePoint, kY);
+        const std::uint32_t column =
+            (mirrorX ? u(ids::kSensorWidth) - u(ids::kWidth) - u(ids::kXOffset) : u(ids::kXOffset)) & 1u;
+        const std::uint32_t row =
+            (mirrorY ? u(kSensorHeight) - u(ids::kHeight) - u(ids::kYOffset) : u(ids::kYOffset)) & 1u;
+        const std::uint32_t flips = ((mirrorX ? 1u : 0u) ^ column) | (((mirrorY ? 1u : 0u) ^ row) << 1);
+        effective = static_cast<std::int32_t>(static_cast<std::uint32_t>(requested) ^ flips);
+    }
+    for (const char* name : {"Bayer_White_BayerInit", "Bayer_Bayer_BayerInit"})
+        vexa::access::writeDesign(applet, vexa::access::designIndex(applet, port, name), &effective,
+                                  static_cast<std::uint32_t>(port), 1);
+}
+
+namespace detail {
+void registerAreaGeometry() {
+    vexa::access::registerSetterBody("areaGeometry", &areaGeometry);
+    vexa::access::registerSetterBody("bayerPhase", &bayerPhase);
+    vexa::access::registerUpdater("areaSensorwidthMax", &sensorWidthMaxUpdater);
+    vexa::access::registerUpdater("areaSensorheightMax", &sensorHeightMaxUpdater);
+    vexa::access::registerUpdater("areaWidthMax", &widthMax);
+    vexa::access::registerUpdater("areaXoffsetMax", &xOffsetMax);
+    vexa::access::registerUpdater("areaHeightMax", &heightMax);
+    vexa::access::registerUpdater("areaYoffsetMax", &yOffsetMax);
+}
+}  // namespace detail
+
+}  // namespace vexa::area_common
