@@ -1,9 +1,10 @@
 // What the dual area-scan applets publish in their parameter descriptions after a set: the
-// geometry maxima and the access modes of the LUT switch. Their own description rows are
-// not built yet, so each case starts the applet object inside the test process from the
-// applet's own tables, rows and family registration with a small description block of the
-// test: one unsigned record (maximum 7, access mode 3) per parameter looked at. Sets go
-// through the object's typed set, as the exports hand them on.
+// geometry maxima and the access modes of the LUT switch. Each case starts the applet
+// object inside the test process from the applet's own tables, rows and family
+// registration with a small description block of the test in place of the applet's own:
+// one unsigned record (maximum 7, access mode 3) per parameter looked at, so that whatever
+// a set publishes shows against the same start. Sets go through the object's typed set, as
+// the exports hand them on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -578,6 +578,44 @@ TEST_P(DescApplet, BufferRulesOfTheDocumentCall) {
     EXPECT_EQ(api.Fg_getParameterInfo(nullptr, 0), nullptr);
 }
 
+// The access mode of a feature's register in a document ("RW", "RO"); "" without one.
+std::string registerAccess(const std::string& doc, const std::string& name) {
+    const size_t at = doc.find("<IntReg Name=\"" + name + "_Reg\">");
+    const size_t mode = doc.find("<AccessMode>", at);
+    if (at == std::string::npos || mode == std::string::npos) return "";
+    return doc.substr(mode + 12, doc.find("</AccessMode>", mode) - mode - 12);
+}
+
+// The setters rewrite the records of the applets' own trees, and the documents show them:
+// the software trigger is read-only in the external trigger mode only, and the x offset's
+// maximum follows the width.
+TEST_P(DescAreaTree, SettersRewriteTheirRecordsInTheTreesAndDocuments) {
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    constexpr int kAreaTriggerMode = 300200, kWidth = 100;
+    auto set = [&](int id, int32_t value, int port) {
+        return api.Fg_setParameterWithType(g.handle(), id, &value, port, 2);
+    };
+    for (int port = 0; port < 2; ++port) {
+        SCOPED_TRACE(port);
+        const Node* root = api.Fg_getParameterInfo(g.handle(), port);
+        const Node* send = findNode(root, "FG_SENDSOFTWARETRIGGER");
+        const Node* xOffset = findNode(root, "FG_XOFFSET");
+        ASSERT_TRUE(send && xOffset);
+        ASSERT_EQ(set(kAreaTriggerMode, 2, port), 0);
+        EXPECT_EQ(send->accessMode, 1);
+        EXPECT_EQ(registerAccess(document(g.handle(), port), "FG_SENDSOFTWARETRIGGER"), "RO");
+        ASSERT_EQ(set(kAreaTriggerMode, 1, port), 0);
+        EXPECT_EQ(send->accessMode, 7);
+        EXPECT_EQ(registerAccess(document(g.handle(), port), "FG_SENDSOFTWARETRIGGER"), "RW");
+        ASSERT_EQ(set(kWidth, 1000, port), 0);
+        EXPECT_EQ(xOffset->value.u32.max, 15384u);
+        XmlDocument xml(document(g.handle(), port));
+        ASSERT_NE(xml.doc, nullptr);
+        EXPECT_EQ(xml.features.at("FG_XOFFSET").children.at("Max"), "15384");
+    }
+}
+
 // --- direct access branches --------------------------------------------------------------
 
 // The applet's own design with three registers and a small group of extra parameters.
