@@ -199,7 +199,7 @@ bool readTableConfigKeys(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) {
     if (parser == nullptr) return false;
     AppletKeys keys(applet);
     return vexa::persist::readConfigKeys(*parser, applet.tables().configKeys, applet.processCount(),
-                                         keys);
+                                         applet.tables().configLoadOrder, keys);
 }
 
 void writeTableConfigKeys(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) {

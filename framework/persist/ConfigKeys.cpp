@@ -5,6 +5,7 @@
 #include "Fg_ConfigFileParser.h"
 
 using vexa::tables::ConfigKey;
+using vexa::tables::ConfigLoadOrder;
 using vexa::tables::ConfigRead;
 using vexa::tables::ValueForm;
 
@@ -75,45 +76,65 @@ int writeConfigKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys
     return result;
 }
 
-bool readConfigKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, int portCount,
-                    ConfigKeyTarget& target) {
+namespace {
+
+// One port's keys: the store pass, then the apply pass (see ConfigKeys.h). false at a
+// missing key or an int code thrown by the target.
+bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, int port,
+                  ConfigLoadOrder order, ConfigKeyTarget& target) {
+    struct Read {
+        const ConfigKey* key;
+        ConfigValue before;  // the member's value from before the load
+        ConfigValue value;
+        bool found = false;
+    };
+    std::vector<Read> read;
+    std::vector<std::pair<const Read*, int>> refused;
+    bool complete = false;
     try {
-        for (int port = 0; port < portCount; ++port) {
-            struct Read {
-                const ConfigKey* key;
-                ConfigValue value;
-                ConfigValue before;
-            };
-            std::vector<Read> read;
-            read.reserve(keys.size());
-            // Pass 1: every key the load reads, straight into the kept members (a key
-            // applied only is read, so that a missing one ends the load before any setter).
-            for (const ConfigKey& key : keys) {
-                if (key.read == ConfigRead::NotRead) continue;
-                Read r{&key, {}, target.kept(port, key)};
-                if (readKey(parser, port, key, r.value) != 0) return false;
-                if (key.read != ConfigRead::AppliedOnly) target.store(port, key, r.value);
-                read.push_back(std::move(r));
+        read.reserve(keys.size());
+        for (const ConfigKey& key : keys)
+            if (key.read != ConfigRead::NotRead) read.push_back({&key, target.kept(port, key), {}});
+        complete = [&] {
+            // Store pass: straight into the kept members (no check, no design write). A key
+            // applied only is read here too when every key comes before the setters.
+            for (Read& r : read) {
+                const bool stored = r.key->read != ConfigRead::AppliedOnly;
+                if (!stored && order == ConfigLoadOrder::ReadAppliedAtSetter) continue;
+                if (readKey(parser, port, *r.key, r.value) != 0) return false;
+                r.found = true;
+                if (stored) target.store(port, *r.key, r.value);
             }
-            // Pass 2: the applied keys through their setters, in list order.
-            std::vector<std::pair<const Read*, int>> refused;
-            for (const Read& r : read) {
+            // Apply pass: the applied keys through their setters, in list order.
+            for (Read& r : read) {
                 if (r.key->read == ConfigRead::Stored) continue;
+                if (!r.found && readKey(parser, port, *r.key, r.value) != 0) return false;
                 try {
                     target.apply(port, *r.key, r.value);
                 } catch (int code) {
                     refused.emplace_back(&r, code);
                 }
             }
-            // A refused value never stays: the key gets back what it had before the load.
-            for (const auto& [r, code] : refused) {
-                target.store(port, *r->key, r->before);
-                target.restored(port, *r->key, code);
-            }
+            return true;
+        }();
+        // A refused value never stays, also when a missing key ended the load after it:
+        // the key gets back what it had before the load.
+        for (const auto& [r, code] : refused) {
+            target.store(port, *r->key, r->before);
+            target.restored(port, *r->key, code);
         }
     } catch (int) {
         return false;
     }
+    return complete;
+}
+
+}  // namespace
+
+bool readConfigKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, int portCount,
+                    ConfigLoadOrder order, ConfigKeyTarget& target) {
+    for (int port = 0; port < portCount; ++port)
+        if (!readPortKeys(parser, keys, port, order, target)) return false;
     return true;
 }
 

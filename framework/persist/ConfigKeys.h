@@ -8,12 +8,15 @@
 // cannot be had is left out when the load does not read it; when the load reads it, the
 // save fails (-5001), so a save never succeeds with a file its own load would refuse.
 //
-// Load, per port: pass 1 reads every key that the load reads and stores its value into
-// the kept member (no check, no design write), all but the keys applied only; pass 2 hands
-// every applied key to its setter in list order, so each setter sees the file's values of
-// the stored keys before and after it, while a key applied only meets the value in force
-// before the load. A key the setter refuses gets back the member's value from before the
-// load. A key missing from the port's own section ends the load.
+// Load, per port: a store pass puts the file's value of every stored key into its kept
+// member (no check, no design write), then an apply pass hands every applied key to its
+// setter in list order, so each setter sees the file's values of the stored keys before
+// and after it, while a key applied only meets the value in force before the load. The
+// family's ConfigLoadOrder says when the keys applied only are read: in the store pass
+// (a missing key ends the load before any setter of the port) or right before their
+// setters (a missing key ends the load there). A key the setter refuses gets back the
+// member's value from before the load, also when the load ends at a missing key after it.
+// A key is read from the port's own section only.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -57,6 +60,6 @@ int writeConfigKeys(Fg_ConfigFileParser& parser, std::span<const vexa::tables::C
 // when every read key of every port was found; false at the first missing key or int
 // code thrown by the target (what was stored and applied before stays).
 bool readConfigKeys(Fg_ConfigFileParser& parser, std::span<const vexa::tables::ConfigKey> keys,
-                    int portCount, ConfigKeyTarget& target);
+                    int portCount, vexa::tables::ConfigLoadOrder order, ConfigKeyTarget& target);
 
 }  // namespace vexa::persist

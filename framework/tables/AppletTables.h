@@ -114,6 +114,15 @@ enum class ConfigRead : std::uint8_t {
     NotRead       // written by the save only
 };
 
+// When a load reads the keys of a port (the stores always come first, then the setters
+// in list order):
+// - ReadAllFirst: every read key is read before any setter of the port runs, so a key
+//   missing from the port ends the load before that port's setters;
+// - ReadAppliedAtSetter: the store pass reads the stored keys, the apply pass reads each
+//   key not stored first right before its setter, so a missing one ends the load there,
+//   with the setters before it applied.
+enum class ConfigLoadOrder : std::uint8_t { ReadAllFirst, ReadAppliedAtSetter };
+
 // One key of a port section of the configuration file, in writing order; the reader
 // takes the keys that are not NotRead in the same order.
 struct ConfigKey {
@@ -241,6 +250,7 @@ struct AppletTables {
     std::span<const InfoSymbol> symbols;              // ascending by name (strcmp)
     std::span<const NamedConstant> constants;
     DescriptionOptions descriptionOptions;
+    ConfigLoadOrder configLoadOrder = ConfigLoadOrder::ReadAllFirst;
 
     // Lookups over the spans above; null when absent.
     const CatalogueEntry* findCatalogue(const char* name) const noexcept {

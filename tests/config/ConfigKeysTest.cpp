@@ -17,6 +17,7 @@ namespace {
 
 using vexa::persist::ConfigValue;
 using vexa::tables::ConfigKey;
+using vexa::tables::ConfigLoadOrder;
 using vexa::tables::ConfigRead;
 using vexa::tables::ValueForm;
 
@@ -79,6 +80,8 @@ Recorder filled() {
     }
     return r;
 }
+
+constexpr ConfigLoadOrder kOrders[] = {ConfigLoadOrder::ReadAllFirst, ConfigLoadOrder::ReadAppliedAtSetter};
 
 std::string save(const std::string& path, Recorder& r, int& keysResult) {
     Fg_ConfigFileParser p(nullptr, nullptr, 0);
@@ -145,22 +148,26 @@ const char* const kFile =
     "[Port A]\nFG_A=1;\nFG_FILE='x.lut';\nFG_RATE=2.5;\nFG_LAST=3;\n"
     "[Port B]\r\nFG_A=4;\r\nFG_FILE='';\r\nFG_RATE=1.5e+020;\r\nFG_LAST=6;\r\n";
 
+// Without keys applied only, both orders read every key in the store pass.
 TEST(ConfigKeys, ReadsStoreAllThenApplyInOrderPortByPort) {
-    TempDir dir;
-    Fg_ConfigFileParser p(nullptr, write(dir, kFile).c_str(), 1);
-    Recorder r = filled();
-    ASSERT_TRUE(vexa::persist::readConfigKeys(p, kKeys, 2, r));
-    const std::vector<std::string> expected = {
-        "store 0 FG_A", "store 0 FG_FILE", "store 0 FG_RATE", "store 0 FG_LAST",
-        "apply 0 FG_A", "apply 0 FG_RATE", "apply 0 FG_LAST",
-        "store 1 FG_A", "store 1 FG_FILE", "store 1 FG_RATE", "store 1 FG_LAST",
-        "apply 1 FG_A", "apply 1 FG_RATE", "apply 1 FG_LAST"};
-    EXPECT_EQ(r.calls, expected);
-    EXPECT_EQ((r.values[{0, 1}].int32), 1);
-    EXPECT_EQ((r.values[{0, 3}].text), "x.lut");
-    EXPECT_EQ((r.values[{1, 4}].real), 1.5e20);
-    EXPECT_EQ((r.values[{1, 6}].int32), 6);
-    EXPECT_EQ((r.values[{0, 2}].int32), -7);  // not read: untouched
+    for (ConfigLoadOrder order : kOrders) {
+        SCOPED_TRACE(static_cast<int>(order));
+        TempDir dir;
+        Fg_ConfigFileParser p(nullptr, write(dir, kFile).c_str(), 1);
+        Recorder r = filled();
+        ASSERT_TRUE(vexa::persist::readConfigKeys(p, kKeys, 2, order, r));
+        const std::vector<std::string> expected = {
+            "store 0 FG_A", "store 0 FG_FILE", "store 0 FG_RATE", "store 0 FG_LAST",
+            "apply 0 FG_A", "apply 0 FG_RATE", "apply 0 FG_LAST",
+            "store 1 FG_A", "store 1 FG_FILE", "store 1 FG_RATE", "store 1 FG_LAST",
+            "apply 1 FG_A", "apply 1 FG_RATE", "apply 1 FG_LAST"};
+        EXPECT_EQ(r.calls, expected);
+        EXPECT_EQ((r.values[{0, 1}].int32), 1);
+        EXPECT_EQ((r.values[{0, 3}].text), "x.lut");
+        EXPECT_EQ((r.values[{1, 4}].real), 1.5e20);
+        EXPECT_EQ((r.values[{1, 6}].int32), 6);
+        EXPECT_EQ((r.values[{0, 2}].int32), -7);  // not read: untouched
+    }
 }
 
 TEST(ConfigKeys, RefusedValueGetsItsEarlierValueBackAndTheLoadGoesOn) {
@@ -168,7 +175,7 @@ TEST(ConfigKeys, RefusedValueGetsItsEarlierValueBackAndTheLoadGoesOn) {
     Fg_ConfigFileParser p(nullptr, write(dir, kFile).c_str(), 1);
     Recorder r = filled();
     r.refusals[1] = -6000;
-    ASSERT_TRUE(vexa::persist::readConfigKeys(p, kKeys, 2, r));
+    ASSERT_TRUE(vexa::persist::readConfigKeys(p, kKeys, 2, ConfigLoadOrder::ReadAllFirst, r));
     EXPECT_EQ((r.values[{0, 1}].int32), 10);
     EXPECT_EQ((r.values[{1, 1}].int32), 11);
     EXPECT_EQ((r.values[{1, 6}].int32), 6);  // the keys after it are applied
@@ -193,35 +200,65 @@ TEST(ConfigKeys, MissingKeyStopsTheLoadWhereItStands) {
          3},
         {"no port sections", "[Kamerasektion]\nFG_A=1;\n", 0},
     };
-    for (const Case& c : cases) {
-        TempDir dir;
-        Fg_ConfigFileParser p(nullptr, write(dir, c.body).c_str(), 1);
-        Recorder r = filled();
-        EXPECT_FALSE(vexa::persist::readConfigKeys(p, kKeys, 2, r)) << c.what;
-        EXPECT_EQ(r.calls.size(), c.calls) << c.what;
+    for (ConfigLoadOrder order : kOrders) {
+        for (const Case& c : cases) {
+            TempDir dir;
+            Fg_ConfigFileParser p(nullptr, write(dir, c.body).c_str(), 1);
+            Recorder r = filled();
+            EXPECT_FALSE(vexa::persist::readConfigKeys(p, kKeys, 2, order, r)) << c.what << static_cast<int>(order);
+            EXPECT_EQ(r.calls.size(), c.calls) << c.what;
+        }
     }
 }
 
-// A key applied only is read with the others (a missing one stops the load before any
-// setter of its port) but not stored: its setter meets the value in force before the load.
+// A key applied only is not stored first: its setter meets the value in force before the
+// load. The order decides where a missing one ends the load: before any setter of its port,
+// or at its own setter with the setters before it applied (a refused one among them still
+// gets its earlier value back).
 TEST(ConfigKeys, KeysAppliedOnlyAreNotStoredFirst) {
     constexpr ConfigKey keys[] = {
         {"FG_A", 1, ValueForm::Int32, ConfigRead::Applied},
         {"FG_MODE", 7, ValueForm::Int32, ConfigRead::AppliedOnly},
         {"FG_LAST", 6, ValueForm::Int32, ConfigRead::Applied},
     };
-    TempDir dir;
-    Fg_ConfigFileParser p(nullptr,
-                          write(dir, "[Port A]\nFG_A=1;\nFG_MODE=2;\nFG_LAST=3;\n"
-                                     "[Port B]\nFG_A=4;\nFG_LAST=6;\n").c_str(), 1);
-    Recorder r = filled();
-    r.values[{0, 7}] = intValue(9);
-    EXPECT_FALSE(vexa::persist::readConfigKeys(p, keys, 2, r));
-    const std::vector<std::string> expected = {
-        "store 0 FG_A", "store 0 FG_LAST", "apply 0 FG_A", "apply 0 FG_MODE", "apply 0 FG_LAST",
-        "store 1 FG_A"};
-    EXPECT_EQ(r.calls, expected);
-    EXPECT_EQ(r.membersAtApply, (std::vector<int32_t>{1, 9, 3}));
+    const std::vector<std::string> port0 = {"store 0 FG_A", "store 0 FG_LAST", "apply 0 FG_A",
+                                            "apply 0 FG_MODE", "apply 0 FG_LAST"};
+    auto then = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = port0;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        ConfigLoadOrder order;
+        bool refuseA;
+        std::vector<std::string> calls;
+        std::vector<int32_t> membersAtApply;
+        int32_t portBA;  // FG_A of port B after the load (11 before it)
+    } cases[] = {
+        {"every key first", ConfigLoadOrder::ReadAllFirst, false, then({"store 1 FG_A"}), {1, 9, 3}, 4},
+        {"applied keys at their setters", ConfigLoadOrder::ReadAppliedAtSetter, false,
+         then({"store 1 FG_A", "store 1 FG_LAST", "apply 1 FG_A"}), {1, 9, 3, 4}, 4},
+        {"a refused key before the missing one", ConfigLoadOrder::ReadAppliedAtSetter, true,
+         {"store 0 FG_A", "store 0 FG_LAST", "apply 0 FG_A", "apply 0 FG_MODE", "apply 0 FG_LAST",
+          "store 0 FG_A", "restored 0 FG_A -6000", "store 1 FG_A", "store 1 FG_LAST", "apply 1 FG_A",
+          "store 1 FG_A", "restored 1 FG_A -6000"},
+         {1, 9, 3, 4}, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Fg_ConfigFileParser p(nullptr,
+                              write(dir, "[Port A]\nFG_A=1;\nFG_MODE=2;\nFG_LAST=3;\n"
+                                         "[Port B]\nFG_A=4;\nFG_LAST=6;\n").c_str(), 1);
+        Recorder r = filled();
+        r.values[{0, 7}] = intValue(9);
+        if (c.refuseA) r.refusals[1] = -6000;
+        EXPECT_FALSE(vexa::persist::readConfigKeys(p, keys, 2, c.order, r));
+        EXPECT_EQ(r.calls, c.calls);
+        EXPECT_EQ(r.membersAtApply, c.membersAtApply);
+        EXPECT_EQ((r.values[{1, 1}].int32), c.portBA);
+    }
 }
 
 }  // namespace

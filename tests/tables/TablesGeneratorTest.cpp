@@ -180,6 +180,9 @@ TEST_F(TablesGenerator, BadTablesStopTheRunNamingFileAndRow) {
          "applets/mini_applet/parameters.csv:2: duplicate id 200384 (FG_SYNC_TARGET and FG_SYNC_SOURCE)"},
         {"families/single_line/family.json", "depthFirst", "sideways",
          "families/single_line/family.json:1: hostTreeSearch 'sideways' is not one of breadthFirst, depthFirst"},
+        {"families/single_line/family.json", "readAppliedAtSetter", "readAllLast",
+         "families/single_line/family.json:1: configLoadOrder 'readAllLast' is not one of readAllFirst, "
+         "readAppliedAtSetter"},
     };
     for (const auto& c : cases) expectStopped("mini_applet", c.file, c.from, c.to, c.message);
 }

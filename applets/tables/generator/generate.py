@@ -372,12 +372,15 @@ def load(root, manifest, applet):
 
 
 SEARCHES = {"breadthFirst": "BreadthFirst", "depthFirst": "DepthFirst"}
+LOAD_ORDERS = {"readAllFirst": "ReadAllFirst", "readAppliedAtSetter": "ReadAppliedAtSetter"}
 
 
 def family_options(root, fam):
-    """families/<family>/family.json: how the family's description trees are built. The
-    host tree is searched breadth first and register maxima are not capped without it."""
-    options = {"hostTreeSearch": "breadthFirst", "registerMaximumCap": str(2**64 - 1)}
+    """families/<family>/family.json: how the family's description trees are built and when
+    a configuration load reads its keys. Without it: breadth first, register maxima not
+    capped, every key read before the setters."""
+    options = {"hostTreeSearch": "breadthFirst", "registerMaximumCap": str(2**64 - 1),
+               "configLoadOrder": "readAllFirst"}
     if os.path.isfile(os.path.join(root, fam, "family.json")):
         src = Source(root, f"{fam}/family.json")
         given = src.json()
@@ -385,8 +388,9 @@ def family_options(root, fam):
             if key not in options and key != "comment":
                 fail(src.path, 1, f"unknown key '{key}'")
         options.update({k: v for k, v in given.items() if k in options})
-        if options["hostTreeSearch"] not in SEARCHES:
-            fail(src.path, 1, f"hostTreeSearch '{options['hostTreeSearch']}' is not one of {', '.join(SEARCHES)}")
+        for key, allowed in (("hostTreeSearch", SEARCHES), ("configLoadOrder", LOAD_ORDERS)):
+            if options[key] not in allowed:
+                fail(src.path, 1, f"{key} '{options[key]}' is not one of {', '.join(allowed)}")
         cap = parse_int(src, 1, str(options["registerMaximumCap"]), "registerMaximumCap")
         if not 0 < cap < 2**64:
             fail(src.path, 1, f"registerMaximumCap {cap} is not an unsigned 64-bit number above 0")
@@ -682,6 +686,7 @@ def emit_cpp(t, design, icon_png):
     options = t["family_options"]
     out.append(f"    DescriptionOptions{{HostTreeSearch::{SEARCHES[options['hostTreeSearch']]}, "
                f"{options['registerMaximumCap']}ull}},\n")
+    out.append(f"    ConfigLoadOrder::{LOAD_ORDERS[options['configLoadOrder']]},\n")
     out.append("};\n\n}  // namespace\n\n")
     out.append(f"const AppletTables& tables_{a}() {{ return kTables; }}\n\n}}  // namespace vexa::tables\n")
     text = "".join(out)
