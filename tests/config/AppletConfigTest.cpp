@@ -2,8 +2,10 @@
 // area-scan applets, driven through the C interface on the simulated host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -321,8 +323,8 @@ class ConfigAreaApplet : public ConfigEveryApplet {};
 
 // A key missing from its own port's section ends the load with -5000 (a line of another
 // section does not stand in for it); every key is matched whole, so the line of
-// FG_TRIGGERIN_DOWNSCALE_PHASE does not stand in for FG_TRIGGERIN_DOWNSCALE. A key missing
-// from port B's section leaves port A applied and runs no setter of port B.
+// FG_TRIGGERIN_DOWNSCALE_PHASE does not stand in for FG_TRIGGERIN_DOWNSCALE. A stored key
+// missing from port B's section ends the store pass: port A applied, no setter of port B.
 TEST_P(ConfigAreaApplet, MissingKeysEndTheLoadWithPortAApplied) {
     AppletApi api{appletPath(GetParam()->name)};
     std::string saved;
@@ -343,7 +345,8 @@ TEST_P(ConfigAreaApplet, MissingKeysEndTheLoadWithPortAApplied) {
         bool portBWrites;
     } cases[] = {
         {"as saved", saved, 2, 2, true},
-        {"FG_TRIGGERSTATE missing in port B", replaceKey(saved, "[Port B]", "FG_TRIGGERSTATE", ""), 2, 0, false},
+        {"FG_TRIGGERIN_DOWNSCALE missing in port B", replaceKey(saved, "[Port B]", "FG_TRIGGERIN_DOWNSCALE", ""),
+         2, 0, false},
         {"FG_TRIGGERIN_DOWNSCALE missing in port A, its phase there",
          replaceKey(saved, "[Port A]", "FG_TRIGGERIN_DOWNSCALE", ""), 0, 0, false},
         {"port A's last key only in port B's section",
@@ -362,6 +365,136 @@ TEST_P(ConfigAreaApplet, MissingKeysEndTheLoadWithPortAApplied) {
         bool portB = false;
         for (const SimHostWrite& w : journalEntries()) portB |= w.dma == 1;
         EXPECT_EQ(portB, c.portBWrites);
+    }
+}
+
+constexpr int kTriggerMode = 300200, kTriggerState = 300201;
+constexpr int kGenerator = 1, kExternal = 2, kSynchronized = 3, kActive = 0, kSyncStop = 2;
+
+// The value of a number key in a section of a saved file, as a set through the exports
+// takes it.
+int setFromFile(AppletApi& api, Grabber& g, const std::string& text, const char* section, const ConfigKey& key,
+                int port) {
+    const size_t at = text.find("\r\n" + std::string(key.name) + "=", text.find(section));
+    EXPECT_NE(at, std::string::npos) << key.name;
+    const char* value = text.c_str() + at + 3 + std::strlen(key.name);
+    if (key.form == ValueForm::Double) {
+        const double d = std::strtod(value, nullptr);
+        return api.Fg_setParameterWithType(g.handle(), key.id, &d, port, 5);
+    }
+    EXPECT_EQ(key.form, ValueForm::Int32) << key.name;
+    const int32_t i = static_cast<int32_t>(std::strtol(value, nullptr, 10));
+    return api.Fg_setParameterWithType(g.handle(), key.id, &i, port, 2);
+}
+
+// Brings a port to the trigger pair (mode, state) through the setters, stopping first.
+void reachPair(AppletApi& api, Grabber& g, int port, int mode, int state) {
+    for (auto [id, value] : {std::pair{kTriggerState, kSyncStop}, {kTriggerMode, mode}, {kTriggerState, state}})
+        ASSERT_EQ(api.Fg_setParameterWithType(g.handle(), id, &value, port, 2), 0);
+}
+
+// The trigger mode and state are read right before their setters: a file lacking
+// FG_TRIGGERSTATE in "[Port B]" ends the load with -5000 after port A's keys and port B's
+// setters up to FG_AREATRIGGERMODE. Calling the setters from FG_TRIGGERSTATE on with the
+// file's values writes what the complete file's load writes beyond the cut.
+TEST_P(ConfigAreaApplet, MissingTriggerStateOfPortBEndsTheLoadAfterTheModesSetter) {
+    AppletApi api{appletPath(GetParam()->name)};
+    std::string saved;
+    {
+        Grabber saver(api, 0);
+        ASSERT_TRUE(saver.open());
+        reachPair(api, saver, 0, kExternal, kActive);
+        reachPair(api, saver, 1, kSynchronized, kActive);
+        const int32_t select = 2;
+        for (int port = 0; port < 2; ++port)
+            ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kOutputEventSelect, &select, port, 2), 0);
+        ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("full.mcf").c_str()), 0);
+        saved = readFile(file("full.mcf"));
+    }
+    writeFile(file("partial.mcf"), replaceKey(saved, "[Port B]", "FG_TRIGGERSTATE", ""));
+    Grabber full(api, 0), partial(api, 0);
+    ASSERT_TRUE(full.open() && partial.open());
+    clearJournal();
+    ASSERT_EQ(api.Fg_loadConfig(full.handle(), file("full.mcf").c_str()), 0);
+    const std::vector<Write> fullWrites = readJournal();
+    clearJournal();
+    EXPECT_EQ(api.Fg_loadConfig(partial.handle(), file("partial.mcf").c_str()), -5000);
+    EXPECT_EQ(partial.lastError(), -5000);
+    std::vector<Write> writes = readJournal();
+
+    EXPECT_EQ(getInt(api, partial, kTriggerMode, 0), kExternal);
+    EXPECT_EQ(getInt(api, partial, kTriggerState, 0), kActive);
+    EXPECT_EQ(getInt(api, partial, kTriggerMode, 1), kSynchronized);
+    EXPECT_EQ(getInt(api, partial, kTriggerState, 1), kSyncStop);  // from before the load
+    clearJournal();
+    bool cut = false;
+    for (const ConfigKey& key : GetParam()->tables().configKeys) {
+        cut |= std::strcmp(key.name, "FG_TRIGGERSTATE") == 0;
+        if (cut && (key.read == ConfigRead::Applied || key.read == ConfigRead::AppliedOnly)) {
+            EXPECT_EQ(setFromFile(api, partial, saved, "[Port B]", key, 1), 0) << key.name;
+        }
+    }
+    const std::vector<Write> rest = readJournal();
+    ASSERT_FALSE(rest.empty());
+    writes.insert(writes.end(), rest.begin(), rest.end());
+    EXPECT_EQ(writes, fullWrites);
+}
+
+// A failed design write before the missing key: the load answers -5000, and the key whose
+// write failed still gets back its value from before the load.
+TEST_P(ConfigAreaApplet, MissingKeyAfterAFailedWriteAnswersTheMissingKey) {
+    const std::string faulty = GetParam()->text("loadFaultKey");
+    const vexa::tables::CatalogueEntry* entry = GetParam()->tables().findCatalogue(faulty.c_str());
+    ASSERT_NE(entry, nullptr) << faulty;
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    const int32_t before = getInt(api, g, entry->id, 1), moved = before + 5;
+    ASSERT_EQ(api.Fg_setParameterWithType(g.handle(), entry->id, &moved, 1, 2), 0);
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
+    ASSERT_EQ(api.Fg_setParameterWithType(g.handle(), entry->id, &before, 1, 2), 0);
+    writeFile(file("s.mcf"), replaceKey(readFile(file("s.mcf")), "[Port B]", "FG_TRIGGERSTATE", ""));
+
+    const std::string design = prefix(1) + GetParam()->text("loadFaultDesign");
+    failParameter(design, -4711);
+    EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("s.mcf").c_str()), -5000);
+    EXPECT_EQ(g.lastError(), -5000);
+    failParameter(design, 0);
+    EXPECT_EQ(getInt(api, g, entry->id, 1), before);
+}
+
+// The trigger mode and state reach their setters without being stored first: each
+// transition of a load starts from the pair in force before it, and writes what the same
+// transition writes through the setters.
+TEST_P(ConfigAreaApplet, TriggerTransitionsOfALoadStartFromThePairInForce) {
+    AppletApi api{appletPath(GetParam()->name)};
+    const struct {
+        const char* what;
+        int port, oldMode, oldState, newMode, newState;
+    } cases[] = {
+        {"a mode change", 0, kGenerator, kActive, kExternal, kActive},
+        {"a state change", 0, kExternal, kSyncStop, kExternal, kActive},
+        {"mode and state", 1, kGenerator, kSyncStop, kSynchronized, kActive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grabber saver(api, 0), loader(api, 0), direct(api, 0);
+        ASSERT_TRUE(saver.open() && loader.open() && direct.open());
+        reachPair(api, saver, c.port, c.newMode, c.newState);
+        ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("pair.mcf").c_str()), 0);
+        reachPair(api, loader, c.port, c.oldMode, c.oldState);
+        reachPair(api, direct, c.port, c.oldMode, c.oldState);
+        clearJournal();
+        ASSERT_EQ(api.Fg_setParameterWithType(direct.handle(), kTriggerMode, &c.newMode, c.port, 2), 0);
+        ASSERT_EQ(api.Fg_setParameterWithType(direct.handle(), kTriggerState, &c.newState, c.port, 2), 0);
+        const std::vector<Write> transition = readJournal();
+        ASSERT_FALSE(transition.empty());
+        clearJournal();
+        ASSERT_EQ(api.Fg_loadConfig(loader.handle(), file("pair.mcf").c_str()), 0);
+        const std::vector<Write> load = readJournal();
+        EXPECT_NE(std::search(load.begin(), load.end(), transition.begin(), transition.end()), load.end());
+        EXPECT_EQ(getInt(api, loader, kTriggerMode, c.port), c.newMode);
+        EXPECT_EQ(getInt(api, loader, kTriggerState, c.port), c.newState);
     }
 }
 
