@@ -674,6 +674,36 @@ TEST_P(ConfigAreaApplet, DefaultsLeaveGpo4And5OnCameraBsGenerators) {
     }
 }
 
+// Of the clear actions and the software trigger, the defaults carry out only the clear of
+// the input pulse counter, once per port.
+TEST_P(ConfigAreaApplet, DefaultsClearOnlyTheInputPulseCounter) {
+    AppletApi api{appletPath(GetParam()->name)};
+    clearJournal();
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    const std::string trigger = "Device1_Process" + std::to_string(GetParam()->triggerProcess) + "_Trigger_";
+    const struct {
+        const char* design;  // {p}: the port
+        int writes;          // per port
+    } cases[] = {
+        {"TriggerCam{p}_InputStatistics_ClearPulses_Mode", 1},
+        {"TriggerCam{p}_InputStatistics_ClearMinMax_Value", 0},
+        {"TriggerCam{p}_OutputStatistics_ClearPulses_Mode", 0},
+        {"Monitoring_ClearOverrideCam{p}_Mode", 0},
+        {"Monitoring_ClearMissingFrame_Cam{p}_Mode", 0},
+        {"TriggerCam{p}_TriggerMode_SoftwareTrigger_Mode", 0},
+    };
+    for (const auto& c : cases) {
+        for (int port = 0; port < 2; ++port) {
+            std::string design = trigger + c.design;
+            design.replace(design.find("{p}"), 3, std::to_string(port));
+            int writes = 0;
+            for (const SimHostWrite& w : journalEntries()) writes += design == w.name;
+            EXPECT_EQ(writes, c.writes) << design;
+        }
+    }
+}
+
 TEST(ConfigDefaults, StartValuesPerPort) {
     const std::string rgb = vexa::facts::appletOfColour("dual_line", "rgb").name;
     const std::string bayer = vexa::facts::appletOfColour("dual_line", "bayer").name;
