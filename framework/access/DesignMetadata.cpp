@@ -49,6 +49,9 @@ void readOutputFormats(FgPxWrapperImpl& applet, int port, AccessState& state) {
     if (!isDigit(text[0]) || !isDigit(text[1])) throw error::kBindFailed;
     state.maxOutputBits.at(static_cast<std::size_t>(port)) = 10 * (text[0] - '0') + (text[1] - '0');
 
+    // Every text is read with the port's DMA index; an applet whose design answers the input
+    // flags on DMA index 0 alone says so with the access constant outputFormatFlagsOnDma0.
+    const int flagDma = detail::intConstant(applet, "outputFormatFlagsOnDma0", 0) != 0 ? 0 : port;
     OutputFormatTable& table = state.outputFormats.at(static_cast<std::size_t>(port));
     table = OutputFormatTable{};
     for (std::int32_t j = 0; j < count; ++j) {
@@ -61,8 +64,7 @@ void readOutputFormats(FgPxWrapperImpl& applet, int port, AccessState& state) {
         if (found == nullptr) throw error::kBindFailed;
         entry.format = found->format;
         entry.bits = found->bits;
-        // The input flags are read with DMA index 0 on both ports.
-        readDesignText(applet, (prefix + "FG_FORMAT_InputFlag" + index).c_str(), 0, text, sizeof text);
+        readDesignText(applet, (prefix + "FG_FORMAT_InputFlag" + index).c_str(), flagDma, text, sizeof text);
         entry.hasSelect = text[0] == '1';
         if (entry.hasSelect)
             entry.selectRegister = applet.getPxParameterIdByName(

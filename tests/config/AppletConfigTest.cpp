@@ -807,6 +807,72 @@ TEST_P(ConfigAreaApplet, DefaultsLeaveGpo4And5OnCameraBsGenerators) {
     }
 }
 
+// A width that is no number loads as 0, which its setter refuses: the width keeps its value
+// from before the load, in the shadow and in the design. An empty quoted debug file name
+// reaches the debug-file setter as the empty text.
+TEST_P(ConfigAreaApplet, FileValuesReachTheirSettersAsTheyRead) {
+    AppletApi api{appletPath(GetParam()->name)};
+    std::string saved;
+    {
+        Grabber saver(api, 0);
+        ASSERT_TRUE(saver.open());
+        ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("saved.mcf").c_str()), 0);
+        saved = readFile(file("saved.mcf"));
+    }
+    ASSERT_NE(saved.find("FG_DEBUGFILE='';"), std::string::npos);
+    writeFile(file("abc.mcf"), replaceKey(saved, "[Port A]", "FG_WIDTH", "FG_WIDTH=abc;"));
+    Grabber loader(api, 0);
+    ASSERT_TRUE(loader.open());
+    constexpr int kWidth = 100;
+    const int32_t width = 512;
+    ASSERT_EQ(api.Fg_setParameterWithType(loader.handle(), kWidth, &width, 0, 2), 0);
+    for (int port = 0; port < 2; ++port)
+        ASSERT_EQ(api.Fg_setParameterWithType(loader.handle(), kDebugFile, "before.raw", port, 6), 0);
+    clearJournal();
+    EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("abc.mcf").c_str()), 0);
+    EXPECT_EQ(getInt(api, loader, kWidth, 0), 512);
+    EXPECT_EQ(peekValue("Device1_Process0_Buffer_0_DRAM_A_0_XLength"), "512");
+    EXPECT_EQ(getInt(api, loader, kWidth, 1), 1024);
+    for (int port = 0; port < 2; ++port) {
+        EXPECT_EQ(getKey(api, loader, kDebugFile, ValueForm::Text, port).value, "") << port;
+        int emptied = 0;
+        for (const SimHostWrite& w : journalEntries())
+            emptied += std::string(w.name).ends_with("_DebugFile") && w.dma == static_cast<uint32_t>(port) &&
+                       std::string(w.value).empty();
+        EXPECT_EQ(emptied, 1) << port;
+    }
+}
+
+// Of the clear actions and the software trigger, the defaults carry out only the clear of
+// the input pulse counter, once per port.
+TEST_P(ConfigAreaApplet, DefaultsClearOnlyTheInputPulseCounter) {
+    AppletApi api{appletPath(GetParam()->name)};
+    clearJournal();
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    const std::string trigger = "Device1_Process" + std::to_string(GetParam()->triggerProcess) + "_Trigger_";
+    const struct {
+        const char* design;  // {p}: the port
+        int writes;          // per port
+    } cases[] = {
+        {"TriggerCam{p}_InputStatistics_ClearPulses_Mode", 1},
+        {"TriggerCam{p}_InputStatistics_ClearMinMax_Value", 0},
+        {"TriggerCam{p}_OutputStatistics_ClearPulses_Mode", 0},
+        {"Monitoring_ClearOverrideCam{p}_Mode", 0},
+        {"Monitoring_ClearMissingFrame_Cam{p}_Mode", 0},
+        {"TriggerCam{p}_TriggerMode_SoftwareTrigger_Mode", 0},
+    };
+    for (const auto& c : cases) {
+        for (int port = 0; port < 2; ++port) {
+            std::string design = trigger + c.design;
+            design.replace(design.find("{p}"), 3, std::to_string(port));
+            int writes = 0;
+            for (const SimHostWrite& w : journalEntries()) writes += design == w.name;
+            EXPECT_EQ(writes, c.writes) << design;
+        }
+    }
+}
+
 TEST(ConfigDefaults, StartValuesPerPort) {
     const std::string rgb = vexa::facts::appletOfColour("dual_line", "rgb").name;
     const std::string bayer = vexa::facts::appletOfColour("dual_line", "bayer").name;

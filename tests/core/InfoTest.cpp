@@ -196,6 +196,8 @@ TEST_P(InfoOfApplet, PerPortQueries) {
 
 TEST_P(InfoOfApplet, SymbolsAreExactNames) {
     const AppletFacts& a = *GetParam();
+    // A first query without a name is refused and leaves the later lookups whole.
+    EXPECT_EQ(api.Info(0x1100, 0, 0, nullptr, nullptr), -2070);
     const Symbols expected = expectedSymbols(a);
     for (const auto& [name, value] : expected) EXPECT_EQ(symbol(name.c_str()), value) << name;
     if (std::strcmp(a.family, "dual_area") == 0) {

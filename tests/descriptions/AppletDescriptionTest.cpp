@@ -335,16 +335,20 @@ TEST_P(DescAreaTree, TreesHoldTheirExactValues) {
             EXPECT_EQ(text(node(micro)->unit), "\xB5s") << micro;
         }
         EXPECT_EQ(text(node("FG_TRIGGERIN_SRC")->unit), "");  // no unit: the empty text
+        EXPECT_EQ(node("Trigger Input")->unit, nullptr);       // a category has none
         EXPECT_EQ(node("FG_TRIGGERIN_DOWNSCALE_PHASE")->value.u32.max, 4294967294u);
         EXPECT_EQ(node("FG_DEBUGWRITEPIXEL")->value.u64.max, (uint64_t{1} << 57) - 1);
         EXPECT_EQ(node("FG_SYSTEMMONITOR_FPGA_DNA")->value.u64.inc, 0u);
         EXPECT_EQ(text(node("FG_SYSTEMMONITOR_FPGA_VCC_INT")->description), "FGPA Vcc Int");
-        for (const char* zero : {"FG_APPLET_VERSION", "FG_APPLET_REVISION", "FG_DMASTATUS", "FG_LUT_IN_BITS"}) {
+        for (const char* zero :
+             {"FG_APPLET_VERSION", "FG_APPLET_REVISION", "FG_DMASTATUS", "FG_LUT_IN_BITS", "FG_LUT_OUT_BITS"}) {
             const auto& v = node(zero)->value.u32;
             EXPECT_EQ(v.min + v.max + v.inc, 0u) << zero;
         }
-        for (const char* apply : {"FG_TRIGGERIN_STATS_PULSECOUNT_CLEAR", "FG_MISSING_CAMERA_FRAME_RESPONSE_CLEAR",
-                                  "FG_DEBUGINSERT"}) {
+        for (const char* apply :
+             {"FG_TRIGGERIN_STATS_PULSECOUNT_CLEAR", "FG_TRIGGERIN_STATS_MINMAXFREQUENCY_CLEAR",
+              "FG_TRIGGER_EXCEEDED_PERIOD_LIMITS_CLEAR", "FG_TRIGGEROUT_STATS_PULSECOUNT_CLEAR",
+              "FG_MISSING_CAMERA_FRAME_RESPONSE_CLEAR", "FG_DEBUGINSERT"}) {
             EXPECT_EQ(entriesOf(node(apply)), (std::vector<std::pair<std::string, int>>{{"Apply", 1}})) << apply;
             EXPECT_STREQ(node(apply)->value.enumeration.descriptions[0], "FG_APPLY");
         }
@@ -625,6 +629,7 @@ std::string designWithDirectAccess(const std::string& applet) {
         "\nregister TestReg8 id=900005 bits=8 writable=1\n"
         "register TestReg32 id=900001 bits=32 writable=1\n"
         "register TestReg33 id=900002 bits=33 writable=0\n"
+        "register TestReg63 id=900006 bits=63 writable=1\n"
         "register TestReg64 id=900003 bits=64 writable=1\n"
         "register TestReg100 id=900004 bits=100 writable=1\n"
         "group VexaTest desc=\"Test \\xB5 Group\"\n"
@@ -682,6 +687,7 @@ TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
             {"DRA_TestReg8", "TestReg8 (8)", 1, 255u, 7},
             {"DRA_TestReg32", "TestReg32 (32)", 1, 4294967295u, 7},
             {"DRA_TestReg33", "TestReg33 (33)", 9, 8589934591u, 1},
+            {"DRA_TestReg63", "TestReg63 (63)", 9, 9223372036854775807u, 7},
             {"DRA_TestReg64", "TestReg64 (64)", 9, wide, 7},
             {"DRA_TestReg100", "TestReg100 (100)", 9, wide, 7},
         };
@@ -752,7 +758,7 @@ INSTANTIATE_TEST_SUITE_P(DescDualArea, DescAreaTree, ::testing::ValuesIn(vexa::f
                          vexa::facts::AppletName());
 
 // The dual area-scan family describes a register of 63 bits and more with the largest signed
-// 64-bit value (its family.json), on both ports.
+// 64-bit value (its family.json), on both ports; 63 bits give that value in every family.
 TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
     prepareStandIns();
     const AppletFacts& applet = vexa::facts::appletOfColour("dual_area", "bayer");
@@ -768,6 +774,7 @@ TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
     } wants[] = {{"DRA_TestReg8", 255u},
                  {"DRA_TestReg32", 4294967295u},
                  {"DRA_TestReg33", 8589934591u},
+                 {"DRA_TestReg63", 9223372036854775807u},
                  {"DRA_TestReg64", 9223372036854775807u},
                  {"DRA_TestReg100", 9223372036854775807u}};
     for (int port = 0; port < 2; ++port) {

@@ -38,12 +38,13 @@ protected:
         return name;
     }
 
-    // A copy of the applet library with an inspect.conf beside it.
-    std::string copyWithSettings(const std::string& settings) {
+    // A copy of the applet library, named `file`, with an inspect.conf beside it.
+    std::string copyWithSettings(const std::string& settings, std::string file = "") {
+        if (file.empty()) file = std::string(applet().name) + ".so";
         folder_ = fs::path(::testing::TempDir()) / ("dual_area_settings_" + std::to_string(getpid()));
-        fs::remove_all(folder_);
         fs::create_directories(folder_);
-        const fs::path copy = folder_ / (std::string(applet().name) + ".so");
+        const fs::path copy = folder_ / file;
+        fs::remove(copy);
         fs::copy_file(appletPath(applet().name), copy);
         std::ofstream(folder_ / "inspect.conf") << settings;
         return copy.string();
@@ -171,6 +172,42 @@ TEST_P(Registration, RegisterThenDirectEntriesFollowThePublicOnes) {
     EXPECT_EQ(copy.Fg_getParameterIdByName(h, "DRA_Timestamp"), 1000018);
     EXPECT_EQ(description(copy, h, "DRA_ControlByte", 1), "-");
     EXPECT_EQ(description(copy, h, "DPXA_Device1_Process0_Camera_DvalMode", 0), "-");
+}
+
+// The settings section is the library's file name up to its last '.' (the whole name when
+// it has none), and inspect.conf is read from the library's folder: a file of the same
+// section in the working folder is not read.
+TEST_P(Registration, SettingsSectionIsTheLibraryBaseName) {
+    const std::string name = applet().name;
+    const std::string key = "Device1_Process0_Camera_DvalMode = yes\n";
+    const struct {
+        std::string file, section;
+        int direct;  // the direct design-parameter entries registered
+    } cases[] = {
+        {name + ".so", name, 1},
+        {name, name, 1},
+        {name + ".v2.so", name + ".v2", 1},
+        {name + "_copy.so", name, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        AppletApi copy{copyWithSettings("[" + c.section + "]\n" + key, c.file)};
+        Grabber g(copy);
+        ASSERT_TRUE(g.open());
+        EXPECT_EQ(copy.Fg_getNrOfParameter(g.handle()), count() + c.direct);
+    }
+    const fs::path work = fs::path(::testing::TempDir()) / ("dual_area_work_" + std::to_string(getpid()));
+    fs::create_directories(work);
+    std::ofstream(work / "inspect.conf") << "[" + name + "]\n" + key;
+    const fs::path previous = fs::current_path();
+    fs::current_path(work);
+    AppletApi copy{copyWithSettings("", name + ".so")};
+    Grabber g(copy);
+    const bool opened = g.open();
+    fs::current_path(previous);
+    fs::remove_all(work);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(copy.Fg_getNrOfParameter(g.handle()), count());
 }
 
 // VEXA_ENABLE_DPXA switches on every design parameter that is not an array.

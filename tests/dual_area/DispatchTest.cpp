@@ -262,6 +262,23 @@ TEST_P(Dispatch, PortsKeepTheirOwnValues) {
     EXPECT_EQ(readAs<std::int32_t>(api, h, 8116, 1, 2), 1);
 }
 
+// Board-wide values exist under process 0 only: both ports read them there.
+TEST_P(Dispatch, BoardValuesOfBothPortsComeFromProcessZero) {
+    presetValue("Device1_Process0_BoardStatus_FpgaTemperature", "41.5");
+    presetValue("Device1_Process0_BoardStatus_PoCLStatePortB", "7");
+    presetValue("Device1_Process0_AppletProperties_BuildTime", "built");
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    for (int port : {0, 1}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(readAs<double>(api, g.handle(), 200341, port, 5), 41.5);
+        EXPECT_EQ(readAs<std::int32_t>(api, g.handle(), 200380, port, 2), 7);
+        char text[64] = {};
+        EXPECT_EQ(api.Fg_getParameterWithType(g.handle(), 24011, text, port, 6), 0);
+        EXPECT_STREQ(text, "built");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DualArea, Dispatch, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
 

@@ -1,6 +1,7 @@
 // The design-metadata reader inside the test process, on the tables of the gray and Bayer
 // dual area-scan applets and designs edited for each case: the output formats, the maximal
-// output bits, the debug points and the start values it leaves in the applet's state.
+// output bits, the debug points, the DMA index of each read (the dual line-scan gray applet
+// beside them) and the start values it leaves in the applet's state.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,7 +36,9 @@ protected:
     // Starts an applet object of the dual area-scan applet in `colour` on its design with
     // some texts replaced.
     AccessState& start(const char* colour, const Inits& inits) {
-        const vexa::facts::AppletFacts& facts = vexa::facts::appletOfColour("dual_area", colour);
+        return start(vexa::facts::appletOfColour("dual_area", colour), inits);
+    }
+    AccessState& start(const vexa::facts::AppletFacts& facts, const Inits& inits = {}) {
         setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
         coretest::DesignText design(facts.name);
         for (const auto& [name, init] : inits) design.init(name, init);
@@ -109,6 +112,48 @@ TEST_F(MetadataReader, EditedFormatTexts) {
     EXPECT_EQ(state.maxOutputBits[0], 12);
     EXPECT_EQ(formatsOf(state.outputFormats[1]), (std::vector<Format>{{3, 8, true}}));
     EXPECT_EQ(state.maxOutputBits[1], 16);
+}
+
+// The host's typed get, recorded: the design id and DMA index of every read.
+Fg_getParameterWithType_t hostGet = nullptr;
+std::vector<std::pair<std::int32_t, std::uint32_t>> reads;
+int recordingGet(VexaGrabber* host, std::int32_t id, void* value, std::uint32_t dma, std::int32_t type) {
+    reads.emplace_back(id, dma);
+    return hostGet(host, id, value, dma, type);
+}
+
+// Every metadata text of a port is read with the port's DMA index, the input flags of the
+// output formats too; the dual line-scan gray applet reads its input flags with DMA index 0.
+TEST_F(MetadataReader, EveryTextIsReadWithThePortsDmaIndex) {
+    const struct {
+        const vexa::facts::AppletFacts& applet;
+        bool flagsOnDma0;
+    } cases[] = {{vexa::facts::appletOfColour("dual_area", "gray"), false},
+                 {vexa::facts::appletOfColour("dual_line", "gray"), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.applet.name);
+        start(c.applet);
+        auto& get = applet->getHostFunctionTable().Fg_getParameterWithType;
+        hostGet = get;
+        get = &recordingGet;
+        reads.clear();
+        readDesignMetadata(*applet);
+        get = hostGet;
+        for (std::uint32_t port : {0u, 1u}) {
+            const std::string p = port == 0 ? P0 : P1;
+            for (const char* name : {"Debug_Entries", "Debug_Type1", "OutputFormat_FG_FORMAT_NoOfInputs",
+                                     "OutputFormat_FG_FORMAT_MaxBits", "OutputFormat_FG_FORMAT_Input0",
+                                     "OutputFormat_FG_FORMAT_InputFlag0", "OutputFormat_FG_FORMAT_InputFlag1"}) {
+                const int id = designId(p + name);
+                const bool flag = std::string(name).find("InputFlag") != std::string::npos;
+                std::vector<std::uint32_t> dmas;
+                for (const auto& [read, dma] : reads)
+                    if (read == id) dmas.push_back(dma);
+                EXPECT_EQ(dmas, std::vector<std::uint32_t>{flag && c.flagsOnDma0 ? 0u : port}) << p + name;
+            }
+        }
+        object.reset();
+    }
 }
 
 // A failed read ends the reading; what it did not reach keeps its start value.

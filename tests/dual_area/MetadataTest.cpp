@@ -79,6 +79,18 @@ TEST_P(Metadata, StartUpResetsThePulseFormGeneratorsOfEachPort) {
     }
 }
 
+// Until the defaults run, the simulator's pixel frequency is described up to the applet's
+// fixed clock (the value just below 500 MHz, 125 MHz in the RGB applet) on both ports.
+TEST_P(Metadata, PixelFrequencyMaximumIsTheApplets) {
+    open();
+    const double maximum = GetParam()->is("colour", "rgb") ? 124.99999999999999 : 499.99999999999994;
+    for (int port : {0, 1}) {
+        const HostParameterInfoNode* node = findRecord(api.Fg_getParameterInfo(grabber->handle(), port), 30106);
+        ASSERT_NE(node, nullptr) << port;
+        EXPECT_EQ(node->value.dbl.max, maximum) << port;
+    }
+}
+
 // A count of "0" leaves the port without debug points and the reading goes on.
 TEST_P(Metadata, ACountOfZeroLeavesThePortWithoutDebugPoints) {
     open({{"Device1_Process0_Debug_Entries", "0"}});
