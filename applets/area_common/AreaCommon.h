@@ -35,9 +35,9 @@ enum AreaSorterParam : std::size_t {
 using AreaSorterIds = std::array<std::int32_t, kAreaSorterParamCount>;
 
 // The access state of the families that use these routines: beside AccessState, the red,
-// green and blue tables of each port (N = 2^lutInBits entries each, all 0 at start; empty
-// in applets without the colour LUT form) with their design parameters, and the area
-// sorter's design parameters.
+// green and blue tables of each port (2^lutInBits entries each, the width the applet
+// publishes, all 0 at start; empty in applets without the colour LUT form) with their
+// design parameters, and the area sorter's design parameters.
 class ColourState : public vexa::access::AccessState {
 public:
     ColourState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& rows);
@@ -45,8 +45,6 @@ public:
     static constexpr int kChannels = 3;  // red, green, blue
     std::array<std::array<std::vector<std::int32_t>, kChannels>, 2> colourLut{};
     std::array<std::array<std::int32_t, kChannels>, 2> colourLutDesign{};
-    std::int32_t lutInBits = 0;
-    std::int32_t lutOutBits = 0;
     std::array<AreaSorterIds, 2> areaSorterIds{};
 };
 

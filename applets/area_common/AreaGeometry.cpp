@@ -204,7 +204,7 @@ void bayerPhase(FgPxWrapperImpl& applet, const SetterRow& row, int port, const S
 // --- published maxima (never below 0) --------------------------------------------------------
 
 void publish(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int64_t max) {
-    vexa::access::publishMaximum(applet, port, id, max < 0 ? 0 : max);
+    vexa::access::publishLimit(applet, port, id, vexa::access::Limit::Maximum, max < 0 ? 0 : max);
 }
 void sensorWidthMaxUpdater(FgPxWrapperImpl& a, int p) { publish(a, p, ids::kSensorWidth, sensorWidthMax(a, p)); }
 void sensorHeightMaxUpdater(FgPxWrapperImpl& a, int p) { publish(a, p, kSensorHeight, sensorHeightMax(a, p)); }

@@ -5,9 +5,7 @@
 #include <string>
 
 #include "AreaTriggerUnit.h"
-#include "ImageAccess.h"
 #include "ImageCommon.h"
-#include "ParameterInfoTable.h"
 
 namespace vexa::area_common {
 
@@ -134,14 +132,6 @@ std::uint64_t read64(FgPxWrapperImpl& applet, int port, TriggerParam param) {
     std::uint64_t value = 0;
     vexa::access::readDesign(applet, designOf(applet, port, param), &value, dmaOf(port), 2);
     return value;
-}
-
-void publishLimit(FgPxWrapperImpl& applet, int port, std::int32_t id, Limit which,
-                  std::uint32_t value) noexcept {
-    ParameterInfoNode* node = vexa::access::descriptionNode(applet, port, id);
-    if (node == nullptr || node->kind != PARAMINFO_UINT32) return;
-    if (which == Limit::Minimum) ParameterInfoTable::setUInt32Minimum(node, value);
-    else ParameterInfoTable::setUInt32Maximum(node, value);
 }
 
 void reapplyFrameRate(FgPxWrapperImpl& applet, int port) {

@@ -142,7 +142,7 @@ constexpr PairLimit kPairLimits[] = {
 template <std::size_t I>
 void pairLimit(FgPxWrapperImpl& applet, int port) {
     constexpr PairLimit limit = kPairLimits[I];
-    const auto source = static_cast<std::uint32_t>(shadow(applet, port, limit.source));
+    const std::int64_t source = static_cast<std::uint32_t>(shadow(applet, port, limit.source));
     publishLimit(applet, port, limit.record, limit.which, limit.which == Limit::Maximum ? source - 1 : source + 1);
 }
 

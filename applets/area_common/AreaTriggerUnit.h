@@ -5,12 +5,15 @@
 
 #include "AreaTrigger.h"
 #include "ErrorCodes.h"
+#include "ImageAccess.h"
 #include "FgPxWrapperImpl.h"
 #include "PortParameters.h"
 
 namespace vexa::area_common::trigger {
 
 namespace error = vexa::core::error;
+using vexa::access::Limit;
+using vexa::access::publishLimit;
 
 // Public ids (the same in every area-scan applet).
 inline constexpr std::int32_t kFramesPerSecond = 90;
@@ -59,13 +62,6 @@ void write32(FgPxWrapperImpl& applet, int port, TriggerParam param, std::int32_t
 void write64(FgPxWrapperImpl& applet, int port, TriggerParam param, std::uint64_t value);
 std::uint32_t read32(FgPxWrapperImpl& applet, int port, TriggerParam param);
 std::uint64_t read64(FgPxWrapperImpl& applet, int port, TriggerParam param);
-
-// Publishes an unsigned limit (minimum or maximum) in the port's description record of
-// `id`; a record that is missing or not of the unsigned 32-bit kind is passed over. Never
-// throws: an updater leaves the record as it was when anything fails.
-enum class Limit { Minimum, Maximum };
-void publishLimit(FgPxWrapperImpl& applet, int port, std::int32_t id, Limit which,
-                  std::uint32_t value) noexcept;
 
 // A downscale of a downscale-and-phase pair (the input downscaler, a pulse-form generator):
 // at least the partner phase + 1 (-6000), kept and stored, `fits` (may throw; none for the

@@ -27,11 +27,6 @@ constexpr std::int32_t kLutValueRed = 300009;  // _GREEN and _BLUE follow
 // entries), and a bound on what a file's nrOfElements makes the reader allocate.
 constexpr std::uint32_t kMostSectionEntries = 1u << 20;
 
-std::int32_t tableConstant(FgPxWrapperImpl& applet, const char* name) {
-    const auto* c = applet.tables().findConstant(name);
-    return c == nullptr ? 0 : static_cast<std::int32_t>(c->value.integer);
-}
-
 std::vector<std::int32_t>& tableOf(ColourState& state, int port, int channel) {
     return state.colourLut.at(static_cast<std::size_t>(port)).at(static_cast<std::size_t>(channel));
 }
@@ -60,10 +55,9 @@ LutChannel channelOf(FgPxWrapperImpl& applet, int port, std::int32_t parameter) 
     ColourState& state = colourState(applet);
     const int channel = parameter - kLutValueRed;
     if (channel < 0 || channel >= ColourState::kChannels) throw error::kInvalidArgument;
-    const auto maximum = static_cast<std::uint32_t>((std::int64_t{1} << state.lutOutBits) - 1);
     return {tableOf(state, port, channel),
             state.colourLutDesign.at(static_cast<std::size_t>(port))[static_cast<std::size_t>(channel)],
-            maximum};
+            state.lutMaximum()};
 }
 
 void colourLutValue(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row, int port,
@@ -89,13 +83,9 @@ ColourState::ColourState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows
         for (std::size_t k = 0; k < kAreaSorterParamCount; ++k)
             areaSorterIds[static_cast<std::size_t>(port)][k] =
                 vexa::access::designIndex(applet, port, kAreaSorterNames[k]);
-    if (lutForm == nullptr) return;  // no colour tables in this applet
-    const std::int32_t inBits = tableConstant(applet, "lutInBits");
-    const std::int32_t outBits = tableConstant(applet, "lutOutBits");
-    // Tables that state no usable bit widths leave the tables empty; their rebuild refuses.
-    if (inBits < 1 || inBits > 16 || outBits < 1 || outBits > 16) return;
-    lutInBits = inBits;
-    lutOutBits = outBits;
+    // No colour tables in an applet without the colour form or without published widths
+    // (the rebuild then refuses).
+    if (lutForm == nullptr || lutInBits == 0) return;
     const std::size_t entries = std::size_t{1} << lutInBits;
     for (int port = 0; port < 2 && port < applet.processCount(); ++port) {
         for (int c = 0; c < kChannels; ++c) {

@@ -295,6 +295,14 @@ AccessState::AccessState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows
         bayerPattern.fill(static_cast<std::int32_t>(c->value.integer));
     for (int port = 0; port < 2 && port < applet.processCount(); ++port)
         resolveWriterIds(applet, port, writerIds[static_cast<std::size_t>(port)]);
+    // The lookup tables follow the widths the applet publishes.
+    const std::int64_t inBits = publishedConstant("FG_LUT_IN_BITS", 0);
+    const std::int64_t outBits = publishedConstant("FG_LUT_OUT_BITS", 0);
+    if (inBits >= 1 && inBits <= 16 && outBits >= 1 && outBits <= 16) {
+        lutInBits = static_cast<std::int32_t>(inBits);
+        lutOutBits = static_cast<std::int32_t>(outBits);
+        for (auto& table : lut) table.assign(std::size_t{1} << lutInBits, 0);
+    }
     // The applet's variants; a name that nothing registered leaves this layer's form.
     const auto variant = [&](const char* name) -> const char* {
         const auto* c = rows.findConstant(name);
@@ -338,6 +346,13 @@ double AccessState::simulatorClockHz(const FgPxWrapperImpl& applet) const {
 std::int64_t AccessState::constant(const char* name, std::int64_t fallback) const {
     const auto* c = rows.findConstant(name);
     return c == nullptr ? fallback : c->value.integer;
+}
+
+std::int64_t AccessState::publishedConstant(const char* parameter, std::int64_t fallback) const {
+    if (const auto* c = rows.findConstant(parameter)) return c->value.integer;
+    for (const auto& row : rows.getters)
+        if (std::strcmp(row.name, parameter) == 0) return row.fixed;
+    return fallback;
 }
 
 AccessState& accessState(FgPxWrapperImpl& applet) {

@@ -28,8 +28,6 @@ namespace vexa::access {
 
 class SetterFrame;
 
-inline constexpr int kLutEntries = 4096;
-
 // The design parameters of one port that the multi-register writers write, resolved by
 // name once per applet object (-1 when the applet's list lacks one).
 enum WriterParam : std::size_t {
@@ -89,8 +87,14 @@ public:
     // The Bayer pattern each port's phase writer starts from: the applet constant
     // "bayerPatternStart" (0 in applets without one), set again by the metadata reader.
     std::array<std::int32_t, 2> bayerPattern{};
-    // The table last sent to each port's lookup table.
-    std::array<std::array<std::int32_t, kLutEntries>, 2> lut{};
+    // The lookup tables as the applet publishes them (FG_LUT_IN_BITS, FG_LUT_OUT_BITS; 0 in
+    // an applet that publishes no usable width, 1 to 16 bits): 2^lutInBits entries of at
+    // most 2^lutOutBits - 1 each.
+    std::int32_t lutInBits = 0;
+    std::int32_t lutOutBits = 0;
+    std::uint32_t lutMaximum() const { return (std::uint32_t{1} << lutOutBits) - 1; }
+    // The table last sent to each port's lookup table (2^lutInBits entries, all 0 at start).
+    std::array<std::vector<std::int32_t>, 2> lut{};
 
     // Per port: the writers' design parameters.
     std::array<WriterIds, 2> writerIds{};
@@ -100,6 +104,9 @@ public:
 
     // An access constant of the applet (access_constants.csv), or `fallback`.
     std::int64_t constant(const char* name, std::int64_t fallback) const;
+    // What the constant getter of a public parameter answers: the access constant named
+    // after the parameter, else the value of its getter row; `fallback` without either.
+    std::int64_t publishedConstant(const char* parameter, std::int64_t fallback) const;
     // The camera simulator's clock (Hz): the applet constant "simulatorClockHz", else the
     // pixels per clock (access constant "pixelFrequencyFactor", 1 by default) per 8 ns.
     double simulatorClockHz(const FgPxWrapperImpl& applet) const;

@@ -32,19 +32,25 @@ ParameterInfoNode* descriptionNode(FgPxWrapperImpl& applet, int port, std::int32
     return node == process->second.end() ? nullptr : node->second;
 }
 
-void publishMaximum(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int64_t max) {
+void publishLimit(FgPxWrapperImpl& applet, int port, std::int32_t id, Limit which, std::int64_t value) noexcept {
     ParameterInfoNode* node = descriptionNode(applet, port, id);
     if (node == nullptr) return;
+    const bool minimum = which == Limit::Minimum;
     if (node->kind == PARAMINFO_INT32) {
-        ParameterInfoTable::setInt32Maximum(
-            node, static_cast<std::int32_t>(std::clamp<std::int64_t>(max, INT32_MIN, INT32_MAX)));
+        const auto v = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+        minimum ? ParameterInfoTable::setInt32Minimum(node, v) : ParameterInfoTable::setInt32Maximum(node, v);
     } else if (node->kind == PARAMINFO_UINT32) {
-        ParameterInfoTable::setUInt32Maximum(
-            node, static_cast<std::uint32_t>(std::clamp<std::int64_t>(max, 0, UINT32_MAX)));
+        const auto v = static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, UINT32_MAX));
+        minimum ? ParameterInfoTable::setUInt32Minimum(node, v) : ParameterInfoTable::setUInt32Maximum(node, v);
     }
 }
 
 namespace {
+
+// The maximum of an integer record.
+void publishMaximum(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int64_t max) {
+    publishLimit(applet, port, id, Limit::Maximum, max);
+}
 
 // A double maximum not above the smallest positive normal double (or NaN) becomes that value.
 void publishReal(FgPxWrapperImpl& applet, int port, std::int32_t id, double max) {

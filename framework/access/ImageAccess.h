@@ -50,9 +50,11 @@ std::int32_t formatBits(std::int32_t format);
 // The description record of a public parameter of a port, or null when the port's map
 // lacks it (the map is not extended).
 ParameterInfoNode* descriptionNode(FgPxWrapperImpl& applet, int port, std::int32_t id);
-// Publishes an integer maximum in the record's own kind (unsigned or signed 32-bit),
-// clamped to the kind's range; a port without the record keeps nothing.
-void publishMaximum(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int64_t max);
+// Publishes an integer limit (minimum or maximum) in the port's description record of `id`,
+// in the record's own kind (unsigned or signed 32-bit), clamped to the kind's range; a
+// missing record or one of another kind is passed over. Never throws.
+enum class Limit { Minimum, Maximum };
+void publishLimit(FgPxWrapperImpl& applet, int port, std::int32_t id, Limit which, std::int64_t value) noexcept;
 
 // Camera-simulator computations of a port (rates in Hz) for a select mode; -2075 for a
 // mode outside 0..2; design reads throw the host's code.

@@ -17,17 +17,15 @@ using vexa::tables::SetterRow;
 
 namespace {
 
-constexpr std::uint32_t kLutMaximum = kLutEntries - 1;
-
-std::array<std::int32_t, kLutEntries>& lutOf(FgPxWrapperImpl& applet, int port) {
+std::vector<std::int32_t>& lutOf(FgPxWrapperImpl& applet, int port) {
     return accessState(applet).lut.at(static_cast<std::size_t>(port));
 }
 
 // The gray applets' one table of a port.
 LutChannel grayChannel(FgPxWrapperImpl& applet, int port) {
-    return {lutOf(applet, port),
-            accessState(applet).writerIds.at(static_cast<std::size_t>(port))[kLutContent],
-            kLutMaximum};
+    AccessState& state = accessState(applet);
+    return {lutOf(applet, port), state.writerIds.at(static_cast<std::size_t>(port))[kLutContent],
+            state.lutMaximum()};
 }
 
 // A range [first, first + count) inside a table of `size` entries, computed without wrapping.
@@ -129,7 +127,7 @@ void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     LutTable table;
     table.values.assign(lut.begin(), lut.end());
     table.id = 3;
-    table.nrOfElements = static_cast<std::uint32_t>(kLutEntries);
+    table.nrOfElements = static_cast<std::uint32_t>(lut.size());
     table.format = 0;
     table.number = 0;
     LutFile file;

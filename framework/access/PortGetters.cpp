@@ -90,8 +90,7 @@ std::uint32_t readWord(FgPxWrapperImpl& applet, int process, const char* name, i
 void appletConstant(FgPxWrapperImpl& applet, std::int32_t id, int, void* out, int) {
     if (out == nullptr) throw error::kInvalidArgument;
     const auto& row = rowOf(applet, id);
-    const auto* c = accessState(applet).rows.findConstant(row.name);
-    putOut(out, static_cast<std::int32_t>(c != nullptr ? c->value.integer : row.fixed));
+    putOut(out, static_cast<std::int32_t>(accessState(applet).publishedConstant(row.name, row.fixed)));
 }
 
 // A text design parameter, read into a buffer of the host's text capacity.

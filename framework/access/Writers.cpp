@@ -262,13 +262,16 @@ void updateProcessingLut(FgPxWrapperImpl& applet, int port) {
     if (const LutForm* form = accessState(applet).lutForm) return form->update(applet, port);
     PortShadow& shadow = applet.portShadow(port);
     if (shadow.cell(parameterId(applet, "FG_LUT_TYPE")).integer != 3) return;
-    auto& lut = accessState(applet).lut.at(static_cast<std::size_t>(port));
-    buildGammaLut(lut.data(), 12, 12, shadow.cell(parameterId(applet, "FG_PROCESSING_GAIN")).real,
+    AccessState& state = accessState(applet);
+    if (state.lutInBits == 0) throw error::kInternalFailure;  // an applet without a table
+    auto& lut = state.lut.at(static_cast<std::size_t>(port));
+    buildGammaLut(lut.data(), state.lutInBits, state.lutOutBits,
+                  shadow.cell(parameterId(applet, "FG_PROCESSING_GAIN")).real,
                   shadow.cell(parameterId(applet, "FG_PROCESSING_GAMMA")).real,
                   shadow.cell(parameterId(applet, "FG_PROCESSING_OFFSET")).real,
                   static_cast<std::int32_t>(
                       shadow.cell(parameterId(applet, "FG_PROCESSING_INVERT")).integer));
-    writeBlock(applet, port, idsOf(applet, port)[kLutContent], lut.data(), kLutEntries);
+    writeBlock(applet, port, idsOf(applet, port)[kLutContent], lut.data(), static_cast<std::uint32_t>(lut.size()));
 }
 
 void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
@@ -282,7 +285,7 @@ void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     LutFile file;
     if (file.applyLutSection(path, "[gray]", copy) != 0) throw error::kFileWrite;
     std::copy(copy.begin(), copy.end(), lut.begin());
-    writeBlock(applet, port, idsOf(applet, port)[kLutContent], lut.data(), kLutEntries);
+    writeBlock(applet, port, idsOf(applet, port)[kLutContent], lut.data(), static_cast<std::uint32_t>(lut.size()));
 }
 
 void writeImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t yOffset,

@@ -126,6 +126,9 @@ public:
     static void setInt32Maximum(ParameterInfoNode* node, int32_t max) {
         std::atomic_ref<int32_t>(node->value.i32.max).store(max, std::memory_order_relaxed);
     }
+    static void setInt32Minimum(ParameterInfoNode* node, int32_t min) {
+        std::atomic_ref<int32_t>(node->value.i32.min).store(min, std::memory_order_relaxed);
+    }
     static uint32_t uint32Maximum(const ParameterInfoNode* node) {
         return std::atomic_ref<uint32_t>(const_cast<ParameterInfoNode*>(node)->value.u32.max)
             .load(std::memory_order_relaxed);

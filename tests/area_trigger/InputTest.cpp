@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "TestFiles.h"
 #include "TriggerSession.h"
 
 namespace {
@@ -20,7 +21,7 @@ protected:
 };
 
 // Microseconds in 24 ns counts, rounded; the getter answers the register's value, the same
-// on both ports, whichever port set it last.
+// on both ports, whichever port set it last, and so does a saved configuration.
 TEST_P(Input, DebounceIsOneRegisterInCountsOf24Nanoseconds) {
     struct Case {
         double value;
@@ -53,6 +54,15 @@ TEST_P(Input, DebounceIsOneRegisterInCountsOf24Nanoseconds) {
     ASSERT_EQ(setDouble(kDebounce, 0.5, 0), 0);
     ASSERT_EQ(setDouble(kDebounce, 1.0, 1), 0);
     EXPECT_DOUBLE_EQ(getDouble(kDebounce, 0), 1.008);
+    // A configuration file keeps what the getter answers: the last debounce, on both ports.
+    const TempDir dir;
+    const std::string file = dir.file("debounce.mcf");
+    ASSERT_EQ(api->Fg_saveConfig(grabber->handle(), file.c_str()), 0);
+    const std::string text = readFile(file);
+    const std::size_t portB = text.find("[Port B]");
+    ASSERT_NE(portB, std::string::npos);
+    EXPECT_NE(text.substr(0, portB).find("\r\nFG_TRIGGERIN_DEBOUNCE=1.008;\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nFG_TRIGGERIN_DEBOUNCE=1.008;\r\n", portB), std::string::npos);
 }
 
 // Downscale at least phase + 1, phase at most downscale - 1 (written 1-based): lowering both

@@ -113,7 +113,8 @@ TEST_P(Pulses, DelayAndWidthTicks) {
 }
 
 // A width or delay that its generator would not fit into the stored frame rate's period is
-// refused (-2079) and leaves the register.
+// refused (-2079) and leaves the register; a register the check cannot read gives the host's
+// code.
 TEST_P(Pulses, DelayAndWidthMustFitTheFramePeriod) {
     for (int port : {0, 1}) {
         ASSERT_EQ(setDouble(kFrameRate, 8.0, port), 0);  // 125000 us
@@ -126,6 +127,15 @@ TEST_P(Pulses, DelayAndWidthMustFitTheFramePeriod) {
         EXPECT_EQ(setDouble(widthId(0), 120000, port), 0);
         ASSERT_EQ(set(downscaleId(1), 2, port), 0);
         EXPECT_EQ(setDouble(delayId(1), 125000, port), 0);
+        // A register the check cannot read ends the set with the host's code.
+        fail(generator(port, 3) + "Width_Width", -77, SIMHOST_FAIL_GET);
+        clearJournal();
+        EXPECT_EQ(setDouble(kFrameRate, 7.0, port), -77);
+        EXPECT_EQ(setDouble(delayId(3), 1.0, port), -77);
+        EXPECT_TRUE(journal().empty());
+        EXPECT_DOUBLE_EQ(getDouble(kFrameRate, port), 8.0);
+        fail(generator(port, 3) + "Width_Width", 0, SIMHOST_FAIL_GET);
+        EXPECT_DOUBLE_EQ(getDouble(delayId(3), port), 0.008);
     }
 }
 

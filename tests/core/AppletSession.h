@@ -209,6 +209,14 @@ protected:
         const HostParameterInfoNode* node = findNode(id, port);
         return node == nullptr ? 0 : node->accessMode;
     }
+    // The same record, for a test that changes it to show what a set rewrites (the
+    // applet's setters rewrite this very record); fails the test when there is none.
+    HostParameterInfoNode& liveRecord(int id, int port) {
+        const HostParameterInfoNode* node = findNode(id, port);
+        EXPECT_NE(node, nullptr) << id << " on port " << port;
+        static HostParameterInfoNode none{};
+        return node == nullptr ? none : *const_cast<HostParameterInfoNode*>(node);
+    }
 
     std::unique_ptr<AppletApi> api;
     std::unique_ptr<Grabber> grabber;

@@ -1,5 +1,9 @@
-// Processing LUT, LUT values in element and block form, and LUT files, through the exports.
+// Processing LUT, LUT values in element and block form, and LUT files, through the exports
+// of the gray applets.
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "OpenedApplet.h"
@@ -13,6 +17,7 @@ constexpr int kInvert = 300005;
 
 class Lut : public OpenedApplet {
 protected:
+    explicit Lut(std::string applet = grayApplet().name) : OpenedApplet(std::move(applet)) {}
     std::int32_t entry(std::uint32_t index, int port) {
         IndexedValue v{-1, index};
         EXPECT_EQ(api->Fg_getParameterWithType(grabber->handle(), kLutValue, &v, port, 4098), 0);
@@ -139,3 +144,61 @@ TEST_F(Lut, SaveFileThenCustomFileRoundTripsTheTable) {
     EXPECT_EQ(journal()[0].dma, 1u);
     std::remove(file.c_str());
 }
+
+namespace {
+
+// The one table of every gray dual applet follows the widths the applet publishes
+// (FG_LUT_IN_BITS entries of FG_LUT_OUT_BITS each): 12 and 12 bits in the line-scan applet,
+// 12 in and 16 out in the area-scan one.
+using vexa::facts::AppletFacts;
+
+struct GrayWidths {
+    const AppletFacts* applet;
+    int inBits, outBits;
+};
+void PrintTo(const GrayWidths& w, std::ostream* out) { *out << w.applet->name; }
+
+class GrayLutWidths : public Lut, public ::testing::WithParamInterface<GrayWidths> {
+protected:
+    GrayLutWidths() : Lut(GetParam().applet->name) {}
+};
+
+TEST_P(GrayLutWidths, TheTableFollowsThePublishedWidths) {
+    constexpr int kLutInBits = 300007, kLutOutBits = 300008;
+    const std::uint32_t entries = 1u << GetParam().inBits;
+    const std::int32_t maximum = (1 << GetParam().outBits) - 1;
+    for (int port : {0, 1}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(get(kLutInBits, port), GetParam().inBits);
+        EXPECT_EQ(get(kLutOutBits, port), GetParam().outBits);
+        // Values up to the output maximum, indexes below the entry count.
+        EXPECT_EQ(setElement(maximum, entries - 1, port), 0);
+        EXPECT_EQ(entry(entries - 1, port), maximum);
+        EXPECT_EQ(setElement(maximum + 1, 0, port), -6000);
+        EXPECT_EQ(setElement(0, entries, port), -6000);
+        std::vector<std::int32_t> top = {maximum, maximum + 1};
+        EXPECT_EQ(setBlock({2, entries - 2, 2, top.data()}, port), -6000);
+        // The ramp of gain 1 reaches the output maximum; inverted it starts there. Entry i
+        // is the integer part of maximum x i / (entries - 1) + 0.5.
+        clearJournal();
+        ASSERT_EQ(setDouble(kGain, 1.0, port), 0);
+        const double step = static_cast<double>(maximum) / (entries - 1);
+        for (std::uint32_t i : {0u, 1u, entries / 2, entries - 1})
+            EXPECT_EQ(entry(i, port), static_cast<std::int32_t>(step * i + 0.5)) << i;
+        // One write of the whole table, which the design holds as it was sent.
+        ASSERT_EQ(journal().size(), 1u);
+        const std::string design = peek(lutContent(port));
+        EXPECT_EQ(std::count(design.begin(), design.end(), ','), entries - 1);
+        EXPECT_EQ(design.substr(design.rfind(',') + 1), std::to_string(maximum));
+        ASSERT_EQ(set(kInvert, 1, port), 0);
+        EXPECT_EQ(entry(0, port), maximum);
+        EXPECT_EQ(entry(entries - 1, port), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gray, GrayLutWidths,
+                         ::testing::Values(GrayWidths{&vexa::facts::appletOfColour("dual_line", "gray"), 12, 12},
+                                           GrayWidths{&vexa::facts::appletOfColour("dual_area", "gray"), 12, 16}),
+                         [](const auto& info) { return std::string(info.param.applet->name); });
+
+}  // namespace
