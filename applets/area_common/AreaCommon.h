@@ -84,8 +84,9 @@ void writeBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t requested,
 void updateColourLut(FgPxWrapperImpl& applet, int port);
 // With FG_LUT_TYPE 0 and a path: the "[red]", "[green]", "[blue]" sections of a LUT data
 // file replace the first min(nrOfElements, N) entries of their tables (-2076 when the file
-// does not open, -5001 when a section is missing or declares an absurd count; the tables
-// are then unchanged), then the three tables are written.
+// does not open, -5001 when a section is missing, declares an absurd count or holds a value
+// outside 0 .. the output maximum; the tables are then unchanged), then the three tables
+// are written.
 void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path);
 // The three tables as a LUT data file (ids 0, 1, 2); nothing for an empty path, -5001 when
 // the file cannot be written.

@@ -134,7 +134,7 @@ void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
         auto& copy = copies[static_cast<std::size_t>(c)];
         copy = tableOf(state, port, c);
         LutTable section;
-        if (file.readLutSection(path, section, kChannelSection[c], kMostSectionEntries) != 0)
+        if (file.readLutSection(path, section, kChannelSection[c], kMostSectionEntries, state.lutMaximum()) != 0)
             throw error::kFileWrite;
         const std::size_t used = std::min(section.values.size(), copy.size());
         std::copy_n(section.values.begin(), used, copy.begin());

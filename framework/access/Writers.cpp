@@ -283,7 +283,7 @@ void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     auto& lut = accessState(applet).lut.at(static_cast<std::size_t>(port));
     std::vector<std::int32_t> copy(lut.begin(), lut.end());
     LutFile file;
-    if (file.applyLutSection(path, "[gray]", copy) != 0) throw error::kFileWrite;
+    if (file.applyLutSection(path, "[gray]", copy, accessState(applet).lutMaximum()) != 0) throw error::kFileWrite;
     std::copy(copy.begin(), copy.end(), lut.begin());
     writeBlock(applet, port, idsOf(applet, port)[kLutContent], lut.data(), static_cast<std::uint32_t>(lut.size()));
 }

@@ -76,7 +76,7 @@ int LutFile::close() {
 }
 
 int LutFile::readLutSection(const char* path, LutTable& table, std::string_view section,
-                            uint32_t capacity) {
+                            uint32_t capacity, uint32_t maximum) {
     table.values.clear();
     std::vector<std::string> lines;
     if (!readTextLines(path, lines)) return -1;
@@ -96,20 +96,27 @@ int LutFile::readLutSection(const char* path, LutTable& table, std::string_view 
         seen[static_cast<size_t>(index)] = true;
         table.values[static_cast<size_t>(index)] = textToInt32(value);
     });
+    // An entry the table cannot hold would reach the design as it stands: the file is refused.
+    for (const int32_t v : table.values) {
+        if (v < 0 || static_cast<uint32_t>(v) > maximum) {
+            table.values.clear();
+            return kParseFailed;
+        }
+    }
     return 0;
 }
 
 int LutFile::readRgbLut(const char* path, LutTable& red, LutTable& green, LutTable& blue,
-                        uint32_t capacity) {
-    if (int rc = readLutSection(path, red, "[red]", capacity)) return rc;
-    if (int rc = readLutSection(path, green, "[green]", capacity)) return rc;
-    return readLutSection(path, blue, "[blue]", capacity);
+                        uint32_t capacity, uint32_t maximum) {
+    if (int rc = readLutSection(path, red, "[red]", capacity, maximum)) return rc;
+    if (int rc = readLutSection(path, green, "[green]", capacity, maximum)) return rc;
+    return readLutSection(path, blue, "[blue]", capacity, maximum);
 }
 
 int LutFile::applyLutSection(const char* path, std::string_view section,
-                             std::vector<int32_t>& lut) {
+                             std::vector<int32_t>& lut, uint32_t maximum) {
     LutTable table;
-    const int rc = readLutSection(path, table, section, static_cast<uint32_t>(lut.size()));
+    const int rc = readLutSection(path, table, section, static_cast<uint32_t>(lut.size()), maximum);
     if (rc != 0) return rc;
     std::copy(table.values.begin(), table.values.end(), lut.begin());
     return 0;

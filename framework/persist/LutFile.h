@@ -42,18 +42,21 @@ public:
     static bool checkFileType(const char*) { return true; }
 
     // Reads the table of the named section. `capacity` is the most entries the caller's
-    // table holds. 0; -1 when the file cannot be read; -5001 when the section is missing
-    // or its nrOfElements is negative or above capacity. A missing or empty nrOfElements
-    // gives an empty table; entries without a line stay 0; missing keys give 0.
+    // table holds, `maximum` the largest value an entry may have. 0; -1 when the file
+    // cannot be read; -5001 (the table empty) when the section is missing, its
+    // nrOfElements is negative or above capacity, or an entry lies outside 0..maximum. A
+    // missing or empty nrOfElements gives an empty table; entries without a line stay 0;
+    // missing keys give 0.
     int readLutSection(const char* path, LutTable& table, std::string_view section,
-                       uint32_t capacity);
+                       uint32_t capacity, uint32_t maximum);
     int readRgbLut(const char* path, LutTable& red, LutTable& green, LutTable& blue,
-                   uint32_t capacity);
+                   uint32_t capacity, uint32_t maximum);
 
     // Reads the section into the caller's table: the first nrOfElements entries are
     // replaced, the ones beyond keep their values. Results as readLutSection, with the
     // size of `lut` as capacity; on failure `lut` is unchanged.
-    int applyLutSection(const char* path, std::string_view section, std::vector<int32_t>& lut);
+    int applyLutSection(const char* path, std::string_view section, std::vector<int32_t>& lut,
+                        uint32_t maximum);
 
     // Knee-point forms: `count` of each table says how many entries to read.
     int readKneeSection(const char* path, KneeLutTable& table, std::string_view section);

@@ -257,6 +257,36 @@ TEST_P(ColourLut, ShortSectionReplacesOnlyItsEntriesAndALongOneGivesItsFirstEntr
     EXPECT_EQ(setText(id::kLutCustomFile, (path_ + ".missing").c_str(), port), 0);
 }
 
+// A section holding an entry the tables cannot hold (above the output maximum, or below 0)
+// refuses the whole file: -5001, no table, design write or file name changes, although
+// the sections before it are good.
+TEST_P(ColourLut, EntryOutsideTheTablesRefusesTheFile) {
+    constexpr int kLutOutBits = 300008;
+    const int port = 0;
+    const std::int32_t maximum = (1 << get(kLutOutBits, port)) - 1;
+    ASSERT_EQ(set(id::kLutType, 0, port), 0);
+    ASSERT_EQ(setElement(2, 9, 1, port), 0);
+    const std::string good = section("[red]", 3, 1) + section("[green]", 3, 1);
+    for (std::int32_t bad : {maximum + 1, -1}) {
+        SCOPED_TRACE(bad);
+        const std::vector<std::int32_t> red = table(0, port), blue = table(2, port);
+        const std::string design = peek(kP[port] + kChannels[2]);
+        clearJournal();
+        const std::string& badFile =
+            file(good + "[blue]\nnrOfElements=3;\n0,1;\n1," + std::to_string(bad) + ";\n2,3;\n");
+        EXPECT_EQ(setText(id::kLutCustomFile, badFile.c_str(), port), -5001);
+        EXPECT_TRUE(journal().empty());
+        EXPECT_EQ(table(0, port), red);
+        EXPECT_EQ(table(2, port), blue);
+        EXPECT_EQ(peek(kP[port] + kChannels[2]), design);
+        EXPECT_EQ(getText(id::kLutCustomFile, port), "");
+    }
+    const std::string& atMaximum =
+        file(good + "[blue]\nnrOfElements=2;\n0,1;\n1," + std::to_string(maximum) + ";\n");
+    ASSERT_EQ(setText(id::kLutCustomFile, atMaximum.c_str(), port), 0);
+    EXPECT_EQ(table(2, port)[1], maximum);
+}
+
 // The applets with 4 pixels per clock (1 in the RGB ones): all but the dual line-scan gray
 // one, whose 3 its image access tests show.
 class SimulatorTiming : public ColourEach {};

@@ -196,6 +196,46 @@ TEST_P(GrayLutWidths, TheTableFollowsThePublishedWidths) {
     }
 }
 
+// A LUT file whose entries the table cannot hold (above the output maximum, or below 0)
+// is refused whole: -5001, the table, the design and the file name as they were. A file
+// of entries at the maximum loads.
+TEST_P(GrayLutWidths, FileEntriesOutsideTheTableAreRefused) {
+    const std::uint32_t entries = 1u << GetParam().inBits;
+    const std::int32_t maximum = (1 << GetParam().outBits) - 1;
+    const std::string file = ::testing::TempDir() + "lut_bounds_" + GetParam().applet->name + ".lut";
+    auto lutFile = [&](std::int32_t last) {
+        std::string text = "# Lut data file v1.1\n\n[gray]\nid=3;\nnrOfElements=" + std::to_string(entries) + ";\n";
+        for (std::uint32_t i = 0; i < entries; ++i)
+            text += std::to_string(i) + "," + std::to_string(i + 1 < entries ? maximum : last) + ";\n";
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f == nullptr) return;
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    for (int port : {0, 1}) {
+        SCOPED_TRACE(port);
+        ASSERT_EQ(setDouble(kGain, 1.0, port), 0);
+        ASSERT_EQ(set(kLutType, 0, port), 0);
+        const std::vector<std::int32_t> before = range(0, entries, port);
+        const std::string design = peek(lutContent(port));
+        for (std::int32_t bad : {maximum + 1, -1}) {
+            SCOPED_TRACE(bad);
+            lutFile(bad);
+            clearJournal();
+            EXPECT_EQ(setText(kLutCustomFile, file.c_str(), port), -5001);
+            EXPECT_TRUE(journal().empty());
+            EXPECT_EQ(range(0, entries, port), before);
+            EXPECT_EQ(peek(lutContent(port)), design);
+            EXPECT_EQ(getText(kLutCustomFile, port), "");
+        }
+        lutFile(maximum);
+        EXPECT_EQ(setText(kLutCustomFile, file.c_str(), port), 0);
+        EXPECT_EQ(range(0, entries, port), std::vector<std::int32_t>(entries, maximum));
+    }
+    std::remove(file.c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Gray, GrayLutWidths,
                          ::testing::Values(GrayWidths{&vexa::facts::appletOfColour("dual_line", "gray"), 12, 12},
                                            GrayWidths{&vexa::facts::appletOfColour("dual_area", "gray"), 12, 16}),

@@ -9,7 +9,7 @@ LutTable ramp(uint32_t n, int32_t scale, int32_t id = 3) {
     LutTable t;
     t.id = id;
     t.nrOfElements = n;
-    for (uint32_t i = 0; i < n; ++i) t.values.push_back(static_cast<int32_t>(i) * scale - 5);
+    for (uint32_t i = 0; i < n; ++i) t.values.push_back(static_cast<int32_t>(i) * scale + 5);
     return t;
 }
 
@@ -22,11 +22,11 @@ TEST(PersistLutFile, GrayFormRoundTrips) {
     const std::string text = readFile(path);
     EXPECT_TRUE(text.starts_with(
               "# Lut data file v1.1\r\n\r\n\r\n\r\n[gray]\r\n\r\nid=3;\r\nnrOfElements=4096;\r\n"
-              "format=0;\r\nnumber=0;\r\n0,-5;\r\n1,-2;\r\n"));
-    EXPECT_TRUE(text.ends_with("4095,12280;\r\n"));
+              "format=0;\r\nnumber=0;\r\n0,5;\r\n1,8;\r\n"));
+    EXPECT_TRUE(text.ends_with("4095,12290;\r\n"));
 
     LutTable back;
-    ASSERT_EQ(f.readLutSection(path.c_str(), back, "[gray]", 4096), 0);
+    ASSERT_EQ(f.readLutSection(path.c_str(), back, "[gray]", 4096, 12290), 0);
     EXPECT_EQ(back.id, 3);
     EXPECT_EQ(back.nrOfElements, 4096u);
     EXPECT_EQ(back.format, 0);
@@ -44,7 +44,7 @@ TEST(PersistLutFile, RgbFormKeepsEachChannelsOwnCount) {
     ASSERT_EQ(f.writeRgbLut(path.c_str(), red, green, blue), 0);
     EXPECT_TRUE(readFile(path).starts_with("# Lut data file v1.1\r\n\r\n[red]\r\n\r\nid=1;\r\n"));
     LutTable r, g, b;
-    ASSERT_EQ(f.readRgbLut(path.c_str(), r, g, b, 16), 0);
+    ASSERT_EQ(f.readRgbLut(path.c_str(), r, g, b, 16, 255), 0);
     EXPECT_EQ(r.values, red.values);
     EXPECT_EQ(g.values, green.values);
     EXPECT_EQ(b.values, blue.values);
@@ -83,7 +83,7 @@ TEST(PersistLutFile, ReaderCases) {
         std::vector<int32_t> values;
     } cases[] = {
         {"fewer entry lines than nrOfElements", "[gray]\nnrOfElements=4;\n0,7;\n1,8;\n", 0, {7, 8, 0, 0}},
-        {"more entry lines than nrOfElements", "[gray]\nnrOfElements=2;\n0,7;\n1,8;\n2,9;\n", 0, {7, 8}},
+        {"more entry lines than nrOfElements", "[gray]\nnrOfElements=2;\n0,7;\n1,8;\n2,9999;\n", 0, {7, 8}},
         {"entries in any order", "[gray]\r\nnrOfElements=3;\r\n2,9;\r\n0,7;\r\n1,8;\r\n", 0, {7, 8, 9}},
         {"missing nrOfElements", "[gray]\nid=3;\n0,7;\n", 0, {}},
         {"empty nrOfElements", "[gray]\nnrOfElements=;\n0,7;\n", 0, {}},
@@ -92,6 +92,10 @@ TEST(PersistLutFile, ReaderCases) {
         {"negative nrOfElements", "[gray]\nnrOfElements=-1;\n", -5001, {}},
         {"nrOfElements above the table", "[gray]\nnrOfElements=9;\n", -5001, {}},
         {"no section", "nrOfElements=2;\n0,1;\n", -5001, {}},
+        {"entries up to the maximum", "[gray]\nnrOfElements=2;\n0,0;\n1,255;\n", 0, {0, 255}},
+        {"entry above the maximum", "[gray]\nnrOfElements=2;\n0,255;\n1,256;\n", -5001, {}},
+        {"negative entry", "[gray]\nnrOfElements=2;\n0,-1;\n1,5;\n", -5001, {}},
+        {"entry beyond 32 bits", "[gray]\nnrOfElements=1;\n0,4294967296;\n", -5001, {}},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -99,7 +103,7 @@ TEST(PersistLutFile, ReaderCases) {
         writeFile(path, c.content);
         LutTable t = ramp(3, 1);
         LutFile f;
-        EXPECT_EQ(f.readLutSection(path.c_str(), t, "[gray]", 8), c.rc) << c.what;
+        EXPECT_EQ(f.readLutSection(path.c_str(), t, "[gray]", 8, 255), c.rc) << c.what;
         EXPECT_EQ(t.values, c.values) << c.what;
         if (c.rc == 0) {
             EXPECT_EQ(t.nrOfElements, c.values.size()) << c.what;
@@ -108,7 +112,7 @@ TEST(PersistLutFile, ReaderCases) {
     LutTable t;
     LutFile f;
     EXPECT_FALSE(LutFile::exists(dir.file("none.lut").c_str()));
-    EXPECT_EQ(f.readLutSection(dir.file("none.lut").c_str(), t, "[gray]", 8), -1);
+    EXPECT_EQ(f.readLutSection(dir.file("none.lut").c_str(), t, "[gray]", 8, 255), -1);
 }
 
 TEST(PersistLutFile, ApplyKeepsEntriesBeyondTheFileAndRefusesMore) {
@@ -117,13 +121,15 @@ TEST(PersistLutFile, ApplyKeepsEntriesBeyondTheFileAndRefusesMore) {
     LutFile f;
     ASSERT_EQ(f.writeRgbLut(path.c_str(), ramp(2, 10), ramp(5, 10), ramp(6, 10)), 0);
     std::vector<int32_t> lut = {100, 101, 102, 103, 104};
-    EXPECT_EQ(f.applyLutSection(path.c_str(), "[red]", lut), 0);
-    EXPECT_EQ(lut, (std::vector<int32_t>{-5, 5, 102, 103, 104}));
-    EXPECT_EQ(f.applyLutSection(path.c_str(), "[green]", lut), 0);
-    EXPECT_EQ(lut, (std::vector<int32_t>{-5, 5, 15, 25, 35}));
+    EXPECT_EQ(f.applyLutSection(path.c_str(), "[red]", lut, 255), 0);
+    EXPECT_EQ(lut, (std::vector<int32_t>{5, 15, 102, 103, 104}));
+    EXPECT_EQ(f.applyLutSection(path.c_str(), "[green]", lut, 255), 0);
+    EXPECT_EQ(lut, (std::vector<int32_t>{5, 15, 25, 35, 45}));
     std::vector<int32_t> before = {1, 2, 3, 4, 5};
     lut = before;
-    EXPECT_EQ(f.applyLutSection(path.c_str(), "[blue]", lut), -5001);
+    EXPECT_EQ(f.applyLutSection(path.c_str(), "[blue]", lut, 255), -5001);  // six entries
+    EXPECT_EQ(lut, before);
+    EXPECT_EQ(f.applyLutSection(path.c_str(), "[green]", lut, 44), -5001);  // 45 above the maximum
     EXPECT_EQ(lut, before);
 }
 
