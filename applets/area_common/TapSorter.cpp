@@ -93,8 +93,9 @@ void writeBlock(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int3
 
 // The area sorter of both forms (the area RGB form with `Rgb`): taps, zones, the line
 // address generator, the frame memory window and the interleaver from the area code, the
-// vantage point (0..3), the sensor size and the region. -6000 for a code outside the table
-// or another vantage point, before any write; a refused write is thrown at once.
+// vantage point (0..3), the sensor size and the region. -6000 for a code outside the table,
+// another vantage point, or a start line or window that comes out negative, before any
+// write; a refused write is thrown at once.
 template <bool Rgb>
 void writeAreaSorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGeometry,
                      std::int32_t sensorWidth, std::int32_t sensorHeight, std::int32_t vantage,
@@ -159,6 +160,9 @@ void writeAreaSorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGeometry
             yStart = frameHeight - 1;
         }
     }
+    // A sensor too short for its zones (two zones of one line read from the bottom, an
+    // empty frame) gives a line before the first: refused before any write.
+    if (start[0] < 0 || start[1] < 0 || yStart < 0 || yLength < 0) throw error::kOutOfRange;
 
     const WriterIds& ids = vexa::access::accessState(applet).writerIds.at(static_cast<std::size_t>(port));
     const AreaSorterIds& area = colourState(applet).areaSorterIds.at(static_cast<std::size_t>(port));

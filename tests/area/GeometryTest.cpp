@@ -270,6 +270,48 @@ TEST_P(AreaGeometry, SorterFailureRestoresTheHeight) {
 INSTANTIATE_TEST_SUITE_P(Area, AreaGeometry, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
 
+// The applets whose sensor may be one line high.
+class OneLineSensor : public AreaGeometry {};
+
+// Two zones of a one-line sensor read from the bottom (vantage point 2 or 3) would start a
+// line before the first: whichever geometry setter reaches that geometry is refused
+// (-6000) before any write, and its value stays.
+TEST_P(OneLineSensor, SorterRefusesAStartLineBeforeTheFirst) {
+    const struct {
+        const char* what;
+        std::vector<Step> before;  // from vantage point 0, one-zone code, a region of one line
+        Step refused;
+    } cases[] = {
+        {"vantage point 2 under a two-zone code", {{kSensorHeight, 1, 0}, {kTapGeometry, 0x1100210, 0}},
+         {kVantagePoint, 2, -6000}},
+        {"vantage point 3 under two regions of two zones", {{kSensorHeight, 1, 0}, {kTapGeometry, 0x2100210, 0}},
+         {kVantagePoint, 3, -6000}},
+        {"a two-zone code at vantage point 2", {{kSensorHeight, 1, 0}, {kVantagePoint, 2, 0}},
+         {kTapGeometry, 0x1100210, -6000}},
+        {"a sensor of one line under a two-zone code at vantage point 2",
+         {{kSensorHeight, 2, 0}, {kTapGeometry, 0x1100210, 0}, {kVantagePoint, 2, 0}},
+         {kSensorHeight, 1, -6000}},
+    };
+    for (int port : {0, 1}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " on port " << port);
+            steps({{kVantagePoint, 0, 0}, {kTapGeometry, 0x1100110, 0}, {kYOffset, 0, 0}, {kHeight, 1, 0}}, port);
+            for (const Step& s : c.before) expectSet(s.id, s.value, port, s.result);
+            const std::int32_t kept = get(c.refused.id, port);
+            clearJournal();
+            expectSet(c.refused.id, c.refused.value, port, c.refused.result);
+            EXPECT_TRUE(journal().empty());
+            EXPECT_EQ(get(c.refused.id, port), kept);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Area, OneLineSensor, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area", [](const AppletFacts& a) {
+                             const auto* least = a.accessRows().findConstant("minimumHeight");
+                             return least != nullptr && least->value.integer <= 1;
+                         })),
+                         vexa::facts::AppletName());
+
 // --- the Bayer phase ----------------------------------------------------------------------------
 
 class BayerPhase : public OpenedApplet {
