@@ -170,6 +170,48 @@ public:
         }
     }
 
+    // The range the key's parameter is described with on the port (the generated row, as
+    // published at start-up: the maxima that other values narrow later are the setters'
+    // to check). A key without a description has nothing to hold it to.
+    void check(int port, const ConfigKey& key, const ConfigValue& value) override {
+        using vexa::tables::NodeKind;
+        const vexa::tables::AppletTables& tables = applet_.tables();
+        const vexa::tables::DescriptionRow* row = nullptr;
+        for (const auto& r : tables.descriptions) {
+            if (r.id == key.id && r.kind != NodeKind::Category && r.madeOn(port)) {
+                row = &r;
+                break;
+            }
+        }
+        if (row == nullptr) return;
+        const std::int64_t integer = key.form == ValueForm::Int64 ? value.int64 : value.int32;
+        bool holds = true;
+        switch (row->kind) {
+        case NodeKind::UInt32:
+            holds = static_cast<std::uint32_t>(integer) >= static_cast<std::uint32_t>(row->minimum) &&
+                    static_cast<std::uint32_t>(integer) <= static_cast<std::uint32_t>(row->maximum);
+            break;
+        case NodeKind::UInt64:
+            holds = static_cast<std::uint64_t>(integer) >= static_cast<std::uint64_t>(row->minimum) &&
+                    static_cast<std::uint64_t>(integer) <= static_cast<std::uint64_t>(row->maximum);
+            break;
+        case NodeKind::Int32:
+        case NodeKind::Int64: holds = integer >= row->minimum && integer <= row->maximum; break;
+        // Written so that NaN fails too.
+        case NodeKind::Double: holds = value.real >= row->minimumReal && value.real <= row->maximumReal; break;
+        case NodeKind::Enumeration:
+            holds = row->valueTable >= 0 && static_cast<std::size_t>(row->valueTable) < tables.valueTables.size() &&
+                    vexa::tables::contains(tables.valueTables[static_cast<std::size_t>(row->valueTable)].entries,
+                                           static_cast<std::int32_t>(integer));
+            break;
+        // As a text setter: no text longer than the getters hand back.
+        case NodeKind::String: holds = value.text.size() <= FgPxWrapperImpl::kStringBufferSize; break;
+        case NodeKind::Category:
+        case NodeKind::IntArray: break;
+        }
+        if (!holds) throw error::kOutOfRange;
+    }
+
     void restored(int port, const ConfigKey& key, int code) override {
         vexa::tools::logging::logIf(applet_.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
             return std::string("configuration key '") + key.name + "' refused on process " +

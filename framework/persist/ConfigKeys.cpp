@@ -1,5 +1,6 @@
 #include "ConfigKeys.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Fg_ConfigFileParser.h"
@@ -87,6 +88,8 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
         ConfigValue before;  // the member's value from before the load
         ConfigValue value;
         bool found = false;
+        bool stored = false;   // the file's value is in the member
+        bool applied = false;  // the setter was called with it
     };
     std::vector<Read> read;
     std::vector<std::pair<const Read*, int>> refused;
@@ -96,19 +99,31 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
         for (const ConfigKey& key : keys)
             if (key.read != ConfigRead::NotRead) read.push_back({&key, target.kept(port, key), {}});
         complete = [&] {
-            // Store pass: straight into the kept members (no check, no design write). A key
-            // applied only is read here too when every key comes before the setters.
+            // Store pass: straight into the kept members (no setter, no design write). A key
+            // applied only is read here too when every key comes before the setters. A
+            // value that no setter of its own checks must lie in the key's range.
             for (Read& r : read) {
                 const bool stored = r.key->read != ConfigRead::AppliedOnly;
                 if (!stored && order == ConfigLoadOrder::ReadAppliedAtSetter) continue;
                 if (readKey(parser, port, *r.key, r.value) != 0) return false;
                 r.found = true;
-                if (stored) target.store(port, *r.key, r.value);
+                if (!stored) continue;
+                if (r.key->read == ConfigRead::Stored) {
+                    try {
+                        target.check(port, *r.key, r.value);
+                    } catch (int code) {
+                        target.restored(port, *r.key, code);
+                        continue;
+                    }
+                }
+                target.store(port, *r.key, r.value);
+                r.stored = true;
             }
             // Apply pass: the applied keys through their setters, in list order.
             for (Read& r : read) {
                 if (r.key->read == ConfigRead::Stored) continue;
                 if (!r.found && readKey(parser, port, *r.key, r.value) != 0) return false;
+                r.applied = true;
                 try {
                     target.apply(port, *r.key, r.value);
                 } catch (int code) {
@@ -117,11 +132,30 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
             }
             return true;
         }();
-        // A refused value never stays, also when a missing key ended the load after it:
-        // the key gets back what it had before the load.
+    } catch (int) {
+        complete = false;
+    }
+    try {
+        // A refused value never stays, also when the load ended after it: the key gets back
+        // what it had before the load.
         for (const auto& [r, code] : refused) {
             target.store(port, *r->key, r->before);
             target.restored(port, *r->key, code);
+        }
+        // A load that ended early leaves in the members only what is in effect: a key
+        // whose setter ran keeps the file's value; a key stored for a setter that never
+        // ran gets its value back. A key without a setter of its own takes effect through
+        // the setters after the stores (the simulator's select mode, the LUT type): it
+        // keeps the file's value once the port's setters have begun, and gets its value
+        // back when none ran.
+        if (!complete) {
+            const bool settersRan =
+                std::any_of(read.begin(), read.end(), [](const Read& r) { return r.applied; });
+            for (const Read& r : read) {
+                if (!r.stored || r.applied) continue;
+                if (r.key->read == ConfigRead::Stored && settersRan) continue;
+                target.store(port, *r.key, r.before);
+            }
         }
     } catch (int) {
         return false;

@@ -17,6 +17,14 @@
 // setters (a missing key ends the load there). A key the setter refuses gets back the
 // member's value from before the load, also when the load ends at a missing key after it.
 // A key is read from the port's own section only.
+//
+// A key that is stored only (no setter of its own checks it) is checked against its range
+// before it is stored: a value outside keeps the member's value, as a refused setter does.
+// When a missing key or a thrown code ends the load, the port's members hold what is in
+// effect: a key whose setter ran keeps the file's value, a key stored for a setter that
+// did not run gets its value from before the load back, and a key stored only keeps the
+// file's value when the port's setters had begun (they take it into effect), else it gets
+// its value back. Ports finished before stay as loaded.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -47,7 +55,10 @@ public:
     virtual void store(int port, const vexa::tables::ConfigKey& key, const ConfigValue& value) = 0;
     // Passes the value to the port's setter; throws the setter's int code when refused.
     virtual void apply(int port, const vexa::tables::ConfigKey& key, const ConfigValue& value) = 0;
-    // Told after a refused key got its earlier value back.
+    // Throws the int code of a value outside the key's range; called for the keys that are
+    // stored only, before they are stored.
+    virtual void check(int /*port*/, const vexa::tables::ConfigKey& /*key*/, const ConfigValue& /*value*/) {}
+    // Told after a refused key got its earlier value back (or kept it, refused when stored).
     virtual void restored(int /*port*/, const vexa::tables::ConfigKey& /*key*/, int /*code*/) {}
 };
 
@@ -58,7 +69,7 @@ int writeConfigKeys(Fg_ConfigFileParser& parser, std::span<const vexa::tables::C
 
 // Reads the port sections of ports 0 .. portCount-1 from a parser open on a file. true
 // when every read key of every port was found; false at the first missing key or int
-// code thrown by the target (what was stored and applied before stays).
+// code thrown by the target (what was applied before stays, see above).
 bool readConfigKeys(Fg_ConfigFileParser& parser, std::span<const vexa::tables::ConfigKey> keys,
                     int portCount, vexa::tables::ConfigLoadOrder order, ConfigKeyTarget& target);
 

@@ -107,6 +107,24 @@ double getDouble(AppletApi& api, Grabber& g, int id, int port) { return readAs(a
 
 int32_t getInt(AppletApi& api, Grabber& g, int id, int port) { return readAs<int32_t>(api, g.handle(), id, port, 2, 0, -1); }
 
+// What every getter of the dispatch answers on a port (LUT arrays and descriptions aside).
+std::map<std::string, Answer> getterAnswers(AppletApi& api, Grabber& g, const AppletTables& tables, int port) {
+    std::map<std::string, Answer> out;
+    for (const auto& row : tables.dispatch)
+        if (row.form != ValueForm::Array && row.get != vexa::tables::GetAction::Description)
+            out[row.name] = getKey(api, g, row.id, row.form, port);
+    return out;
+}
+
+// The last key of the list that the load reads with the mark `read` (any read mark when
+// null); null when there is none.
+const ConfigKey* lastKeyRead(const AppletTables& tables, const ConfigRead* read = nullptr) {
+    const ConfigKey* last = nullptr;
+    for (const ConfigKey& key : tables.configKeys)
+        if (key.read != ConfigRead::NotRead && (read == nullptr || key.read == *read)) last = &key;
+    return last;
+}
+
 class ConfigFixture {
 protected:
     void prepare() {
@@ -317,6 +335,164 @@ TEST_P(ConfigEveryApplet, TextKeysTheSaveCannotWriteBackWholeAreRefused) {
 INSTANTIATE_TEST_SUITE_P(ConfigDualLine, ConfigEveryApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(ConfigDualArea, ConfigEveryApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
+
+// Values that only the store pass reads reach no setter that checks them, while later
+// computations divide by them or raise to them: one outside the range its parameter is
+// described with keeps the value from before the load (logged); one inside is taken.
+TEST_P(ConfigEveryApplet, StoredOnlyValuesOutsideTheirRangeKeepTheirValues) {
+    LogCapture log;
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
+    const struct {
+        const char* key;
+        std::string value;
+    } outside[] = {
+        {"FG_CAMERASIMULATOR_WIDTH", "0"},         {"FG_CAMERASIMULATOR_HEIGHT", "-1"},
+        {"FG_CAMERASIMULATOR_LINE_GAP", "65537"},  {"FG_CAMERASIMULATOR_FRAME_GAP", "4294967296"},
+        {"FG_CAMERASIMULATOR_LINERATE", "0"},      {"FG_CAMERASIMULATOR_FRAMERATE", "-5"},
+        {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", "4000.5"},
+        {"FG_PROCESSING_GAMMA", "1e9"},            {"FG_PROCESSING_OFFSET", "-2"},
+        {"FG_PROCESSING_GAIN", "-0.5"},            {"FG_PROCESSING_INVERT", "7"},
+        {"FG_LUT_CUSTOM_FILE", "'" + std::string(655361, 'x') + "'"},  // beyond the applet's text buffer
+    };
+    std::string text = readFile(file("s.mcf"));
+    std::set<std::string> stored;
+    for (const ConfigKey& key : GetParam()->tables().configKeys)
+        if (key.read == ConfigRead::Stored) stored.insert(key.name);
+    for (const auto& o : outside) {
+        ASSERT_TRUE(stored.count(o.key)) << o.key << " is not stored only";
+        text = replaceKey(text, "[Port A]", o.key, std::string(o.key) + "=" + o.value + ";");
+    }
+    text = replaceKey(text, "[Port B]", "FG_PROCESSING_GAIN", "FG_PROCESSING_GAIN=2.5;");
+    writeFile(file("outside.mcf"), text);
+
+    std::map<std::string, Answer> before[2] = {getterAnswers(api, g, GetParam()->tables(), 0),
+                                               getterAnswers(api, g, GetParam()->tables(), 1)};
+    log.clear();
+    EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("outside.mcf").c_str()), 0);
+    before[1]["FG_PROCESSING_GAIN"] = {0, "2.5"};
+    for (int port = 0; port < 2; ++port) {
+        for (const auto& [name, answer] : getterAnswers(api, g, GetParam()->tables(), port))
+            EXPECT_EQ(answer, before[port].at(name)) << name << " port " << port;
+    }
+    if (log.available()) {
+        for (const auto& o : outside) {
+            bool logged = false;
+            for (const auto& r : log.records())
+                logged |= r.level == 4 &&
+                          r.text.starts_with(std::string("configuration key '") + o.key + "' refused on process 0 (-6000)");
+            EXPECT_TRUE(logged) << o.key;
+        }
+    }
+}
+
+// The reference applet of every family that stands, of those that `keep`.
+template <typename Keep>
+std::vector<const AppletFacts*> familyReferences(Keep keep) {
+    std::vector<const AppletFacts*> out;
+    for (const AppletFacts& a : vexa::facts::applets())
+        if (a.isReference() && keep(a)) out.push_back(&a);
+    return out;
+}
+
+class ConfigFailedLoad : public ConfigEveryApplet {};
+
+// A file lacking the last key of its first port section ends the load before any setter:
+// -5000, nothing written, and every getter of both ports answers as before the load,
+// although the section gave FG_WIDTH another value.
+TEST_P(ConfigFailedLoad, MissingKeyOfTheFirstSectionLeavesEveryGetterAsBefore) {
+    constexpr int kWidth = 100;
+    const AppletTables& tables = GetParam()->tables();
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
+    const ConfigKey* last = lastKeyRead(tables);
+    ASSERT_NE(last, nullptr);
+    const int32_t width = getInt(api, g, kWidth, 0) + 64;
+    std::string text = replaceKey(readFile(file("s.mcf")), "[Port A]", "FG_WIDTH", "FG_WIDTH=" + std::to_string(width) + ";");
+    ASSERT_NE(text.find("FG_WIDTH=" + std::to_string(width) + ";"), std::string::npos);
+    text = replaceKey(text, "[Port A]", last->name, "");
+    writeFile(file("partial.mcf"), text);
+
+    const std::map<std::string, Answer> before[2] = {getterAnswers(api, g, tables, 0), getterAnswers(api, g, tables, 1)};
+    clearJournal();
+    EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("partial.mcf").c_str()), -5000);
+    EXPECT_EQ(g.lastError(), -5000);
+    EXPECT_TRUE(readJournal().empty());
+    for (int port = 0; port < 2; ++port)
+        EXPECT_EQ(getterAnswers(api, g, tables, port), before[port]) << "port " << port;
+}
+
+// Where a key applied only is read right before its setter, a file lacking it ends the
+// load there: the setters that ran keep the file's values, the keys stored only keep them
+// too (those setters took them into effect, the simulator's size reached the design), and
+// the keys stored for setters that did not run answer as before the load; the other port
+// is untouched.
+constexpr ConfigRead kAppliedOnly = ConfigRead::AppliedOnly;
+
+class ConfigFailedLaterPass : public ConfigEveryApplet {};
+
+TEST_P(ConfigFailedLaterPass, MissingKeyOfALaterPassKeepsTheSettersThatRan) {
+    const AppletTables& tables = GetParam()->tables();
+    const ConfigKey* missing = lastKeyRead(tables, &kAppliedOnly);
+    ASSERT_NE(missing, nullptr);
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber saver(api, 0), loader(api, 0);
+    ASSERT_TRUE(saver.open() && loader.open());
+    // Values of the saver's port 0 apart from the loader's: keys before the missing one,
+    // keys stored only, and the last key of the list, after it.
+    const ConfigKey* after = lastKeyRead(tables);
+    ASSERT_TRUE(after != nullptr && after > missing && after->form == ValueForm::Int32);
+    const int32_t timeout = 1234, height = 100, afterValue = getInt(api, saver, after->id, 0) + 1;
+    const double gain = 2.5;
+    ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kTimeout, &timeout, 0, 2), 0);
+    ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kProcessingGain, &gain, 0, 5), 0);
+    clearJournal();
+    ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kSimulatorHeight, &height, 0, 2), 0);
+    const std::string heightDesign = prefix(0) + "CameraSimulator_Size_ImageHeight";
+    std::string heightWritten;
+    for (const Write& w : readJournal())
+        if (w.name == heightDesign) heightWritten = w.value;
+    ASSERT_FALSE(heightWritten.empty());
+    ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), after->id, &afterValue, 0, 2), 0) << after->name;
+    ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("s.mcf").c_str()), 0);
+    writeFile(file("partial.mcf"), replaceKey(readFile(file("s.mcf")), "[Port A]", missing->name, ""));
+
+    std::map<std::string, Answer> before[2] = {getterAnswers(api, loader, tables, 0), getterAnswers(api, loader, tables, 1)};
+    clearJournal();
+    EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("partial.mcf").c_str()), -5000);
+    bool heightReached = false;
+    for (const Write& w : readJournal()) heightReached |= w.name == heightDesign && w.value == heightWritten;
+    EXPECT_TRUE(heightReached);
+    EXPECT_EQ(getInt(api, loader, kTimeout, 0), timeout);
+    EXPECT_EQ(getDouble(api, loader, kProcessingGain, 0), gain);
+    EXPECT_EQ(getInt(api, loader, kSimulatorHeight, 0), height);
+    EXPECT_NE(getInt(api, loader, after->id, 0), afterValue);
+    // Key by key: before the missing key and stored only, the saver's answer; from it on,
+    // the loader's from before the load.
+    bool reached = false;
+    for (const ConfigKey& key : tables.configKeys) {
+        reached |= &key == missing;
+        if (key.read == ConfigRead::NotRead) continue;
+        const Answer expected = !reached || key.read == ConfigRead::Stored
+                                    ? getKey(api, saver, key.id, key.form, 0)
+                                    : before[0].at(key.name);
+        EXPECT_EQ(getKey(api, loader, key.id, key.form, 0), expected) << key.name;
+    }
+    EXPECT_EQ(getterAnswers(api, loader, tables, 1), before[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ConfigFailedLoad,
+                         ::testing::ValuesIn(familyReferences([](const AppletFacts&) { return true; })),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(Families, ConfigFailedLaterPass, ::testing::ValuesIn(familyReferences([](const AppletFacts& a) {
+                             return a.tables().configLoadOrder == vexa::tables::ConfigLoadOrder::ReadAppliedAtSetter &&
+                                    lastKeyRead(a.tables(), &kAppliedOnly) != nullptr;
+                         })),
                          vexa::facts::AppletName());
 
 class ConfigAreaApplet : public ConfigEveryApplet {};
@@ -562,10 +738,11 @@ TEST_F(ConfigGray, LoadCases) {
         {"applet name in another case", "h.mcf", header(typ, "Typ='" + upperCase(kGray) + "'"), -5000, 1.0, 1.0},
         {"no maker", "i.mcf", header("Hersteller='Korvanne';\r\n", ""), -5000, 1.0, 1.0},
         {"no AktivePort", "j.mcf", header("AktivePort=0;\r\n", ""), -5000, 1.0, 1.0},
+        // A port whose load ended before its setters keeps nothing of the file.
         {"last key of port B missing", "k.mcf",
-         replaceKey(saved, "[Port B]", "FG_CUSTOM_SIGNAL_EVENT_1_POLARITY", ""), -5000, 2.5, 3.25},
+         replaceKey(saved, "[Port B]", "FG_CUSTOM_SIGNAL_EVENT_1_POLARITY", ""), -5000, 2.5, 1.0},
         {"port A's key only in port B", "l.mcf",
-         replaceKey(saved, "[Port A]", "FG_CUSTOM_SIGNAL_EVENT_1_POLARITY", ""), -5000, 2.5, 1.0},
+         replaceKey(saved, "[Port A]", "FG_CUSTOM_SIGNAL_EVENT_1_POLARITY", ""), -5000, 1.0, 1.0},
         {"upper-case extension", "m.MCF", saved, -2076, 1.0, 1.0},
         {"not a configuration file", "n.txt", saved, -2076, 1.0, 1.0},
     };
@@ -781,10 +958,8 @@ TEST_P(ConfigEveryApplet, HostRefusingEveryWriteStillOpensWithTheStartValues) {
         EXPECT_EQ(g.error(), 0);
         if (!g.open()) return out;
         for (int port = 0; port < 2; ++port)
-            for (const auto& row : a.tables().dispatch)
-                if (row.form != ValueForm::Array && row.get != vexa::tables::GetAction::Description)
-                    out[std::string(row.name) + " port " + std::to_string(port)] =
-                        getKey(api, g, row.id, row.form, port);
+            for (const auto& [name, answer] : getterAnswers(api, g, a.tables(), port))
+                out[name + " port " + std::to_string(port)] = answer;
         return out;
     };
     const auto start = answers(1);
@@ -841,6 +1016,32 @@ TEST_P(ConfigAreaApplet, FileValuesReachTheirSettersAsTheyRead) {
                        std::string(w.value).empty();
         EXPECT_EQ(emptied, 1) << port;
     }
+}
+
+// A file may give a sensor of one line with a two-zone code at vantage point 2, which the
+// stored values let the geometry setters meet before the sensor height's own setter has
+// checked it: no setter writes a start line before the first.
+TEST_P(ConfigAreaApplet, OneLineSensorOfAFileWritesNoStartLineBeforeTheFirst) {
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
+    std::string text = readFile(file("s.mcf"));
+    for (const char* line : {"FG_TAPGEOMETRY=17826320;", "FG_SENSORHEIGHT=1;", "FG_VANTAGEPOINT=2;"})
+        text = replaceKey(text, "[Port A]", std::string(line).substr(0, std::string(line).find('=')), line);
+    ASSERT_NE(text.find("FG_TAPGEOMETRY=17826320;"), std::string::npos);
+    writeFile(file("short.mcf"), text);
+    clearJournal();
+    EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("short.mcf").c_str()), 0);
+    int startLines = 0;
+    for (const Write& w : readJournal()) {
+        if (!w.name.ends_with("LineAddrGen_StartLine")) continue;
+        ++startLines;
+        EXPECT_EQ(w.value.find('-'), std::string::npos) << w.value;
+        EXPECT_EQ(w.value.find("4294967295"), std::string::npos) << w.value;
+    }
+    EXPECT_GT(startLines, 0);
+    EXPECT_NE(getInt(api, g, 300111, 0), 17826320);  // the two-zone code was refused
 }
 
 // Of the clear actions and the software trigger, the defaults carry out only the clear of

@@ -36,6 +36,8 @@ public:
     std::map<std::pair<int, int>, ConfigValue> values;
     std::set<std::pair<int, int>> failingGets;
     std::map<int, int> refusals;  // id -> code thrown by its setter
+    std::set<int> outOfRange;     // ids whose range check refuses every value
+    std::set<std::pair<int, int>> failingStores;  // (port, id) whose store throws
     std::vector<std::string> calls;
     std::vector<int32_t> membersAtApply;  // the key's member when its setter is called
 
@@ -45,6 +47,7 @@ public:
     }
     ConfigValue kept(int port, const ConfigKey& key) override { return values[{port, key.id}]; }
     void store(int port, const ConfigKey& key, const ConfigValue& value) override {
+        if (failingStores.count({port, key.id})) throw -2070;
         calls.push_back("store " + std::to_string(port) + " " + key.name);
         values[{port, key.id}] = value;
     }
@@ -52,6 +55,9 @@ public:
         calls.push_back("apply " + std::to_string(port) + " " + key.name);
         membersAtApply.push_back(values[{port, key.id}].int32);
         if (refusals.count(key.id)) throw refusals[key.id];
+    }
+    void check(int, const ConfigKey& key, const ConfigValue&) override {
+        if (outOfRange.count(key.id)) throw -6000;
     }
     void restored(int port, const ConfigKey& key, int code) override {
         calls.push_back("restored " + std::to_string(port) + " " + key.name + " " +
@@ -186,43 +192,78 @@ TEST(ConfigKeys, RefusedValueGetsItsEarlierValueBackAndTheLoadGoesOn) {
     EXPECT_EQ(std::vector<std::string>(r.calls.begin(), r.calls.begin() + 9), port0);
 }
 
-TEST(ConfigKeys, MissingKeyStopsTheLoadWhereItStands) {
+// A key stored only is checked against its range before it is stored; a value outside
+// keeps the member's value and the load goes on. Keys with a setter are left to it.
+TEST(ConfigKeys, StoredOnlyKeyOutsideItsRangeKeepsItsValue) {
+    TempDir dir;
+    Fg_ConfigFileParser p(nullptr, write(dir, kFile).c_str(), 1);
+    Recorder r = filled();
+    r.outOfRange = {1, 3};
+    ASSERT_TRUE(vexa::persist::readConfigKeys(p, kKeys, 2, ConfigLoadOrder::ReadAllFirst, r));
+    EXPECT_EQ((r.values[{0, 3}].text), "C:\\luts\\a.lut");
+    EXPECT_EQ((r.values[{1, 3}].text), "");
+    EXPECT_EQ((r.values[{0, 1}].int32), 1);  // applied: its setter checks it
+    const std::vector<std::string> port0 = {"store 0 FG_A", "restored 0 FG_FILE -6000", "store 0 FG_RATE",
+                                            "store 0 FG_LAST", "apply 0 FG_A", "apply 0 FG_RATE",
+                                            "apply 0 FG_LAST"};
+    EXPECT_EQ(std::vector<std::string>(r.calls.begin(), r.calls.begin() + 7), port0);
+}
+
+// A missing key (or a code the target throws) ends the load; the port it is in gets back
+// the values it stored, since no setter of that port ran. A port finished before stays as
+// loaded.
+TEST(ConfigKeys, MissingKeyStopsTheLoadAndRestoresWhatItStored) {
+    constexpr std::pair<int, int> kNone{-1, 0};
     struct Case {
         const char* what;
+        std::pair<int, int> failingStore;
         std::string body;
-        size_t calls;  // calls made before the stop
+        size_t calls;                       // calls made before the stop
+        std::vector<std::string> restores;  // the calls after it
+        int32_t portAA, portBA;             // FG_A after the load (10 and 11 before it)
     } cases[] = {
-        {"last key missing from port B",
+        {"last key missing from port B", kNone,
          "[Port A]\nFG_A=1;\nFG_FILE='';\nFG_RATE=2;\nFG_LAST=3;\n[Port B]\nFG_A=4;\nFG_FILE='';\nFG_RATE=5;\n",
-         10},
-        {"key of port A only in port B's section",
+         10, {"store 1 FG_A", "store 1 FG_FILE", "store 1 FG_RATE"}, 1, 11},
+        {"key of port A only in port B's section", kNone,
          "[Port A]\nFG_A=1;\nFG_FILE='';\nFG_RATE=2;\n[Port B]\nFG_LAST=3;\nFG_A=4;\nFG_FILE='';\nFG_RATE=5;\n",
-         3},
-        {"no port sections", "[Kamerasektion]\nFG_A=1;\n", 0},
+         3, {"store 0 FG_A", "store 0 FG_FILE", "store 0 FG_RATE"}, 10, 11},
+        {"no port sections", kNone, "[Kamerasektion]\nFG_A=1;\n", 0, {}, 10, 11},
+        {"a store of port B throws", {1, 4}, kFile, 9, {"store 1 FG_A", "store 1 FG_FILE"}, 1, 11},
     };
     for (ConfigLoadOrder order : kOrders) {
         for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " order " + std::to_string(static_cast<int>(order)));
             TempDir dir;
             Fg_ConfigFileParser p(nullptr, write(dir, c.body).c_str(), 1);
             Recorder r = filled();
-            EXPECT_FALSE(vexa::persist::readConfigKeys(p, kKeys, 2, order, r)) << c.what << static_cast<int>(order);
-            EXPECT_EQ(r.calls.size(), c.calls) << c.what;
+            r.failingStores.insert(c.failingStore);
+            EXPECT_FALSE(vexa::persist::readConfigKeys(p, kKeys, 2, order, r));
+            ASSERT_EQ(r.calls.size(), c.calls + c.restores.size());
+            EXPECT_EQ(std::vector<std::string>(r.calls.begin() + static_cast<std::ptrdiff_t>(c.calls), r.calls.end()),
+                      c.restores);
+            EXPECT_EQ((r.values[{0, 1}].int32), c.portAA);
+            EXPECT_EQ((r.values[{1, 1}].int32), c.portBA);
+            EXPECT_EQ((r.values[{1, 4}].real), 1e-7);
+            EXPECT_EQ((r.values[{1, 3}].text), "");
         }
     }
 }
 
 // A key applied only is not stored first: its setter meets the value in force before the
 // load. The order decides where a missing one ends the load: before any setter of its port,
-// or at its own setter with the setters before it applied (a refused one among them still
-// gets its earlier value back).
+// or at its own setter with the setters before it applied. Either way a key stored for a
+// setter that did not run gets its earlier value back (a refused one too), and a key stored
+// only keeps the file's value once the port's setters have begun.
 TEST(ConfigKeys, KeysAppliedOnlyAreNotStoredFirst) {
     constexpr ConfigKey keys[] = {
         {"FG_A", 1, ValueForm::Int32, ConfigRead::Applied},
+        {"FG_FILE", 3, ValueForm::Text, ConfigRead::Stored},
         {"FG_MODE", 7, ValueForm::Int32, ConfigRead::AppliedOnly},
         {"FG_LAST", 6, ValueForm::Int32, ConfigRead::Applied},
     };
-    const std::vector<std::string> port0 = {"store 0 FG_A", "store 0 FG_LAST", "apply 0 FG_A",
-                                            "apply 0 FG_MODE", "apply 0 FG_LAST"};
+    const std::vector<std::string> port0 = {"store 0 FG_A",  "store 0 FG_FILE", "store 0 FG_LAST",
+                                            "apply 0 FG_A",  "apply 0 FG_MODE", "apply 0 FG_LAST"};
     auto then = [&](std::vector<std::string> more) {
         std::vector<std::string> all = port0;
         all.insert(all.end(), more.begin(), more.end());
@@ -234,23 +275,26 @@ TEST(ConfigKeys, KeysAppliedOnlyAreNotStoredFirst) {
         bool refuseA;
         std::vector<std::string> calls;
         std::vector<int32_t> membersAtApply;
-        int32_t portBA;  // FG_A of port B after the load (11 before it)
+        int32_t portBA;         // FG_A of port B after the load (11 before it)
+        std::string portBFile;  // FG_FILE of port B ("" before it)
     } cases[] = {
-        {"every key first", ConfigLoadOrder::ReadAllFirst, false, then({"store 1 FG_A"}), {1, 9, 3}, 4},
+        {"every key first", ConfigLoadOrder::ReadAllFirst, false,
+         then({"store 1 FG_A", "store 1 FG_FILE", "store 1 FG_A", "store 1 FG_FILE"}), {1, 9, 3}, 11, ""},
         {"applied keys at their setters", ConfigLoadOrder::ReadAppliedAtSetter, false,
-         then({"store 1 FG_A", "store 1 FG_LAST", "apply 1 FG_A"}), {1, 9, 3, 4}, 4},
+         then({"store 1 FG_A", "store 1 FG_FILE", "store 1 FG_LAST", "apply 1 FG_A", "store 1 FG_LAST"}),
+         {1, 9, 3, 4}, 4, "b.lut"},
         {"a refused key before the missing one", ConfigLoadOrder::ReadAppliedAtSetter, true,
-         {"store 0 FG_A", "store 0 FG_LAST", "apply 0 FG_A", "apply 0 FG_MODE", "apply 0 FG_LAST",
-          "store 0 FG_A", "restored 0 FG_A -6000", "store 1 FG_A", "store 1 FG_LAST", "apply 1 FG_A",
-          "store 1 FG_A", "restored 1 FG_A -6000"},
-         {1, 9, 3, 4}, 11},
+         {"store 0 FG_A", "store 0 FG_FILE", "store 0 FG_LAST", "apply 0 FG_A", "apply 0 FG_MODE",
+          "apply 0 FG_LAST", "store 0 FG_A", "restored 0 FG_A -6000", "store 1 FG_A", "store 1 FG_FILE",
+          "store 1 FG_LAST", "apply 1 FG_A", "store 1 FG_A", "restored 1 FG_A -6000", "store 1 FG_LAST"},
+         {1, 9, 3, 4}, 11, "b.lut"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         Fg_ConfigFileParser p(nullptr,
-                              write(dir, "[Port A]\nFG_A=1;\nFG_MODE=2;\nFG_LAST=3;\n"
-                                         "[Port B]\nFG_A=4;\nFG_LAST=6;\n").c_str(), 1);
+                              write(dir, "[Port A]\nFG_A=1;\nFG_FILE='a.lut';\nFG_MODE=2;\nFG_LAST=3;\n"
+                                         "[Port B]\nFG_A=4;\nFG_FILE='b.lut';\nFG_LAST=6;\n").c_str(), 1);
         Recorder r = filled();
         r.values[{0, 7}] = intValue(9);
         if (c.refuseA) r.refusals[1] = -6000;
@@ -258,6 +302,9 @@ TEST(ConfigKeys, KeysAppliedOnlyAreNotStoredFirst) {
         EXPECT_EQ(r.calls, c.calls);
         EXPECT_EQ(r.membersAtApply, c.membersAtApply);
         EXPECT_EQ((r.values[{1, 1}].int32), c.portBA);
+        EXPECT_EQ((r.values[{1, 3}].text), c.portBFile);
+        EXPECT_EQ((r.values[{1, 6}].int32), 601);  // stored, its setter never ran
+        EXPECT_EQ((r.values[{0, 3}].text), "a.lut");
     }
 }
 
