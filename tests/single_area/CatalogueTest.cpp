@@ -13,48 +13,16 @@
 #include "AppletSession.h"
 #include "DesignText.h"
 #include "LogCapture.h"
+#include "RegistrationFixture.h"
 
 namespace {
 using namespace coretest;
-using vexa::facts::AppletFacts;
-namespace fs = std::filesystem;
 
-class SingleArea : public ::testing::TestWithParam<const AppletFacts*> {
+class SingleArea : public RegistrationFixture {
 protected:
-    void SetUp() override {
-        if (hostLoaded()) GTEST_SKIP() << "needs a process of its own";
-        prepareStandIns();
-    }
-    void TearDown() override {
-        simrun_useDesign(nullptr);
-        if (!folder_.empty()) fs::remove_all(folder_);
-    }
-    const AppletFacts& applet() const { return *GetParam(); }
     bool is(const char* key, const char* value) const { return applet().is(key, value); }
-    int count() const { return static_cast<int>(applet().number("catalogue")); }
-
-    // A copy of the applet library, named `file`, with an inspect.conf beside it.
-    std::string copyWithSettings(const std::string& settings, std::string file = "") {
-        if (file.empty()) file = std::string(applet().name) + ".so";
-        folder_ = fs::path(::testing::TempDir()) / ("single_area_settings_" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-        const fs::path copy = folder_ / file;
-        fs::remove(copy);
-        fs::copy_file(appletPath(applet().name), copy);
-        std::ofstream(folder_ / "inspect.conf") << settings;
-        return copy.string();
-    }
     std::string description(AppletApi& a, VexaGrabber* h, const char* name) {
-        char buffer[512] = {};
-        std::strncpy(buffer, name, sizeof buffer - 1);
-        EXPECT_EQ(a.Fg_getParameterWithType(h, 24114, buffer, 0, 6), 0) << name;
-        return buffer;
-    }
-    static std::vector<std::string> warnings(const LogCapture& log, const std::string& start) {
-        std::vector<std::string> out;
-        for (const auto& r : log.records())
-            if (r.level == 4 && r.text.rfind(start, 0) == 0) out.push_back(r.text);
-        return out;
+        return RegistrationFixture::description(a, h, name, 0);
     }
     // The applet's design with its event list replaced by `events` (lines of the design format).
     std::string designWithEvents(const std::string& events) const {
@@ -62,11 +30,6 @@ protected:
         for (const auto& name : design.names("event")) design.drop("event", name);
         return design.text() + events;
     }
-
-    AppletApi api{appletPath(GetParam()->name)};
-
-private:
-    fs::path folder_;
 };
 
 // Opened without the defaults, the object holds its start values; DMA index 1 names no
@@ -100,12 +63,6 @@ TEST_P(SingleArea, OpensWithItsStartValuesOnOnePort) {
     EXPECT_EQ(api.Fg_setParameterWithType(h, 600, &timeout, 1, 2), -2070);
     EXPECT_EQ(readAs<std::int32_t>(api, h, 3070, 0, 2, 0, -12345), 1);  // FG_NR_OF_PROCESSES
 }
-
-struct IndexRow {
-    int index;
-    const char* name;
-    int id;
-};
 
 // Where the registration orders differ: the pixel clocks by Camera Link interface, the
 // colour parameters by colour.
@@ -142,12 +99,7 @@ TEST_P(SingleArea, PublicNamesInRegistrationOrder) {
                                   {32, "FG_CAMERA_LINK_CORE_RESET", 11012},
                                   {n - 1, "FG_TRIGGER_OUTPUT_EVENT_SELECT", 300242}};
     for (const IndexRow& row : kInterfaceRows.at(applet().text("interface"))) rows.push_back(row);
-    for (const IndexRow& row : rows) {
-        SCOPED_TRACE(row.index);
-        EXPECT_STREQ(api.Fg_getParameterName(h, row.index), row.name);
-        EXPECT_EQ(api.Fg_getParameterId(h, row.index), row.id);
-        EXPECT_EQ(api.Fg_getParameterIdByName(h, row.name), row.id);
-    }
+    expectRows(api, h, rows);
     EXPECT_EQ(api.Fg_getParameterName(h, n), nullptr);
     EXPECT_EQ(g.lastError(), -2070);
     EXPECT_EQ(api.Fg_getParameterIdByName(h, "FG_PARAM_DESCR"), -2070);
@@ -161,10 +113,14 @@ TEST_P(SingleArea, PublicNamesInRegistrationOrder) {
         ASSERT_TRUE(indexOf.count(order[i - 1]) && indexOf.count(order[i])) << order[i];
         EXPECT_LT(indexOf[order[i - 1]], indexOf[order[i]]) << order[i];
     }
-    for (const char* name : kColourNames)
-        if (std::find_if(order.begin(), order.end(), [&](const char* o) { return std::strcmp(o, name) == 0; }) ==
-            order.end())
+    for (const char* name : kColourNames) {
+        const bool listed =
+            std::find_if(order.begin(), order.end(), [&](const char* o) { return std::strcmp(o, name) == 0; }) !=
+            order.end();
+        if (!listed) {
             EXPECT_EQ(api.Fg_getParameterIdByName(h, name), -2070) << name;
+        }
+    }
 
     // The full applets have no sensor height, the Base RGB applet no bit alignment, and only
     // the Base gray applet switches its LUT (at index 78).
@@ -234,11 +190,7 @@ TEST_P(SingleArea, RegisterThenDirectEntriesFollowThePublicOnes) {
         {n + 3, "DPXA_Device1_Process0_Camera_CameraLinkCoreReset", -2070},  // not an id of the catalogue
         {n + 4, "DPXA_Device1_Process0_Camera_DvalMode", -2070},
     };
-    for (const IndexRow& row : rows) {
-        SCOPED_TRACE(row.index);
-        EXPECT_STREQ(copy.Fg_getParameterName(h, row.index), row.name);
-        EXPECT_EQ(copy.Fg_getParameterId(h, row.index), row.id);
-    }
+    expectRows(copy, h, {std::begin(rows), std::end(rows)});
     EXPECT_EQ(copy.Fg_getParameterIdByName(h, "DRA_PulseCounter"), 1000017);
     EXPECT_EQ(copy.Fg_getParameterIdByName(h, "DPXA_Device1_Process0_Camera_DvalMode"), -2070);
     EXPECT_EQ(copy.Fg_getParameterName(h, n + 5), nullptr);
@@ -287,9 +239,7 @@ TEST_P(SingleArea, SettingsSectionIsTheLibraryBaseName) {
 // VEXA_ENABLE_DPXA switches on every design parameter that is not an array, whatever the
 // settings file says of it.
 TEST_P(SingleArea, EnvironmentSwitchesEveryScalarDesignParameter) {
-    std::vector<std::string> expected;
-    for (const auto& name : DesignText(applet().name).names("param", true)) expected.push_back("DPXA_" + name);
-    std::sort(expected.begin(), expected.end());
+    const std::vector<std::string> expected = directEntriesOfDesign();
     AppletApi copy{copyWithSettings(std::string("[") + applet().name + "]\nDevice1_Process0_Camera_DvalMode = no\n")};
     for (const char* value : {"On", "YES", "1", " yes", "2", ""}) {
         SCOPED_TRACE(value);
@@ -301,8 +251,7 @@ TEST_P(SingleArea, EnvironmentSwitchesEveryScalarDesignParameter) {
         auto* h = g.handle();
         ASSERT_EQ(copy.Fg_getNrOfParameter(h), count() + (on ? static_cast<int>(expected.size()) : 0));
         if (!on) continue;
-        std::vector<std::string> registered;
-        for (int i = count(); i < copy.Fg_getNrOfParameter(h); ++i) registered.push_back(copy.Fg_getParameterName(h, i));
+        const std::vector<std::string> registered = namesAfterThePublicOnes(copy, h);
         EXPECT_EQ(registered, expected);
     }
 }
@@ -409,22 +358,11 @@ TEST_P(SingleArea, MissingInternalEventsAreReportedInOrder) {
     EXPECT_NE(api.Fg_getEventMask(g.handle(), "FG_TRIGGER_INPUT3_FALLING"), 0u);
 }
 
-const char* const kUnresolved = "cannot retrieve PX id for PX parameter: '";
-
 // A host that knows none of the names: one warning per path, in list order (the camera path
 // in process 0, the trigger unit in process 1 last), and start-up completes.
 TEST_P(SingleArea, EveryPathOfTheBindingListIsAskedInOrder) {
-    ASSERT_EQ(simrun_useDesign("vexa-design 1\nname empty\nparam Unrelated id=1\n"), 0);
-    LogCapture log;
-    ASSERT_TRUE(log.available());
-    Grabber g(api);
-    ASSERT_TRUE(g.open());
-    const auto asked = warnings(log, kUnresolved);
-    ASSERT_EQ(asked.size(), applet().count("designParameters"));
-    const auto& names = applet().tables().designParameterNames;
-    ASSERT_EQ(names.size(), asked.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(asked[i], std::string(kUnresolved) + names[i] + "'") << i;
+    const auto asked = bindingWarningsWithoutAnyPath();
+    ASSERT_FALSE(asked.empty());
     const bool longBuffer = !is("colour", "rgb") && !is("interface", "cl-full");
     EXPECT_EQ(asked.front(), std::string(kUnresolved) + "Device1_Process0_Buffer_0_DRAM_A_0_" +
                                  (longBuffer ? "DRAM_A_0_" : "") + "RamAddressWidth'");

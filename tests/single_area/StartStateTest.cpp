@@ -3,57 +3,23 @@
 // the read gets there or stops at a bad text.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "AccessLayer.h"
 #include "AppletFacts.h"
-#include "DesignText.h"
-#include "FgPxWrapperImpl.h"
-#include "ImageAccess.h"
-#include "StartUp.h"
-#include "vexa/sim_control.h"
+#include "InProcessApplet.h"
 
 using namespace vexa::access;
 using vexa::facts::AppletFacts;
 
 namespace {
 
-class StartState : public ::testing::TestWithParam<const AppletFacts*> {
+class StartState : public coretest::InProcessApplet<::testing::TestWithParam<const AppletFacts*>> {
 protected:
-    void TearDown() override {
-        object.reset();
-        simrun_useDesign(nullptr);
-        simhost_reset();
-    }
-    // Starts an object of the applet, without its defaults, on its design with one text
-    // replaced (none when `name` is empty): the family's steps, as its glue hands them.
+    // An object of the applet with one text of its design replaced (none when `name` is empty).
     AccessState& start(const std::string& name, const std::string& init) {
-        setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
-        coretest::DesignText design(GetParam()->name);
-        if (!name.empty()) design.init(name, init);
-        EXPECT_EQ(simrun_useDesign(design.text().c_str()), 0);
-        static vexa::core::ParameterHandlers handlers;
-        vexa::core::FamilySteps steps;
-        steps.makeState = &makeAccessState;
-        steps.retrievePxParameterIds = &retrievePxParameterIds;
-        steps.readDesignMetadata = &readDesignMetadata;
-        registerAccessLayer(handlers, GetParam()->accessRows());
-        definition = std::make_unique<vexa::core::AppletDefinition>(
-            vexa::core::AppletDefinition{GetParam()->tables(), handlers, steps});
-        int error = 1;
-        object.reset(vexa::core::startApplet(*definition, 0, &error, 1));
-        EXPECT_EQ(error, 0);
-        applet = dynamic_cast<FgPxWrapperImpl*>(object.get());
-        if (applet == nullptr) throw std::runtime_error("no applet object");
-        return accessState(*applet);
+        return InProcessApplet::start(*GetParam(), name.empty() ? coretest::Inits{} : coretest::Inits{{name, init}});
     }
-
-    std::unique_ptr<vexa::core::AppletDefinition> definition;
-    std::unique_ptr<FgPxWrapper> object;
-    FgPxWrapperImpl* applet = nullptr;
 };
 
 // The simulator geometry and the ten trigger-output selects the getters will answer, and the
