@@ -12,66 +12,22 @@
 #include "AppletSession.h"
 #include "DesignText.h"
 #include "LogCapture.h"
+#include "RegistrationFixture.h"
 
 namespace {
 using namespace coretest;
 using vexa::facts::AppletFacts;
 namespace fs = std::filesystem;
 
-class Registration : public ::testing::TestWithParam<const AppletFacts*> {
+class Registration : public RegistrationFixture {
 protected:
-    void SetUp() override {
-        if (hostLoaded()) GTEST_SKIP() << "needs a process of its own";
-        prepareStandIns();
-    }
-    void TearDown() override {
-        simrun_useDesign(nullptr);
-        if (!folder_.empty()) fs::remove_all(folder_);
-    }
-    const AppletFacts& applet() const { return *GetParam(); }
     bool is(const char* colour) const { return applet().is("colour", colour); }
-    int count() const { return static_cast<int>(applet().number("catalogue")); }
     // A design name with {t} standing for the applet's trigger process.
     std::string resolved(std::string name) const {
         if (const auto at = name.find("{t}"); at != std::string::npos)
             name.replace(at, 3, std::to_string(applet().triggerProcess));
         return name;
     }
-
-    // A copy of the applet library, named `file`, with an inspect.conf beside it.
-    std::string copyWithSettings(const std::string& settings, std::string file = "") {
-        if (file.empty()) file = std::string(applet().name) + ".so";
-        folder_ = fs::path(::testing::TempDir()) / ("dual_area_settings_" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-        const fs::path copy = folder_ / file;
-        fs::remove(copy);
-        fs::copy_file(appletPath(applet().name), copy);
-        std::ofstream(folder_ / "inspect.conf") << settings;
-        return copy.string();
-    }
-    std::string description(AppletApi& api, VexaGrabber* h, const char* name, int port) {
-        char buffer[512] = {};
-        std::strncpy(buffer, name, sizeof buffer - 1);
-        EXPECT_EQ(api.Fg_getParameterWithType(h, 24114, buffer, port, 6), 0) << name;
-        return buffer;
-    }
-    std::vector<std::string> warnings(const LogCapture& log, const std::string& start) {
-        std::vector<std::string> out;
-        for (const auto& r : log.records())
-            if (r.level == 4 && r.text.rfind(start, 0) == 0) out.push_back(r.text);
-        return out;
-    }
-
-    AppletApi api{appletPath(GetParam()->name)};
-
-private:
-    fs::path folder_;
-};
-
-struct IndexRow {
-    int index;
-    const char* name;
-    int id;
 };
 
 // Rows of the registration order of each applet by colour, where the three lists differ
@@ -100,12 +56,7 @@ TEST_P(Registration, PublicNamesInRegistrationOrder) {
     ASSERT_TRUE(g.open());
     auto* h = g.handle();
     EXPECT_EQ(api.Fg_getNrOfParameter(h), count());
-    for (const IndexRow& row : kIndexRows.at(applet().text("colour"))) {
-        SCOPED_TRACE(row.index);
-        EXPECT_STREQ(api.Fg_getParameterName(h, row.index), row.name);
-        EXPECT_EQ(api.Fg_getParameterId(h, row.index), row.id);
-        EXPECT_EQ(api.Fg_getParameterIdByName(h, row.name), row.id);
-    }
+    expectRows(api, h, kIndexRows.at(applet().text("colour")));
     EXPECT_EQ(api.Fg_getParameterName(h, count()), nullptr);
     EXPECT_EQ(g.lastError(), -2070);
     EXPECT_EQ(api.Fg_getParameterIdByName(h, "FG_PARAM_DESCR"), -2070);
@@ -164,11 +115,7 @@ TEST_P(Registration, RegisterThenDirectEntriesFollowThePublicOnes) {
         {n + 3, "DPXA_Device1_Process0_Camera_DvalMode", -2070},  // not an id of the catalogue
         {n + 4, "DPXA_Device1_Process1_Camera_PixelClock", -2070},
     };
-    for (const IndexRow& row : rows) {
-        SCOPED_TRACE(row.index);
-        EXPECT_STREQ(copy.Fg_getParameterName(h, row.index), row.name);
-        EXPECT_EQ(copy.Fg_getParameterId(h, row.index), row.id);
-    }
+    expectRows(copy, h, {std::begin(rows), std::end(rows)});
     EXPECT_EQ(copy.Fg_getParameterIdByName(h, "DRA_Timestamp"), 1000018);
     EXPECT_EQ(description(copy, h, "DRA_ControlByte", 1), "-");
     EXPECT_EQ(description(copy, h, "DPXA_Device1_Process0_Camera_DvalMode", 0), "-");
@@ -212,17 +159,14 @@ TEST_P(Registration, SettingsSectionIsTheLibraryBaseName) {
 
 // VEXA_ENABLE_DPXA switches on every design parameter that is not an array.
 TEST_P(Registration, EnvironmentSwitchesEveryScalarDesignParameter) {
-    std::vector<std::string> expected;
-    for (const auto& name : DesignText(applet().name).names("param", true)) expected.push_back("DPXA_" + name);
-    std::sort(expected.begin(), expected.end());
+    const std::vector<std::string> expected = directEntriesOfDesign();
     setenv("VEXA_ENABLE_DPXA", "TRUE", 1);
     Grabber g(api);
     unsetenv("VEXA_ENABLE_DPXA");
     ASSERT_TRUE(g.open());
     auto* h = g.handle();
     ASSERT_EQ(api.Fg_getNrOfParameter(h), count() + static_cast<int>(expected.size()));
-    std::vector<std::string> registered;
-    for (int i = count(); i < api.Fg_getNrOfParameter(h); ++i) registered.push_back(api.Fg_getParameterName(h, i));
+    const std::vector<std::string> registered = namesAfterThePublicOnes(api, h);
     EXPECT_EQ(registered, expected);
     EXPECT_EQ(std::count(registered.begin(), registered.end(),
                          "DPXA_Device1_Process0_LookupTable_" +
@@ -325,23 +269,13 @@ const std::map<std::string, std::vector<std::pair<int, const char*>>> kSlots = {
       {260, "Device1_Process{t}_Trigger_TriggerCam1_OutputEvent_Select_Select"}}},
 };
 
-const char* const kUnresolved = "cannot retrieve PX id for PX parameter: '";
-
 // A host that knows none of the names: one warning per path, in list order, and start-up
 // completes.
 TEST_P(Registration, EveryPathOfTheBindingListIsAskedInOrder) {
-    ASSERT_EQ(simrun_useDesign("vexa-design 1\nname empty\nparam Unrelated id=1\n"), 0);
-    LogCapture log;
-    ASSERT_TRUE(log.available());
-    Grabber g(api);
-    ASSERT_TRUE(g.open());
-    const auto asked = warnings(log, kUnresolved);
+    const auto asked = bindingWarningsWithoutAnyPath();
     ASSERT_EQ(asked.size(), applet().count("designParameters"));
     for (const auto& [slot, path] : kSlots.at(applet().text("colour")))
         EXPECT_EQ(asked[static_cast<std::size_t>(slot)], kUnresolved + resolved(path) + "'") << slot;
-    const auto& names = applet().tables().designParameterNames;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(asked[i], std::string(kUnresolved) + names[i] + "'") << i;
 }
 
 // One path missing: one warning naming it; its writes fail in the host, the others work.

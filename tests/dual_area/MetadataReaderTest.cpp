@@ -14,6 +14,7 @@
 #include "AppletFacts.h"
 #include "DesignText.h"
 #include "FgPxWrapperImpl.h"
+#include "InProcessApplet.h"
 #include "ImageAccess.h"
 #include "StartUp.h"
 #include "vexa/sim_control.h"
@@ -24,46 +25,18 @@ namespace {
 
 const std::string P0 = "Device1_Process0_";
 const std::string P1 = "Device1_Process1_";
-using Inits = std::vector<std::pair<std::string, std::string>>;
+using coretest::Inits;
 
-class MetadataReader : public ::testing::Test {
+class MetadataReader : public coretest::InProcessApplet<::testing::Test> {
 protected:
-    void TearDown() override {
-        object.reset();
-        simrun_useDesign(nullptr);
-        simhost_reset();
-    }
+    using InProcessApplet::start;
     // Starts an applet object of the dual area-scan applet in `colour` on its design with
     // some texts replaced.
     AccessState& start(const char* colour, const Inits& inits) {
         return start(vexa::facts::appletOfColour("dual_area", colour), inits);
     }
-    AccessState& start(const vexa::facts::AppletFacts& facts, const Inits& inits = {}) {
-        setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
-        coretest::DesignText design(facts.name);
-        for (const auto& [name, init] : inits) design.init(name, init);
-        EXPECT_EQ(simrun_useDesign(design.text().c_str()), 0);
-        static vexa::core::ParameterHandlers handlers;  // the reader calls none
-        vexa::core::FamilySteps steps;
-        steps.makeState = &makeAccessState;
-        steps.retrievePxParameterIds = &retrievePxParameterIds;
-        steps.readDesignMetadata = &readDesignMetadata;
-        registerAccessLayer(handlers, facts.accessRows());
-        definition = std::make_unique<vexa::core::AppletDefinition>(
-            vexa::core::AppletDefinition{facts.tables(), handlers, steps});
-        int error = 1;
-        object.reset(vexa::core::startApplet(*definition, 0, &error, 1));
-        EXPECT_EQ(error, 0);
-        applet = dynamic_cast<FgPxWrapperImpl*>(object.get());
-        if (applet == nullptr) throw std::runtime_error("no applet object");
-        return accessState(*applet);
-    }
     AccessState& gray(const Inits& inits = {}) { return start("gray", inits); }
     int designId(const std::string& name) { return applet->getPxParameterIdByName(name.c_str()); }
-
-    std::unique_ptr<vexa::core::AppletDefinition> definition;
-    std::unique_ptr<FgPxWrapper> object;
-    FgPxWrapperImpl* applet = nullptr;
 };
 
 struct Format {

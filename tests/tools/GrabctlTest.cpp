@@ -108,9 +108,12 @@ TEST(ToolsGrabctl, AppletsListsTheBuiltApplets) {
     REQUIRE_APPLET();
     Outcome o = runGrabctl({"applets"});
     ASSERT_EQ(o.exitCode, 0) << o.err;
-    auto row = rowOf(o.out, kApplet);
-    ASSERT_GE(row.size(), 3u) << o.out;
-    EXPECT_EQ(row[1], "2");  // ports
+    // every applet of the manifest, with its port count
+    for (const auto& applet : vexa::facts::applets()) {
+        auto row = rowOf(o.out, applet.name);
+        ASSERT_GE(row.size(), 3u) << applet.name << "\n" << o.out;
+        EXPECT_EQ(row[1], std::to_string(applet.ports)) << applet.name;
+    }
 }
 
 TEST(ToolsGrabctl, ParamsListsEveryParameterWithItsCurrentValue) {

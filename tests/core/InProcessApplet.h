@@ -1,0 +1,62 @@
+#pragma once
+// A fixture base that starts an applet object inside the test process, from an applet's
+// tables on its design with some texts replaced, with the family's table-driven steps
+// (binding and design metadata); the defaults are left out. `Base` is the GoogleTest
+// fixture class (::testing::Test or a parameterised one).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AccessLayer.h"
+#include "AppletFacts.h"
+#include "DesignText.h"
+#include "FgPxWrapperImpl.h"
+#include "ImageAccess.h"
+#include "StartUp.h"
+#include "vexa/sim_control.h"
+
+namespace coretest {
+
+using Inits = std::vector<std::pair<std::string, std::string>>;
+
+template <typename Base>
+class InProcessApplet : public Base {
+protected:
+    void TearDown() override {
+        object.reset();
+        simrun_useDesign(nullptr);
+        simhost_reset();
+    }
+    // Starts an object of the applet on its design with the texts of `inits` replaced.
+    vexa::access::AccessState& start(const vexa::facts::AppletFacts& facts, const Inits& inits = {}) {
+        setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
+        DesignText design(facts.name);
+        for (const auto& [name, init] : inits) design.init(name, init);
+        EXPECT_EQ(simrun_useDesign(design.text().c_str()), 0);
+        static vexa::core::ParameterHandlers handlers;  // the start-up steps call none
+        vexa::core::FamilySteps steps;
+        steps.makeState = &vexa::access::makeAccessState;
+        steps.retrievePxParameterIds = &vexa::access::retrievePxParameterIds;
+        steps.readDesignMetadata = &vexa::access::readDesignMetadata;
+        vexa::access::registerAccessLayer(handlers, facts.accessRows());
+        definition = std::make_unique<vexa::core::AppletDefinition>(
+            vexa::core::AppletDefinition{facts.tables(), handlers, steps});
+        int error = 1;
+        object.reset(vexa::core::startApplet(*definition, 0, &error, 1));
+        EXPECT_EQ(error, 0);
+        applet = dynamic_cast<::FgPxWrapperImpl*>(object.get());
+        if (applet == nullptr) throw std::runtime_error("no applet object");
+        return vexa::access::accessState(*applet);
+    }
+
+    std::unique_ptr<vexa::core::AppletDefinition> definition;
+    std::unique_ptr<::FgPxWrapper> object;
+    ::FgPxWrapperImpl* applet = nullptr;
+};
+
+}  // namespace coretest
