@@ -418,12 +418,13 @@ TEST_P(ConfigFailedLoad, MissingKeyOfTheFirstSectionLeavesEveryGetterAsBefore) {
     text = replaceKey(text, "[Port A]", last->name, "");
     writeFile(file("partial.mcf"), text);
 
-    const std::map<std::string, Answer> before[2] = {getterAnswers(api, g, tables, 0), getterAnswers(api, g, tables, 1)};
+    std::vector<std::map<std::string, Answer>> before;
+    for (int port = 0; port < GetParam()->ports; ++port) before.push_back(getterAnswers(api, g, tables, port));
     clearJournal();
     EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("partial.mcf").c_str()), -5000);
     EXPECT_EQ(g.lastError(), -5000);
     EXPECT_TRUE(readJournal().empty());
-    for (int port = 0; port < 2; ++port)
+    for (int port = 0; port < GetParam()->ports; ++port)
         EXPECT_EQ(getterAnswers(api, g, tables, port), before[port]) << "port " << port;
 }
 
@@ -486,8 +487,9 @@ TEST_P(ConfigFailedLaterPass, MissingKeyOfALaterPassKeepsTheSettersThatRan) {
     EXPECT_EQ(getterAnswers(api, loader, tables, 1), before[1]);
 }
 
+// Every family whose applets save and load configuration keys.
 INSTANTIATE_TEST_SUITE_P(Families, ConfigFailedLoad,
-                         ::testing::ValuesIn(familyReferences([](const AppletFacts&) { return true; })),
+                         ::testing::ValuesIn(familyReferences([](const AppletFacts& a) { return lastKeyRead(a.tables()) != nullptr; })),
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(Families, ConfigFailedLaterPass, ::testing::ValuesIn(familyReferences([](const AppletFacts& a) {
                              return a.tables().configLoadOrder == vexa::tables::ConfigLoadOrder::ReadAppliedAtSetter &&
