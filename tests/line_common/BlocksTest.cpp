@@ -104,6 +104,29 @@ protected:
     }
     std::vector<Write> journal() { return coretest::readJournal(); }
 
+    // One sorter call and the writes it makes, in order.
+    struct SorterCase {
+        const char* what;
+        std::int32_t code, sensorWidth, vantage, x, width;
+        std::vector<Write> writes;
+    };
+    void expectSorterWrites(const std::vector<SorterCase>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            simhost_clearJournal();
+            EXPECT_EQ(sorter(c.code, c.sensorWidth, c.vantage, c.x, c.width), 0);
+            EXPECT_EQ(journal(), c.writes);
+        }
+    }
+    // Codes of other blocks and vantage points beyond 1: refused before any write.
+    void expectRefusedWithoutWrites(std::initializer_list<std::pair<std::int32_t, std::int32_t>> codeAndVantage) {
+        for (const auto& [code, vantage] : codeAndVantage) {
+            simhost_clearJournal();
+            EXPECT_EQ(sorter(code, 1000, vantage, 0, 1000), -6000) << code << " " << vantage;
+            EXPECT_TRUE(journal().empty());
+        }
+    }
+
     AppletFacts facts{};
 };
 
@@ -125,6 +148,18 @@ std::vector<std::pair<std::string, std::string>> selects(const std::string& hex)
     return out;
 }
 
+// A setter row of a 32-bit parameter with no check of its own, run by `body`.
+vexa::tables::SetterRow bodyRow(const char* name, std::int32_t id, const char* body) {
+    vexa::tables::SetterRow row{};
+    row.name = name;
+    row.id = id;
+    row.form = vexa::tables::ValueForm::Int32;
+    row.check = vexa::tables::CheckKind::None;
+    row.valueTable[0] = row.valueTable[1] = -1;
+    row.body = body;
+    return row;
+}
+
 template <typename A, typename B>
 std::vector<A> operator+(std::vector<A> a, const B& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -135,7 +170,7 @@ std::vector<A> operator+(std::vector<A> a, const B& b) {
 
 class FullSorter : public LineBlocks {};
 
-TEST_P(FullSorter, WritesTheWorkedGeometries) {
+TEST_P(FullSorter, WritesTheWorkedGeometriesAndRefusesOthersBeforeAnyWrite) {
     start();
     const std::int64_t span = intConstant(*GetParam(), "sorterSpanFactor", 1);
     const auto full = [](std::int32_t dummy, const std::string& order, const std::string& mirror) {
@@ -146,11 +181,7 @@ TEST_P(FullSorter, WritesTheWorkedGeometries) {
             {"ReferenceTapMirror_Field", mirror}};
     };
     const std::string flat = "[0]0,0,0,0,0,0,0,0,0,0";
-    const struct {
-        const char* what;
-        std::int32_t code, sensorWidth, vantage, x, width;
-        std::vector<Write> writes;
-    } cases[] = {
+    expectSorterWrites({
         // 8X of 1000 pixels: tap width 125 (250 with the span doubled), 10 taps of 128 (256).
         {"8X", 135266304, 1000, 0, 0, 1000,
          sorterWrites(span == 2 ? 2560 : 1280, 0, span == 2 ? 250 : 125, 10,
@@ -171,22 +202,9 @@ TEST_P(FullSorter, WritesTheWorkedGeometries) {
         {"1X10 mirrored", 27262976, 4000, 1, 8, 1012,
          sorterWrites(static_cast<std::int32_t>(4000 * span), 1, static_cast<std::int32_t>(4000 * span), 1,
                       full(0, "[0]0,1,2,3,4,5,6,7,8,8", "[0]1,0,0,0,0,0,0,0,0,0"))},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        simhost_clearJournal();
-        EXPECT_EQ(sorter(c.code, c.sensorWidth, c.vantage, c.x, c.width), 0);
-        EXPECT_EQ(journal(), c.writes);
-    }
-}
-
-// A line code of another block, or a vantage point beyond 1: refused before any write.
-TEST_P(FullSorter, RefusesOtherCodesAndVantagePointsBeforeAnyWrite) {
-    start();
-    for (const auto& [code, vantage] : {std::pair{0x1100000, 0}, std::pair{0x4100000, 0}, std::pair{135266304, 2}}) {
-        EXPECT_EQ(sorter(code, 1000, vantage, 0, 1000), -6000) << code << " " << vantage;
-        EXPECT_TRUE(journal().empty());
-    }
+    });
+    // 1X and 4X belong to the gray block.
+    expectRefusedWithoutWrites({{0x1100000, 0}, {0x4100000, 0}, {135266304, 2}});
 }
 
 INSTANTIATE_TEST_SUITE_P(LineBlocks, FullSorter,
@@ -199,52 +217,29 @@ INSTANTIATE_TEST_SUITE_P(LineBlocks, FullSorter,
 
 class RgbSelectsSorter : public LineBlocks {};
 
-TEST_P(RgbSelectsSorter, WritesTheWorkedGeometries) {
+TEST_P(RgbSelectsSorter, WritesTheWorkedGeometriesAndRefusesOthersBeforeAnyWrite) {
     start();
-    using Rest = std::vector<std::pair<std::string, std::string>>;
-    const struct {
-        const char* what;
-        std::int32_t code, sensorWidth, vantage, x, width;
-        std::vector<Write> writes;
-    } cases[] = {
+    const auto rgb = [](const std::string& order, const std::string& mirror, const std::string& hex) {
+        return std::vector<std::pair<std::string, std::string>>{{"TapOrder", order},
+                                                                {"ReferenceTapMirror_Field", mirror}} +
+               selects(hex);
+    };
+    expectSorterWrites({
         {"2XE", 0x2110000, 2000, 0, 0, 2000,
-         sorterWrites(2000, 0, 1000, 2,
-                      Rest{{"TapOrder", "[0]0,1,2,3"}, {"ReferenceTapMirror_Field", "[0]0,1,0,0"}} +
-                          selects("024675318acefdb9"))},
+         sorterWrites(2000, 0, 1000, 2, rgb("[0]0,1,2,3", "[0]0,1,0,0", "024675318acefdb9"))},
         {"2XE mirrored", 0x2110000, 2000, 1, 0, 2000,
-         sorterWrites(2000, 1, 1000, 2,
-                      Rest{{"TapOrder", "[0]1,0,2,3"}, {"ReferenceTapMirror_Field", "[0]1,0,0,0"}} +
-                          selects("64201357eca89bdf"))},
+         sorterWrites(2000, 1, 1000, 2, rgb("[0]1,0,2,3", "[0]1,0,0,0", "64201357eca89bdf"))},
         // One tap at vantage point 0: the region's extent, whatever the sensor width.
         {"1X region", 0x1100000, 3000, 0, 8, 1016,
-         sorterWrites(1024, 0, 1024, 1,
-                      Rest{{"TapOrder", "[0]0,1,2,3"}, {"ReferenceTapMirror_Field", "[0]0,0,0,0"}} +
-                          selects("0123456789abcdef"))},
+         sorterWrites(1024, 0, 1024, 1, rgb("[0]0,1,2,3", "[0]0,0,0,0", "0123456789abcdef"))},
         {"1X mirrored", 0x1100000, 3000, 1, 8, 1016,
-         sorterWrites(3000, 1, 3000, 1,
-                      Rest{{"TapOrder", "[0]0,1,2,3"}, {"ReferenceTapMirror_Field", "[0]1,0,0,0"}} +
-                          selects("32107654ba98fedc"))},
+         sorterWrites(3000, 1, 3000, 1, rgb("[0]0,1,2,3", "[0]1,0,0,0", "32107654ba98fedc"))},
         // Tap width 1023 rounded up to 1024 before it is multiplied.
         {"4X", 0x4100000, 4094, 0, 0, 4094,
-         sorterWrites(4096, 0, 1023, 4,
-                      Rest{{"TapOrder", "[0]0,1,2,3"}, {"ReferenceTapMirror_Field", "[0]0,0,0,0"}} +
-                          selects("048c159d26ae37bf"))},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        simhost_clearJournal();
-        EXPECT_EQ(sorter(c.code, c.sensorWidth, c.vantage, c.x, c.width), 0);
-        EXPECT_EQ(journal(), c.writes);
-    }
-}
-
-TEST_P(RgbSelectsSorter, RefusesOtherCodesAndVantagePointsBeforeAnyWrite) {
-    start();
+         sorterWrites(4096, 0, 1023, 4, rgb("[0]0,1,2,3", "[0]0,0,0,0", "048c159d26ae37bf"))},
+    });
     // 3X belongs to the gray block, 8X to the Full one.
-    for (const auto& [code, vantage] : {std::pair{0x3100000, 0}, std::pair{135266304, 0}, std::pair{0x2100000, 2}}) {
-        EXPECT_EQ(sorter(code, 1000, vantage, 0, 1000), -6000) << code << " " << vantage;
-        EXPECT_TRUE(journal().empty());
-    }
+    expectRefusedWithoutWrites({{0x3100000, 0}, {135266304, 0}, {0x2100000, 2}});
 }
 
 INSTANTIATE_TEST_SUITE_P(LineBlocks, RgbSelectsSorter,
@@ -265,13 +260,7 @@ protected:
         describe = true;
         const std::int32_t mode = designOf("Device1_Process0_Camera_FullMode");
         writes = {vexa::tables::DesignWrite{{mode, mode}, vexa::tables::Conversion::Value, 0, {}, 0, 0}};
-        vexa::tables::SetterRow row{};
-        row.name = "FG_CAMERA_LINK_CAMTYPE";
-        row.id = kCamType;
-        row.form = vexa::tables::ValueForm::Int32;
-        row.check = vexa::tables::CheckKind::None;
-        row.valueTable[0] = row.valueTable[1] = -1;
-        row.body = "cameraType";
+        vexa::tables::SetterRow row = bodyRow("FG_CAMERA_LINK_CAMTYPE", kCamType, "cameraType");
         row.writes = writes;
         row.updaters = updaters;
         return start({row});
@@ -324,13 +313,7 @@ protected:
 };
 
 TEST_P(FormatCap, TheRightAlignedShiftSubtractsAtMostTheCap) {
-    vexa::tables::SetterRow row{};
-    row.name = "FG_FORMAT";
-    row.id = kFormat;
-    row.form = vexa::tables::ValueForm::Int32;
-    row.check = vexa::tables::CheckKind::None;
-    row.valueTable[0] = row.valueTable[1] = -1;
-    row.body = "format";
+    const vexa::tables::SetterRow row = bodyRow("FG_FORMAT", kFormat, "format");
     // Sixteen output bits and the 16-bit input in place of the applet's second one.
     AccessState& state = start({row}, {{"Device1_Process0_OutputFormat_FG_FORMAT_MaxBits", "16"},
                                        {"Device1_Process0_OutputFormat_FG_FORMAT_Input1", "FG_GRAY16"}});
