@@ -213,8 +213,9 @@ TEST_P(LineTree, AllowedValuesAsEnumerationEntries) {
     };
     const auto cameras = entries(node(11011));
     EXPECT_TRUE(holds(cameras, applet().number("startCameraType")));
-    if (is("colour", "rgb") && is("interface", "cl-base"))
+    if (is("colour", "rgb") && is("interface", "cl-base")) {
         EXPECT_EQ(cameras, (std::vector<Entry>{{"1x24bit RGB (Parallel 8bit)", 500, "FG_CL_RGB"}}));
+    }
     EXPECT_TRUE(holds(entries(node(300111)), applet().number("startTapGeometry")));
     const auto formats = entries(node(700));
     EXPECT_TRUE(holds(formats, applet().number("startFormat")));
