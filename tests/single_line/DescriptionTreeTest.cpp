@@ -3,6 +3,7 @@
 // stand among their siblings, the values that differ from what a reader would guess, the
 // allowed-value tables as enumeration entries, and the parameters left undescribed.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -98,6 +99,18 @@ TEST_P(LineTree, TopLevelCategoriesNewestFirst) {
     EXPECT_EQ(tops, expected);
     // nothing past the one port
     EXPECT_EQ(api.Fg_getParameterInfo(grabber->handle(), 1), nullptr);
+
+    // With register and direct design-parameter access on, their categories come first.
+    setenv("VEXA_ENABLE_DRA", "1", 1);
+    setenv("VEXA_ENABLE_DPXA", "yes", 1);
+    Grabber direct(api, 1);
+    unsetenv("VEXA_ENABLE_DRA");
+    unsetenv("VEXA_ENABLE_DPXA");
+    ASSERT_TRUE(direct.open());
+    std::vector<std::string> withBranches;
+    for (const Node* n : topLevel(api.Fg_getParameterInfo(direct.handle(), 0))) withBranches.push_back(text(n->description));
+    expected.insert(expected.begin(), {"Direct PX Access", "Direct Register Access"});
+    EXPECT_EQ(withBranches, expected);
 }
 
 // A subcategory stands among its siblings where it was made: before the rows of its parent.
