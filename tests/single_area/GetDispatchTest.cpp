@@ -2,6 +2,7 @@
 // stand-in and the log: the one DMA index, the number of processes, text copies, the
 // description query, the LUT forms, live design reads with their host types, and every
 // readable id.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -254,6 +255,24 @@ TEST_P(GetDispatch, EveryDispatchedIdReads) {
         EXPECT_EQ(api.Fg_getParameterWithType(h, row.id, value, 0, type), 0);
     }
     for (const auto& r : log.records()) ADD_FAILURE() << r.text;
+}
+
+// Opened without the defaults, what the design-metadata read set answers: the simulator's
+// start width, the pixel-frequency maximum of the applet's rate class in the description,
+// the trigger outputs' start codes.
+TEST_P(GetDispatch, StartValuesOfTheMetadataRead) {
+    auto* h = open();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(readAs<std::int32_t>(api, h, 30102, 0, 2), 1024);  // FG_CAMERASIMULATOR_WIDTH
+    const HostParameterInfoNode* frequency = findRecord(api.Fg_getParameterInfo(h, 0), 30106);
+    ASSERT_NE(frequency, nullptr);
+    EXPECT_EQ(frequency->value.dbl.max, std::strtod(applet().text("simulatorMaxMHz").c_str(), nullptr));
+    const struct {
+        int id;
+        std::int32_t code;
+    } outputs[] = {{200384, 60}, {200385, 61}, {200386, 5}, {200387, 5}, {200388, 5},
+                   {200389, 5},  {200390, 5},  {200391, 5}, {200392, 60}, {200393, 61}};
+    for (const auto& o : outputs) EXPECT_EQ(readAs<std::int32_t>(api, h, o.id, 0, 2), o.code) << o.id;
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleArea, GetDispatch, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
