@@ -20,6 +20,7 @@
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
 #include "ImageCommon.h"
+#include "Logging.h"
 #include "PortParameters.h"
 
 namespace vexa::area_common {
@@ -88,9 +89,11 @@ std::uint32_t bitsPerPixel(FgPxWrapperImpl& applet, int port) {
 
 // How many pixels wide (`other` the sensor height) or lines high (`other` the sensor width)
 // a frame of `bits`-bit pixels may be for the port's frame buffer:
-// (2^AW / 2 x DW x banks / bits) / (other + DW - 1). A design whose address width is not
-// 1..62 or whose data width is 0 gives -2031; a failed read the host's code. A capacity
-// beyond 32 bits (far above every limit) is given as the largest 32-bit number.
+// (2^AW / 2 x DW x banks / bits) / (other + DW - 1). A failed read gives the host's code.
+// Design widths that give no capacity (an address width outside 1..62, a data width of 0,
+// a memory size beyond 64 bits or a zero divisor) are bad design data: -2031 and one
+// level-4 line naming them. A capacity beyond 32 bits (far above every limit) is given as
+// the largest 32-bit number.
 std::uint32_t frameBufferCapacity(FgPxWrapperImpl& applet, int port, std::uint32_t other,
                                   std::uint32_t bits) {
     const auto* memory = vexa::access::accessState(applet).rows.findConstant("frameBufferMemory");
@@ -99,13 +102,20 @@ std::uint32_t frameBufferCapacity(FgPxWrapperImpl& applet, int port, std::uint32
                                    : "Buffer_0_DRAM_A_0_";
     const std::uint32_t addressWidth = vexa::access::detail::readPortU32(applet, port, (prefix + "RamAddressWidth").c_str());
     const std::uint32_t dataWidth = vexa::access::detail::readPortU32(applet, port, (prefix + "RamDataWidth").c_str());
-    if (addressWidth < 1 || addressWidth > 62 || dataWidth == 0) throw error::kBindFailed;
     const auto banks = static_cast<std::uint64_t>(intConstant(applet, "frameBufferBanks", 1));
     std::uint64_t capacity = 0;
-    if (__builtin_mul_overflow(std::uint64_t{1} << (addressWidth - 1), std::uint64_t{dataWidth}, &capacity) ||
-        __builtin_mul_overflow(capacity, banks, &capacity))
-        return std::numeric_limits<std::uint32_t>::max();
-    const std::uint64_t result = capacity / bits / (std::uint64_t{other} + dataWidth - 1);
+    const std::uint64_t divisor = std::uint64_t{other} + dataWidth - 1;
+    if (addressWidth < 1 || addressWidth > 62 || dataWidth == 0 || bits == 0 || divisor == 0 ||
+        __builtin_mul_overflow(std::uint64_t{1} << (addressWidth - 1), std::uint64_t{dataWidth}, &capacity) ||
+        __builtin_mul_overflow(capacity, banks, &capacity)) {
+        vexa::tools::logging::logIf(applet.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
+            return "frame buffer of process " + std::to_string(port) + " has no capacity: RamAddressWidth " +
+                   std::to_string(addressWidth) + ", RamDataWidth " + std::to_string(dataWidth) + ", line length " +
+                   std::to_string(other) + ", " + std::to_string(bits) + " bits per pixel";
+        });
+        throw error::kBindFailed;
+    }
+    const std::uint64_t result = capacity / bits / divisor;
     return result > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
                                                               : static_cast<std::uint32_t>(result);
 }
