@@ -60,7 +60,7 @@ TEST_P(TriggerDescriptions, EveryTransitionSetsTheAccessModes) {
 // A transition that a host error ends leaves every access mode as it was: into ATM_EXTERNAL
 // the software trigger stays read-write, out of it read-only.
 TEST_P(TriggerDescriptions, AFailedTransitionLeavesTheAccessModes) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         SCOPED_TRACE(port);
         reach(port, kSoft, kActive);
         fail(cam(port) + "TriggerMode_SelectExternal_Select", -2031);  // ext-on, the last step
@@ -88,7 +88,7 @@ TEST_P(TriggerDescriptions, LimitsFollowTheirParameters) {
         int downscale, phase;
         std::uint32_t phaseMaximum;  // as the description starts
     } const pairs[] = {{kDownscale, kPhase, 4294967294u}, {kGenerator0 + 8, kGenerator0 + 9, 6}};
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         SCOPED_TRACE(port);
         EXPECT_EQ(maximum(kSoftwareTrigger, port), 1u);
         for (const Pair& p : pairs) {
