@@ -48,6 +48,13 @@ struct Axis {
 constexpr Axis kX{ids::kWidth, ids::kXOffset, ids::kSensorWidth, 1, "sensorWidthLimit", 0x4000};
 constexpr Axis kY{ids::kHeight, ids::kYOffset, kSensorHeight, 2, "sensorHeightLimit", 0xFFFF};
 
+// The port's sensor size on an axis; an applet without a sensor height (the Full
+// configurations, bounded by the line counter and never mirrored in y) reads it as 0.
+std::uint32_t sensorOf(FgPxWrapperImpl& applet, int port, std::int32_t id) {
+    const ShadowCell* cell = applet.portShadow(port).find(id);
+    return cell == nullptr ? 0u : static_cast<std::uint32_t>(cell->integer);
+}
+
 std::int32_t vantageOf(FgPxWrapperImpl& applet, int port) {
     return shadowI32(applet, port, ids::kVantagePoint);
 }
@@ -63,7 +70,7 @@ std::int64_t fixedLimit(FgPxWrapperImpl& applet, const Axis& axis) {
 
 // The bound of offset + size on the axis.
 std::int64_t limitOf(FgPxWrapperImpl& applet, int port, const Axis& axis) {
-    return mirrors(vantageOf(applet, port), axis) ? std::int64_t{shadowU32(applet, port, axis.sensor)}
+    return mirrors(vantageOf(applet, port), axis) ? std::int64_t{sensorOf(applet, port, axis.sensor)}
                                                   : fixedLimit(applet, axis);
 }
 
@@ -126,7 +133,7 @@ std::int64_t sensorWidthMax(FgPxWrapperImpl& applet, int port) {
     const std::int64_t limit = fixedLimit(applet, kX);
     if (!mirrors(vantageOf(applet, port), kY)) return limit;
     const std::int64_t capacity = frameBufferCapacity(
-        applet, port, shadowU32(applet, port, kSensorHeight), bitsPerPixel(applet, port));
+        applet, port, sensorOf(applet, port, kSensorHeight), bitsPerPixel(applet, port));
     const std::int64_t granule = intConstant(applet, "sensorWidthGranule", intConstant(applet, "widthAlignment", 1));
     const std::int64_t bound = granule > 1 ? capacity / granule * granule : capacity;
     return bound < limit ? bound : limit;
@@ -179,7 +186,7 @@ void apply(FgPxWrapperImpl& applet, int port, std::int32_t id) {
     if (y) checkFits(applet, port, kY);
     const auto value = [&](std::int32_t p) { return shadowI32(applet, port, p); };
     vexa::access::writeTapGeometrySorter(applet, port, value(ids::kTapGeometry), value(ids::kSensorWidth),
-                                         value(kSensorHeight), value(ids::kVantagePoint), value(ids::kXOffset),
+                                         static_cast<std::int32_t>(sensorOf(applet, port, kSensorHeight)), value(ids::kVantagePoint), value(ids::kXOffset),
                                          value(ids::kWidth), value(ids::kYOffset), value(ids::kHeight));
     if (id == ids::kTapGeometry) return;
     if (applet.tables().findConstant("bayerPatternStart") != nullptr)
@@ -238,7 +245,7 @@ void writeBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t requested,
         const std::uint32_t column =
             (mirrorX ? u(ids::kSensorWidth) - u(ids::kWidth) - u(ids::kXOffset) : u(ids::kXOffset)) & 1u;
         const std::uint32_t row =
-            (mirrorY ? u(kSensorHeight) - u(ids::kHeight) - u(ids::kYOffset) : u(ids::kYOffset)) & 1u;
+            (mirrorY ? sensorOf(applet, port, kSensorHeight) - u(ids::kHeight) - u(ids::kYOffset) : u(ids::kYOffset)) & 1u;
         const std::uint32_t flips = ((mirrorX ? 1u : 0u) ^ column) | (((mirrorY ? 1u : 0u) ^ row) << 1);
         effective = static_cast<std::int32_t>(static_cast<std::uint32_t>(requested) ^ flips);
     }

@@ -90,6 +90,7 @@ TEST_P(Pulses, DelayAndWidthTicks) {
         {delayId(1), 0.004, "Delay_Delay_Width", "1", 0.008},
         {delayId(2), 0.012, "Delay_Delay_Width", "2", 0.016},
         {widthId(3), 1, "Width_Width", "125", 1.0},
+        {widthId(1), 4, "Width_Width", "500", 4.0},
         {widthId(0), 35000000, "Width_Width", "4375000000", 35000000.0},
     };
     for (int port : ports()) {

@@ -1,0 +1,292 @@
+// The setters of the single area-scan applets through their exports, against the host
+// stand-in's journal and the log: the set dispatch of the one port (DMA index 0), the ids
+// each applet answers, the LUT value forms, the camera types, the frame buffer's bound of
+// the sensor width, the Full applets' 16-bit line counter and output formats.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AppletFacts.h"
+#include "AppletSession.h"
+#include "DesignText.h"
+#include "LogCapture.h"
+#include "vexa/sim_control.h"
+
+namespace {
+
+using namespace coretest;
+using vexa::facts::AppletFacts;
+
+constexpr int kWidth = 100, kHeight = 200, kXOffset = 300, kYOffset = 400, kFormat = 700;
+constexpr int kCamType = 11011, kScalingRed = 13000, kSensorWidth = 200220, kSensorHeight = 200221;
+constexpr int kVantagePoint = 300112;
+
+// The single area-scan applets that keep `keep`.
+std::vector<const AppletFacts*> applets(std::function<bool(const AppletFacts&)> keep) {
+    return vexa::facts::appletsOf("single_area", [&](const AppletFacts& a) { return keep(a); });
+}
+bool any(const AppletFacts&) { return true; }
+bool full(const AppletFacts& a) { return a.is("interface", "cl-full"); }
+// The Full applets whose tap geometry runs a line-scan sorter variant.
+bool fullWithLineSorter(const AppletFacts& a) {
+    const auto* sorter = a.accessRows().findConstant("tapSorter");
+    return full(a) && sorter != nullptr && std::string(sorter->value.text).rfind("line", 0) == 0;
+}
+bool withSensorHeight(const AppletFacts& a) { return !full(a); }
+
+class SingleAreaSetters : public AppletSession, public ::testing::WithParamInterface<const AppletFacts*> {
+protected:
+    SingleAreaSetters()
+        : AppletSession({.applet = GetParam()->name, .openInSetUp = false, .successfulWritesOnly = true}) {}
+    void TearDown() override {
+        AppletSession::TearDown();
+        simrun_useDesign(nullptr);
+    }
+    const AppletFacts& applet() const { return *GetParam(); }
+    bool is(const char* key, const char* value) const { return applet().is(key, value); }
+    // Opens the applet (defaults not applied) on its design with some initial values
+    // replaced; the log is captured from here on.
+    void openWith(const std::vector<std::pair<std::string, std::string>>& inits = {}) {
+        DesignText design(applet().name);
+        for (const auto& [name, init] : inits) design.init(name, init);
+        ASSERT_EQ(simrun_useDesign(design.text().c_str()), 0);
+        open();
+        clearJournal();
+        log.clear();
+    }
+    std::vector<std::string> warnings() const {
+        std::vector<std::string> out;
+        for (const LogRecord& r : log.records())
+            if (r.level == 4) out.push_back(r.text);
+        return out;
+    }
+    // Where the applet's frame buffer states its widths.
+    std::string memory() const {
+        const auto* memory = applet().accessRows().findConstant("frameBufferMemory");
+        return prefix(0) + (memory != nullptr ? memory->value.text : "Buffer_0_DRAM_A_0_");
+    }
+
+    LogCapture log;
+};
+
+// --- set dispatch -------------------------------------------------------------------------------
+
+class Dispatch : public SingleAreaSetters {};
+
+// DMA index 0 is the only process: any other index is refused before the id is looked at,
+// without a log line, read-only ids too. Read-only and unknown ids name themselves at level
+// 4; the description query 24114 is read-only although it is not registered.
+TEST_P(Dispatch, RefusalsAndTheirTexts) {
+    openWith();
+    ASSERT_TRUE(log.available());
+    struct Case {
+        int id;
+        std::uint32_t dma;
+        int result;
+        const char* text;  // the level-4 line, or null for none
+    } const cases[] = {
+        {600, 1, -2070, nullptr},
+        {2000, 1, -2070, nullptr},
+        {24114, 7, -2070, nullptr},
+        {2000, 0, -12, "trying to set read-only SDK parameter 'FG_CAMSTATUS' on process 0!"},
+        {24114, 0, -12, "trying to set read-only SDK parameter 'FG_PARAM_DESCR' on process 0!"},
+        {123456, 0, -2070, "trying to set unknown SDK parameter '123456' on process 0!"},
+        {8102, 0, -2070, "trying to set unknown SDK parameter '8102' on process 0!"},  // a line-scan id
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " on DMA " << c.dma);
+        log.clear();
+        std::int32_t value = 5000;
+        EXPECT_EQ(api->Fg_setParameterWithType(grabber->handle(), c.id, &value, c.dma, 2), c.result);
+        EXPECT_EQ(grabber->lastError(), c.result);
+        EXPECT_EQ(warnings(), c.text == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.text});
+    }
+    EXPECT_TRUE(journal().empty());
+}
+
+// Which ids an applet answers: the white balance only in the colour applets, the sensor
+// height only where the sensor has one, the Bayer pattern only in the Bayer applets; an id
+// an applet lacks is unknown.
+TEST_P(Dispatch, EachAppletAnswersItsOwnIds) {
+    openWith();
+    struct Case {
+        const char* name;
+        int id;
+        bool has;
+        std::int32_t value;  // a value of its range
+    } const cases[] = {
+        {"FG_SCALINGFACTOR_RED", kScalingRed, !is("colour", "gray"), 0},
+        {"FG_SENSORHEIGHT", kSensorHeight, withSensorHeight(applet()), 1024},
+        {"FG_BAYERINIT", 13020, is("colour", "bayer"), 1},
+        {"FG_LUT_ENABLE", 12030, is("colour", "gray") && is("interface", "cl-base"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const int result = c.id == kScalingRed ? setDouble(c.id, 1.5, 0) : set(c.id, c.value, 0);
+        if (c.has) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(warnings().empty());
+        } else {
+            EXPECT_EQ(result, -2070);
+            EXPECT_EQ(warnings(), (std::vector<std::string>{"trying to set unknown SDK parameter '" +
+                                                            std::to_string(c.id) + "' on process 0!"}));
+        }
+    }
+}
+
+// The LUT value parameter (the gray LUT, the red one of the colour applets): type code 4096
+// reaches the block form, every other type code the element form.
+TEST_P(Dispatch, LutValueRoutedByTypeCode) {
+    openWith();
+    const bool gray = is("colour", "gray");
+    const int lut = gray ? 300001 : 300009;
+    const std::string design = prefix(0) + (gray ? "LookupTable_LookupTable_LUTcontent" : "LookupTable_R_LUTcontent");
+    std::int32_t values[2] = {7, 9};
+    FieldValueBlock block{2, 3, 2, values};
+    EXPECT_EQ(api->Fg_setParameterWithType(grabber->handle(), lut, &block, 0, 4096), 0);
+    std::vector<Write> expected = {{design, "[3]7,9", 0}};
+    std::vector<int> types = {4096};
+    for (int type : {2, 0, 22}) {
+        IndexedValue element{11, 5 + type};
+        EXPECT_EQ(api->Fg_setParameterWithType(grabber->handle(), lut, &element, 0, type), 0) << type;
+        expected.push_back({design, "[" + std::to_string(5 + type) + "]11", 0});
+        types.push_back(4098);
+    }
+    EXPECT_EQ(journal(), expected);
+    EXPECT_EQ(journalTypes(design), types);
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleArea, Dispatch, ::testing::ValuesIn(applets(any)), vexa::facts::AppletName());
+
+// --- camera types -------------------------------------------------------------------------------
+
+class CameraType : public SingleAreaSetters {};
+
+// A camera type writes its camera mode to the design's mode register of the applet's
+// interface; the RGB Base applet has one type and no register. A type outside the applet's
+// list writes nothing.
+TEST_P(CameraType, WritesTheModeOfItsInterface) {
+    openWith();
+    struct Case {
+        std::int32_t type;
+        const char* mode;  // null: refused, nothing written
+    };
+    const bool rgb = is("colour", "rgb");
+    const std::string base = is("interface", "cl-base") ? "BaseMode" : is("interface", "cl-full") ? "FullMode" : "MediumMode";
+    std::vector<Case> cases;
+    if (is("interface", "cl-medium")) {
+        cases = rgb ? std::vector<Case>{{214, "2"}, {216, "0"}, {218, "1"}, {208, nullptr}}
+                    : std::vector<Case>{{219, "0"}, {208, "2"}, {220, "1"}, {212, "4"}, {214, nullptr}};
+    } else if (is("interface", "cl-base")) {
+        cases = rgb ? std::vector<Case>{{500, nullptr}, {8, nullptr}}
+                    : std::vector<Case>{{8, "0"}, {120, "8"}, {110, "6"}, {208, nullptr}};
+    } else {
+        cases = rgb ? std::vector<Case>{{320, "0"}, {322, "3"}, {308, nullptr}}
+                    : std::vector<Case>{{308, "0"}, {311, "3"}, {310, "1"}, {320, nullptr}};
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        clearJournal();
+        const bool accepted = c.mode != nullptr || c.type == 500;
+        expectSet(kCamType, c.type, 0, accepted ? 0 : -6000);
+        std::vector<Write> expected;
+        if (c.mode != nullptr) expected.push_back({prefix(0) + "Camera_" + base, c.mode, 0});
+        EXPECT_EQ(journal(), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleArea, CameraType, ::testing::ValuesIn(applets(any)), vexa::facts::AppletName());
+
+// --- the frame buffer bounds the sensor width --------------------------------------------------
+
+class FrameBuffer : public SingleAreaSetters {};
+
+// Read from the bottom the whole frame must fit the frame buffer: with an address width of
+// 20, a data width of 64 and a sensor height of 1000, (2^19 x 64 x banks / bits per pixel) /
+// (1000 + 63) pixels, rounded down to the applet's granule. Four banks and 8-bit pixels in
+// the Bayer and gray applets (15782, to 15780), one bank in the RGB ones: 30-bit pixels of
+// the Medium camera (1052), 24-bit ones of the Base camera (1315, not rounded).
+TEST_P(FrameBuffer, BoundsTheSensorWidthFromTheBottom) {
+    openWith({{memory() + "RamAddressWidth", "20"}, {memory() + "RamDataWidth", "64"}});
+    const bool rgb = is("colour", "rgb");
+    const std::int32_t bound = !rgb ? 15780 : is("interface", "cl-medium") ? 1052 : 1315;
+    const std::int32_t step = !rgb ? 4 : is("interface", "cl-medium") ? 2 : 1;
+    ASSERT_EQ(set(kWidth, 16, 0), 0);
+    ASSERT_EQ(set(kHeight, 16, 0), 0);
+    ASSERT_EQ(set(kSensorHeight, 1000, 0), 0);
+    expectSet(kSensorWidth, 16384, 0, 0);  // from the top the applet's limit
+    ASSERT_EQ(set(kSensorWidth, 1024, 0), 0);
+    ASSERT_EQ(set(kVantagePoint, 2, 0), 0);
+    expectSet(kSensorWidth, bound + step, 0, -6000);
+    expectSet(kSensorWidth, bound, 0, 0);
+}
+
+// A design whose memory gives no capacity (a memory beyond 64 bits, a data width of 0) is
+// refused as a design fault (-2031) with one level-4 line; the sensor keeps its width.
+TEST_P(FrameBuffer, ADesignWithoutCapacityIsRefused) {
+    struct Case {
+        const char* addressWidth;
+        const char* dataWidth;
+    } const cases[] = {{"62", "64"}, {"27", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.addressWidth << " " << c.dataWidth);
+        openWith({{memory() + "RamAddressWidth", c.addressWidth}, {memory() + "RamDataWidth", c.dataWidth}});
+        ASSERT_EQ(set(kVantagePoint, 2, 0), 0);
+        log.clear();
+        expectSet(kSensorWidth, 2048, 0, -2031);
+        EXPECT_EQ(warnings().size(), 1u);
+        expectSet(kSensorHeight, 2048, 0, -2031);
+        EXPECT_EQ(warnings().size(), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleArea, FrameBuffer, ::testing::ValuesIn(applets(withSensorHeight)),
+                         vexa::facts::AppletName());
+
+// --- the Full applets ---------------------------------------------------------------------------
+
+class FullArea : public SingleAreaSetters {};
+
+// Without a sensor height the vertical limit is the 16-bit line counter: y offset + height
+// at most 65535, each bounding the other; only the two top vantage points exist.
+TEST_P(FullArea, TheLineCounterBoundsHeightAndOffset) {
+    openWith();
+    ASSERT_EQ(set(kHeight, 100, 0), 0);
+    expectSet(kYOffset, 65000, 0, 0);
+    expectSet(kHeight, 536, 0, -6000);
+    expectSet(kHeight, 535, 0, 0);
+    expectSet(kYOffset, 65001, 0, -6000);
+    expectSet(kYOffset, -1, 0, -6000);
+    EXPECT_EQ(peek(prefix(0) + "Buffer_0_DRAM_A_0_YLength"), "535");
+    EXPECT_EQ(peek(prefix(0) + "Buffer_0_DRAM_A_0_YOffset"), "65000");
+    clearJournal();
+    for (std::int32_t vantage : {2, 3}) expectSet(kVantagePoint, vantage, 0, -6000);
+    EXPECT_TRUE(journal().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleArea, FullArea, ::testing::ValuesIn(applets(fullWithLineSorter)),
+                         vexa::facts::AppletName());
+
+class FullGray : public SingleAreaSetters {};
+
+// The Full gray applet's format is found in the design's output formats before anything is
+// written: 10-bit gray only where the design lists it.
+TEST_P(FullGray, TenBitFormatOnlyWhereTheDesignListsIt) {
+    const std::string inputs = prefix(0) + "OutputFormat_FG_FORMAT_";
+    for (bool listed : {true, false}) {
+        SCOPED_TRACE(listed);
+        if (listed) openWith();
+        else openWith({{inputs + "Input1", "FG_GRAY16"}});
+        ASSERT_EQ(set(kFormat, 3, 0), 0);
+        clearJournal();
+        expectSet(kFormat, 21, 0, listed ? 0 : -6000);
+        if (!listed) EXPECT_TRUE(readJournal().empty());  // not even a refused write
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleArea, FullGray,
+                         ::testing::ValuesIn(applets([](const AppletFacts& a) { return full(a) && a.is("colour", "gray"); })),
+                         vexa::facts::AppletName());
+
+}  // namespace
