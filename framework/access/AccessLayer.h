@@ -35,7 +35,8 @@ enum WriterParam : std::size_t {
     kSorterTapOrder, kSorterMirror, kSorterSelect0,
     kDynamicShift = kSorterSelect0 + 16,
     kSimulatorImageWidth, kSimulatorLineGap, kSimulatorImageHeight, kSimulatorFrameGap,
-    kSimulatorActivePixel, kLutContent, kTriggerYOffset, kTriggerYLength, kImageHeight,
+    kSimulatorActivePixel, kSimulatorSequenceLength, kSimulatorRepeatDivisor, kSimulatorClockMode,
+    kLutContent, kTriggerYOffset, kTriggerYLength, kImageHeight,
     kWriterParamCount
 };
 using WriterIds = std::array<std::int32_t, kWriterParamCount>;
@@ -78,6 +79,18 @@ public:
         double frameRate = 10.0;      // the frame rate the simulator produces (Hz)
     };
     std::array<SimulatorGeometry, 2> simulator{};
+    // The simulator registers that the running simulator set of each port has written, with
+    // the values they held before, in write order (simulatorSet).
+    struct SimulatorChange {
+        std::int32_t index;   // into the design-parameter list
+        std::uint32_t before;
+    };
+    struct SimulatorChanges {
+        std::array<SimulatorChange, 32> entries{};
+        std::size_t count = 0;
+        std::size_t depth = 0;  // simulator sets running (a set may run another)
+    };
+    std::array<SimulatorChanges, 2> simulatorChanges{};
     // The maximal output bit count M of each port, read from the design at start-up.
     std::array<std::int32_t, 2> maxOutputBits{};
     // The output formats each port's design offers, read at start-up.
@@ -110,6 +123,9 @@ public:
     // The camera simulator's clock (Hz): the applet constant "simulatorClockHz", else the
     // pixels per clock (access constant "pixelFrequencyFactor", 1 by default) per 8 ns.
     double simulatorClockHz(const FgPxWrapperImpl& applet) const;
+    // The camera simulator's start width: the applet's start value of
+    // FG_CAMERASIMULATOR_WIDTH, else 1024.
+    static std::uint32_t simulatorStartWidth(const FgPxWrapperImpl& applet);
 
 private:
     friend class SetterFrame;
@@ -223,6 +239,47 @@ void writeCameraSimulatorWidth(FgPxWrapperImpl& applet, int port, std::uint32_t 
 void writeCameraSimulatorHeight(FgPxWrapperImpl& applet, int port, std::uint32_t height,
                                 std::uint32_t frameGap);
 double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, std::int32_t flag);
+
+// One camera-simulator set of a port is whole or nothing. While `work` runs, every simulator
+// register written through writeSimulatorRegister (the writers above use it) is read first
+// and its value kept; when `work` throws, the registers it changed are written back in
+// reverse order, the applied geometry (AccessState::simulator) is put back, and the first
+// failure's code is rethrown. A write-back that fails too is logged at level 4, and the
+// simulator maxima of the description are then published again from what the design holds.
+// Sets nest: an inner set that fails writes back its own writes, the outer one the rest.
+class SimulatorSetScope {
+public:
+    SimulatorSetScope(FgPxWrapperImpl& applet, int port);
+    ~SimulatorSetScope();
+    SimulatorSetScope(const SimulatorSetScope&) = delete;
+    SimulatorSetScope& operator=(const SimulatorSetScope&) = delete;
+    // Writes back what the set changed and restores the applied geometry; never throws.
+    void undo() noexcept;
+
+private:
+    FgPxWrapperImpl& applet_;
+    AccessState::SimulatorChanges& changes_;
+    AccessState::SimulatorGeometry& geometry_;
+    const AccessState::SimulatorGeometry kept_;
+    const std::size_t mark_;
+    const int port_;
+};
+
+template <typename Work>
+void simulatorSet(FgPxWrapperImpl& applet, int port, Work&& work) {
+    SimulatorSetScope scope(applet, port);
+    try {
+        work();
+    } catch (int) {
+        scope.undo();
+        throw;
+    }
+}
+
+// Writes one of the port's simulator registers (type 2, DMA index = port), keeping its
+// earlier value for the running simulator set; a refused read of that value is thrown
+// before anything is written, like a refused write.
+void writeSimulatorRegister(FgPxWrapperImpl& applet, int port, WriterParam which, std::int32_t value);
 void updateProcessingLut(FgPxWrapperImpl& applet, int port);
 void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path);
 void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path);

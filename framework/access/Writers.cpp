@@ -8,6 +8,7 @@
 #include "AccessWriters.h"
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
+#include "Logging.h"
 #include "LutFile.h"
 #include "vexa/host_api.h"
 
@@ -98,6 +99,10 @@ void resolveWriterIds(FgPxWrapperImpl& applet, int port, WriterIds& ids) {
     ids[kSimulatorFrameGap] = designIndex(applet, port, "CameraSimulator_FrameGap_Number");
     ids[kSimulatorActivePixel] =
         designIndex(applet, port, "CameraSimulator_PixelFrequency_ActivePixel_Number");
+    ids[kSimulatorSequenceLength] =
+        designIndex(applet, port, "CameraSimulator_PixelFrequency_SequenceLength_ImageWidth");
+    ids[kSimulatorRepeatDivisor] = designIndex(applet, port, "CameraSimulator_PixelFrequency_RepeatPat_Divisor");
+    ids[kSimulatorClockMode] = designIndex(applet, port, "CameraSimulator_ControlPixelClock_Mode");
     ids[kLutContent] = designIndex(applet, port, "LookupTable_LookupTable_LUTcontent");
     ids[kTriggerYOffset] = designIndex(applet, port, "Trigger_Trigger_YOffset");
     ids[kTriggerYLength] = designIndex(applet, port, "Trigger_Trigger_YLength");
@@ -213,6 +218,64 @@ void writeBitAlignmentShift(FgPxWrapperImpl& applet, int port, std::int32_t cust
     writeInt(applet, port, idsOf(applet, port)[kDynamicShift], static_cast<std::int32_t>(shift));
 }
 
+// --- camera-simulator sets ------------------------------------------------------------------
+
+SimulatorSetScope::SimulatorSetScope(FgPxWrapperImpl& applet, int port)
+    : applet_(applet),
+      changes_(accessState(applet).simulatorChanges.at(static_cast<std::size_t>(port))),
+      geometry_(accessState(applet).simulator.at(static_cast<std::size_t>(port))),
+      kept_(geometry_),
+      mark_(changes_.count),
+      port_(port) {
+    ++changes_.depth;
+}
+
+SimulatorSetScope::~SimulatorSetScope() {
+    // The outermost set forgets what it changed, whether it succeeded or not.
+    if (--changes_.depth == 0) changes_.count = 0;
+}
+
+void SimulatorSetScope::undo() noexcept {
+    bool allWrittenBack = true;
+    while (changes_.count > mark_) {
+        const AccessState::SimulatorChange& c = changes_.entries[--changes_.count];
+        int r = 0;
+        try {
+            r = writeDesign(applet_, c.index, &c.before, static_cast<std::uint32_t>(port_), 2, false);
+        } catch (int code) {
+            r = code;
+        }
+        if (r == 0) continue;
+        allWrittenBack = false;
+        vexa::tools::logging::logIf(applet_.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
+            return std::string("camera simulator of port ") + std::to_string(port_) + ": writing back " +
+                   applet_.tables().designParameterNames[static_cast<std::size_t>(c.index)] + "=" +
+                   std::to_string(c.before) + " failed (" + std::to_string(r) +
+                   "); the simulator maxima follow the design";
+        });
+    }
+    geometry_ = kept_;
+    if (!allWrittenBack) refreshSimulatorLimits(applet_, port_);
+}
+
+void writeSimulatorRegister(FgPxWrapperImpl& applet, int port, WriterParam which, std::int32_t value) {
+    AccessState::SimulatorChanges& changes = accessState(applet).simulatorChanges.at(static_cast<std::size_t>(port));
+    const std::int32_t index = idsOf(applet, port)[which];
+    if (changes.depth > 0) {
+        if (changes.count == changes.entries.size()) throw error::kInternalFailure;
+        std::uint32_t before = 0;
+        readDesign(applet, index, &before, static_cast<std::uint32_t>(port), 2);
+        changes.entries[changes.count++] = {index, before};
+    }
+    try {
+        writeInt(applet, port, index, value);
+    } catch (int) {
+        // Not changed: nothing to write back.
+        if (changes.depth > 0) --changes.count;
+        throw;
+    }
+}
+
 void writeCameraSimulatorWidth(FgPxWrapperImpl& applet, int port, std::uint32_t width,
                                std::uint32_t lineGap) {
     AccessState& state = accessState(applet);
@@ -221,22 +284,25 @@ void writeCameraSimulatorWidth(FgPxWrapperImpl& applet, int port, std::uint32_t 
     const std::uint64_t w = roundUp(width);
     const std::uint64_t gap = roundUp(lineGap);
     if (w + gap > 65536) throw error::kOutOfRange;
-    auto& geometry = state.simulator.at(static_cast<std::size_t>(port));
-    geometry.width = static_cast<std::uint32_t>(w);
-    geometry.lineGap = static_cast<std::uint32_t>(gap);
-    const WriterIds& ids = idsOf(applet, port);
-    writeInt(applet, port, ids[kSimulatorImageWidth], static_cast<std::int32_t>((w + gap) / granule));
-    writeInt(applet, port, ids[kSimulatorLineGap], static_cast<std::int32_t>(w / granule));
+    simulatorSet(applet, port, [&] {
+        writeSimulatorRegister(applet, port, kSimulatorImageWidth, static_cast<std::int32_t>((w + gap) / granule));
+        writeSimulatorRegister(applet, port, kSimulatorLineGap, static_cast<std::int32_t>(w / granule));
+        // In effect only once both writes succeeded.
+        auto& geometry = state.simulator.at(static_cast<std::size_t>(port));
+        geometry.width = static_cast<std::uint32_t>(w);
+        geometry.lineGap = static_cast<std::uint32_t>(gap);
+    });
 }
 
 void writeCameraSimulatorHeight(FgPxWrapperImpl& applet, int port, std::uint32_t height,
                                 std::uint32_t frameGap) {
     const std::uint64_t sum = std::uint64_t{height} + frameGap;
     if (sum > 65536) throw error::kOutOfRange;
-    accessState(applet).simulator.at(static_cast<std::size_t>(port)).frameGap = frameGap;
-    const WriterIds& ids = idsOf(applet, port);
-    writeInt(applet, port, ids[kSimulatorImageHeight], static_cast<std::int32_t>(sum));
-    writeInt(applet, port, ids[kSimulatorFrameGap], static_cast<std::int32_t>(height));
+    simulatorSet(applet, port, [&] {
+        writeSimulatorRegister(applet, port, kSimulatorImageHeight, static_cast<std::int32_t>(sum));
+        writeSimulatorRegister(applet, port, kSimulatorFrameGap, static_cast<std::int32_t>(height));
+        accessState(applet).simulator.at(static_cast<std::size_t>(port)).frameGap = frameGap;
+    });
 }
 
 double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, std::int32_t flag) {
