@@ -1,7 +1,8 @@
 // The setters of the single area-scan applets through their exports, against the host
 // stand-in's journal and the log: the set dispatch of the one port (DMA index 0), the ids
 // each applet answers, the LUT value forms, the camera types, the frame buffer's bound of
-// the sensor width, the Full applets' 16-bit line counter and output formats.
+// the sensor width and its fill level, the Full applets' 16-bit line counter and output
+// formats.
 #include <functional>
 #include <string>
 #include <vector>
@@ -243,6 +244,38 @@ TEST_P(FrameBuffer, ADesignWithoutCapacityIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(SingleArea, FrameBuffer, ::testing::ValuesIn(applets(withSensorHeight)),
                          vexa::facts::AppletName());
+
+class FillLevel : public SingleAreaSetters {};
+
+// 100 after an overflow (no bank is read then), else the fullest of the frame buffer's banks:
+// four in the Bayer and gray applets of the Base and Medium interfaces, one in the others.
+TEST_P(FillLevel, IsTheFullestBank) {
+    const auto* banks = applet().accessRows().findConstant("frameBufferBanks");
+    const bool four = banks != nullptr && banks->value.integer == 4;
+    EXPECT_EQ(four, !is("colour", "rgb") && !full(applet()));
+    const std::string buffer = prefix(0) + "Buffer_0_DRAM_A_0_";
+    struct Case {
+        const char* overflow;
+        const char* levels[4];
+        std::uint32_t fourBanks, oneBank;
+    } const cases[] = {
+        {"1", {"10", "70", "30", "5"}, 100, 100},
+        {"0", {"10", "70", "30", "5"}, 70, 10},
+        {"0", {"10", "7", "30", "95"}, 95, 10},
+        {"0", {"0", "0", "0", "0"}, 0, 0},
+    };
+    openWith();
+    for (const Case& c : cases) {
+        preset(prefix(0) + "Overflow_OverflowOccurred", c.overflow);
+        preset(buffer + "FillLevel", c.levels[0]);
+        if (four)
+            for (int bank = 1; bank < 4; ++bank)
+                preset(buffer + "DRAM_A_" + std::to_string(bank) + "_FillLevel", c.levels[bank]);
+        EXPECT_EQ(getAs<std::uint32_t>(110086, 0, 2), four ? c.fourBanks : c.oneBank) << c.overflow << " " << c.levels[3];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleArea, FillLevel, ::testing::ValuesIn(applets(any)), vexa::facts::AppletName());
 
 // --- the Full applets ---------------------------------------------------------------------------
 
