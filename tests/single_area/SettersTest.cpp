@@ -148,9 +148,9 @@ TEST_P(Dispatch, LutValueRoutedByTypeCode) {
     EXPECT_EQ(api->Fg_setParameterWithType(grabber->handle(), lut, &block, 0, 4096), 0);
     std::vector<Write> expected = {{design, "[3]7,9", 0}};
     std::vector<int> types = {4096};
-    for (int type : {2, 0, 22}) {
+    for (std::uint32_t type : {2u, 0u, 22u}) {
         IndexedValue element{11, 5 + type};
-        EXPECT_EQ(api->Fg_setParameterWithType(grabber->handle(), lut, &element, 0, type), 0) << type;
+        EXPECT_EQ(api->Fg_setParameterWithType(grabber->handle(), lut, &element, 0, static_cast<int>(type)), 0) << type;
         expected.push_back({design, "[" + std::to_string(5 + type) + "]11", 0});
         types.push_back(4098);
     }
@@ -301,25 +301,38 @@ TEST_P(FullArea, TheLineCounterBoundsHeightAndOffset) {
 INSTANTIATE_TEST_SUITE_P(SingleArea, FullArea, ::testing::ValuesIn(applets(fullWithLineSorter)),
                          vexa::facts::AppletName());
 
-class FullGray : public SingleAreaSetters {};
+class OutputFormat : public SingleAreaSetters {};
 
-// The Full gray applet's format is found in the design's output formats before anything is
-// written: 10-bit gray only where the design lists it.
-TEST_P(FullGray, TenBitFormatOnlyWhereTheDesignListsIt) {
-    const std::string inputs = prefix(0) + "OutputFormat_FG_FORMAT_";
+// The format is found among the design's output formats before anything is written: the
+// second input's format (48-bit colour, 16-bit gray, 10-bit gray in the Full gray applet) is
+// taken while the design lists it and refused with nothing written (not even a refused
+// write) when the design's second input offers the first input's format instead.
+TEST_P(OutputFormat, OnlyWhereTheDesignListsIt) {
+    const bool gray = is("colour", "gray");
+    const std::string first = gray ? "FG_GRAY" : "FG_COL24";
+    const std::int32_t firstCode = gray ? 3 : 2;
+    const std::int32_t second = !gray ? 6 : full(applet()) ? 21 : 1;
     for (bool listed : {true, false}) {
         SCOPED_TRACE(listed);
         if (listed) openWith();
-        else openWith({{inputs + "Input1", "FG_GRAY16"}});
-        ASSERT_EQ(set(kFormat, 3, 0), 0);
+        else openWith({{prefix(0) + "OutputFormat_FG_FORMAT_Input1", first}});
+        ASSERT_EQ(set(kFormat, firstCode, 0), 0);
         clearJournal();
-        expectSet(kFormat, 21, 0, listed ? 0 : -6000);
-        if (!listed) EXPECT_TRUE(readJournal().empty());  // not even a refused write
+        expectSet(kFormat, second, 0, listed ? 0 : -6000);
+        if (!listed) {
+            EXPECT_TRUE(readJournal().empty());
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SingleArea, FullGray,
-                         ::testing::ValuesIn(applets([](const AppletFacts& a) { return full(a) && a.is("colour", "gray"); })),
+// The applets whose FG_FORMAT selects one of the design's output formats.
+bool selectsOutputFormat(const AppletFacts& a) {
+    for (const auto& row : a.accessRows().setters)
+        if (row.id == kFormat) return std::string(row.body) == "format";
+    return false;
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleArea, OutputFormat, ::testing::ValuesIn(applets(selectsOutputFormat)),
                          vexa::facts::AppletName());
 
 }  // namespace
