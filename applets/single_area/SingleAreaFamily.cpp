@@ -6,15 +6,17 @@
 // family's rows (families/single_area/setters.csv, the applets' differences) and access
 // constants: the image-access bodies of the access layer, the geometry, sorter, Bayer phase
 // and colour routines of area_common and its area trigger unit (trigger process and port
-// count from the manifest).
+// count from the manifest), and the line sorters of line_common for the Full applets.
 #include "AppletDefinition.h"
 #include "AreaCommon.h"
 #include "AreaTrigger.h"
 #include "ImageAccess.h"
+#include "LineCommon.h"
 
 void vexa::core::registerFamily(FamilyHooks& hooks) {
     vexa::access::registerImageAccess();
     vexa::area_common::registerAreaCommon();
     vexa::area_common::registerAreaTrigger();
+    vexa::line_common::registerLineCommon();
     hooks.makeState = &vexa::area_common::makeAreaState;
 }
