@@ -28,11 +28,6 @@ std::vector<const AppletFacts*> applets(std::function<bool(const AppletFacts&)> 
 }
 bool any(const AppletFacts&) { return true; }
 bool full(const AppletFacts& a) { return a.is("interface", "cl-full"); }
-// The Full applets whose tap geometry runs a line-scan sorter variant.
-bool fullWithLineSorter(const AppletFacts& a) {
-    const auto* sorter = a.accessRows().findConstant("tapSorter");
-    return full(a) && sorter != nullptr && std::string(sorter->value.text).rfind("line", 0) == 0;
-}
 bool withSensorHeight(const AppletFacts& a) { return !full(a); }
 
 class SingleAreaSetters : public AppletSession, public ::testing::WithParamInterface<const AppletFacts*> {
@@ -298,8 +293,7 @@ TEST_P(FullArea, TheLineCounterBoundsHeightAndOffset) {
     EXPECT_TRUE(journal().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(SingleArea, FullArea, ::testing::ValuesIn(applets(fullWithLineSorter)),
-                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, FullArea, ::testing::ValuesIn(applets(full)), vexa::facts::AppletName());
 
 class OutputFormat : public SingleAreaSetters {};
 
