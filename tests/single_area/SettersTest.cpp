@@ -214,6 +214,7 @@ TEST_P(FrameBuffer, BoundsTheSensorWidthFromTheBottom) {
     expectSet(kSensorWidth, 16384, 0, 0);  // from the top the applet's limit
     ASSERT_EQ(set(kSensorWidth, 1024, 0), 0);
     ASSERT_EQ(set(kVantagePoint, 2, 0), 0);
+    EXPECT_EQ(findNode(kSensorWidth, 0)->value.u32.max, static_cast<std::uint32_t>(bound));
     expectSet(kSensorWidth, bound + step, 0, -6000);
     expectSet(kSensorWidth, bound, 0, 0);
 }
@@ -284,6 +285,8 @@ TEST_P(FullArea, TheLineCounterBoundsHeightAndOffset) {
     expectSet(kYOffset, 65000, 0, 0);
     expectSet(kHeight, 536, 0, -6000);
     expectSet(kHeight, 535, 0, 0);
+    EXPECT_EQ(findNode(kYOffset, 0)->value.u32.max, 65000u);
+    EXPECT_EQ(findNode(kHeight, 0)->value.u32.max, 535u);
     expectSet(kYOffset, 65001, 0, -6000);
     expectSet(kYOffset, -1, 0, -6000);
     EXPECT_EQ(peek(prefix(0) + "Buffer_0_DRAM_A_0_YLength"), "535");
@@ -294,6 +297,42 @@ TEST_P(FullArea, TheLineCounterBoundsHeightAndOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleArea, FullArea, ::testing::ValuesIn(applets(full)), vexa::facts::AppletName());
+
+class FullBayer : public SingleAreaSetters {};
+
+// The Full Bayer applet's phase follows every geometry setter: the requested pattern, its
+// columns swapped when the image is mirrored (vantage point 1) and shifted by the parity
+// of the first column read (the x offset, or mirrored the columns right of the region) and
+// of the y offset; written to both Bayer registers with type code 1.
+TEST_P(FullBayer, PhaseFollowsTheGeometry) {
+    openWith();
+    struct Step {
+        int id;
+        std::int32_t value;
+        const char* phase;
+    } const steps[] = {
+        {13020, 2, "2"},           // RedFollowedByGreen from the top left
+        {kYOffset, 1, "0"},        // an odd first row
+        {kYOffset, 0, "2"},
+        {kWidth, 512, "2"},
+        {kVantagePoint, 1, "3"},   // mirrored: 1024 - 512 - 0 columns right of the region, even
+        {kSensorWidth, 1025, "2"}, // odd
+        {kYOffset, 1, "0"},
+        {13020, 3, "1"},          // GreenFollowedByRed under the same geometry
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.id << "=" << s.value);
+        clearJournal();
+        ASSERT_EQ(set(s.id, s.value, 0), 0);
+        EXPECT_EQ(journalOf("Bayer_"), (std::vector<Write>{{prefix(0) + "Bayer_White_BayerInit", s.phase, 0},
+                                                           {prefix(0) + "Bayer_Bayer_BayerInit", s.phase, 0}}));
+        EXPECT_EQ(journalTypes(prefix(0) + "Bayer_Bayer_BayerInit"), std::vector<int>{1});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleArea, FullBayer,
+                         ::testing::ValuesIn(applets([](const AppletFacts& a) { return full(a) && a.is("colour", "bayer"); })),
+                         vexa::facts::AppletName());
 
 class OutputFormat : public SingleAreaSetters {};
 
