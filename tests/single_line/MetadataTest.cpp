@@ -1,9 +1,7 @@
 // What the start-up read of the design metadata leaves behind in the single line-scan
-// applets, through the exports: the simulator's start width, the pixel frequency's
-// described maximum, the output formats that only the full form reads, and a read that
-// stops early (one warning, the applet opens and keeps its start values).
-#include <cmath>
-#include <cstdlib>
+// applets, through the exports (their start values are read in tests/single_get): the
+// output formats that only the full form reads, and a read that stops early (one warning,
+// the applet opens and keeps its start values).
 #include <memory>
 #include <regex>
 #include <string>
@@ -48,24 +46,6 @@ protected:
     LogCapture log;
     std::unique_ptr<Grabber> grabber;
 };
-
-// The simulator starts at the applet's width; the pixel frequency is described up to the
-// applet's rate in MHz: 375 itself in the Base gray applet, else the largest double below
-// the whole number of the rate class.
-TEST_P(LineMetadata, SimulatorStartAndPixelFrequencyMaximum) {
-    open(design());
-    EXPECT_TRUE(stops().empty());
-    EXPECT_EQ(simulatorWidth(), applet().number("startSimulatorWidth"));
-    const std::string stated = applet().text("pixelFrequencyMaximum");
-    const double maximum = pixelFrequencyMaximum();
-    EXPECT_EQ(maximum, std::strtod(stated.c_str(), nullptr)) << stated;
-    if (stated.find('.') == std::string::npos) {
-        EXPECT_EQ(maximum, std::floor(maximum));  // a whole number, exactly
-    } else {
-        EXPECT_LT(maximum, std::ceil(maximum));
-        EXPECT_EQ(std::nextafter(maximum, HUGE_VAL), std::ceil(maximum));
-    }
-}
 
 // A read that stops (an unknown debug type, letter case counts; a count that is no decimal
 // number) says so once; the applet opens with its start values, and the steps after the
