@@ -182,23 +182,49 @@ TEST_P(GetDispatch, DescriptionQuery) {
     }
 }
 
-// The LUT id of the applet (the gray LUT, the green one of the colour applets): type 4096
-// reads a block, any other type one element.
-TEST_P(GetDispatch, LutIdRoutedByTypeCode) {
+// The LUT ids of the applet (the gray LUT, or the red, green and blue ones): type 4096 reads
+// a block, any other type one element, both from the applet's copy.
+TEST_P(GetDispatch, LutIdsRoutedByTypeCode) {
     auto* h = open();
     ASSERT_NE(h, nullptr);
-    const int lut = applet().is("colour", "gray") ? 300001 : 300010;
-    if (!lutReadable(lut)) GTEST_SKIP() << "no colour LUT form";
-    std::int32_t values[3] = {-1, -1, -1};
-    FieldValueBlock block{2, 4, 3, values};
-    EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &block, 0, 4096), 0);
-    for (const std::int32_t v : values) EXPECT_GE(v, 0);
-    IndexedValue element{-1, 5};
-    EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &element, 0, 2), 0);
-    EXPECT_EQ(element.value, values[1]);
-    // A block of an element type the getter does not answer, read as a block only.
-    FieldValueBlock odd{99, 0, 1, values};
-    EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &odd, 0, 4096), -2070);
+    const std::vector<int> luts =
+        applet().is("colour", "gray") ? std::vector<int>{300001} : std::vector<int>{300009, 300010, 300011};
+    for (const int lut : luts) {
+        SCOPED_TRACE(lut);
+        if (!lutReadable(lut)) GTEST_SKIP() << "no colour LUT form";
+        std::int32_t values[3] = {-1, -1, -1};
+        FieldValueBlock block{2, 4, 3, values};
+        EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &block, 0, 4096), 0);
+        for (const std::int32_t v : values) EXPECT_GE(v, 0);
+        for (const int type : {1, 2, 5}) {
+            IndexedValue element{-1, 5};
+            EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &element, 0, type), 0) << type;
+            EXPECT_EQ(element.value, values[1]);
+            EXPECT_EQ(element.index, 5u);
+        }
+        // A block of an element type the getter does not answer, read as a block only.
+        FieldValueBlock odd{99, 0, 1, values};
+        EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &odd, 0, 4096), -2070);
+    }
+    // the other LUT form's ids are unknown
+    IndexedValue element{0, 0};
+    EXPECT_EQ(api.Fg_getParameterWithType(h, luts.size() == 1 ? 300009 : 300001, &element, 0, 2), -2070);
+}
+
+// The applet's constants: version and revision, the LUT implementation, and the pixel depth
+// and LUT widths where the applet's facts state them.
+TEST_P(GetDispatch, AppletConstants) {
+    auto* h = open();
+    ASSERT_NE(h, nullptr);
+    struct Case {
+        int id;
+        std::int64_t value;
+    };
+    std::vector<Case> cases = {{24020, 2}, {24030, 1}, {300006, 0}};  // version, revision, implementation
+    const std::pair<int, const char*> stated[] = {{4000, "pixelDepth"}, {300007, "lutInBits"}, {300008, "lutOutBits"}};
+    for (const auto& [id, fact] : stated)
+        if (applet().find(fact) != nullptr) cases.push_back({id, applet().number(fact)});
+    for (const Case& c : cases) EXPECT_EQ(readAs<std::int32_t>(api, h, c.id, 0, 2, 0, -12345), c.value) << c.id;
 }
 
 // Live reads: each getter asks the host for its design parameter with the parameter's type
