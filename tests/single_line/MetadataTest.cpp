@@ -65,6 +65,22 @@ TEST_P(LineMetadata, AReadThatStopsLeavesAWorkingApplet) {
     }
 }
 
+// The maximal output bit count is read from its leading digits, 1 to 64, by the full form
+// only: a short-form applet passes over what its design says there.
+TEST_P(LineMetadata, MaxBitsOnlyInTheFullForm) {
+    const bool full = applet().is("metadataForm", "full");
+    const struct {
+        const char* init;
+        bool stops;
+    } cases[] = {{"08", false}, {"16bits", false}, {"64", false}, {"65", true}, {"0", true}, {"A", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.init);
+        open(design().init("Device1_Process0_OutputFormat_FG_FORMAT_MaxBits", c.init));
+        EXPECT_EQ(stops(), full && c.stops ? std::vector<std::string>{kStopped} : std::vector<std::string>{});
+        grabber.reset();
+    }
+}
+
 // Without the output-format texts a short-form applet opens as with them; a full-form
 // applet's read stops there, with its one warning, and the applet still opens.
 TEST_P(LineMetadata, OnlyTheFullFormReadsOutputFormats) {
