@@ -42,12 +42,6 @@ protected:
         log.clear();
         return grabber->handle();
     }
-    // The colour LUT getters read the per-colour tables of an applet whose LUT form is
-    // "colour"; until its access constants say so they are left out here.
-    bool lutReadable(int id) const {
-        const bool colourLut = id == 300009 || id == 300010 || id == 300011;
-        return !colourLut || applet().accessRows().findConstant("lutForm") != nullptr;
-    }
     bool hasId(int id) const {
         for (const auto& row : applet().tables().dispatch)
             if (row.id == id) return true;
@@ -191,7 +185,6 @@ TEST_P(GetDispatch, LutIdsRoutedByTypeCode) {
         applet().is("colour", "gray") ? std::vector<int>{300001} : std::vector<int>{300009, 300010, 300011};
     for (const int lut : luts) {
         SCOPED_TRACE(lut);
-        if (!lutReadable(lut)) GTEST_SKIP() << "no colour LUT form";
         std::int32_t values[3] = {-1, -1, -1};
         FieldValueBlock block{2, 4, 3, values};
         EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &block, 0, 4096), 0);
@@ -309,7 +302,6 @@ TEST_P(GetDispatch, EveryDispatchedIdReads) {
     auto* h = open();
     ASSERT_NE(h, nullptr);
     for (const auto& row : applet().tables().dispatch) {
-        if (!lutReadable(row.id)) continue;
         SCOPED_TRACE(row.name);
         alignas(8) char buffer[1024] = "FG_TIMEOUT";
         IndexedValue element{0, 1};
