@@ -1,4 +1,4 @@
-// Every writable public parameter of each applet whose setters stand, on each of its ports, is set to a
+// Every writable public parameter of each applet, on each of its ports, is set to a
 // value of its range or table (the first allowed value; for numbers the value in force, or the
 // description's minimum when it cannot be read) and read back through the exports: none
 // is left without its setter or getter.

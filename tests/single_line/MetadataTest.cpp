@@ -1,9 +1,7 @@
 // What the start-up read of the design metadata leaves behind in the single line-scan
-// applets, through the exports: the simulator's start width, the pixel frequency's
-// described maximum, the output formats that only the full form reads, and a read that
-// stops early (one warning, the applet opens and keeps its start values).
-#include <cmath>
-#include <cstdlib>
+// applets, through the exports (their start values are read in tests/single_get): the
+// output formats that only the full form reads, and a read that stops early (one warning,
+// the applet opens and keeps its start values).
 #include <memory>
 #include <regex>
 #include <string>
@@ -49,24 +47,6 @@ protected:
     std::unique_ptr<Grabber> grabber;
 };
 
-// The simulator starts at the applet's width; the pixel frequency is described up to the
-// applet's rate in MHz: 375 itself in the Base gray applet, else the largest double below
-// the whole number of the rate class.
-TEST_P(LineMetadata, SimulatorStartAndPixelFrequencyMaximum) {
-    open(design());
-    EXPECT_TRUE(stops().empty());
-    EXPECT_EQ(simulatorWidth(), applet().number("startSimulatorWidth"));
-    const std::string stated = applet().text("pixelFrequencyMaximum");
-    const double maximum = pixelFrequencyMaximum();
-    EXPECT_EQ(maximum, std::strtod(stated.c_str(), nullptr)) << stated;
-    if (stated.find('.') == std::string::npos) {
-        EXPECT_EQ(maximum, std::floor(maximum));  // a whole number, exactly
-    } else {
-        EXPECT_LT(maximum, std::ceil(maximum));
-        EXPECT_EQ(std::nextafter(maximum, HUGE_VAL), std::ceil(maximum));
-    }
-}
-
 // A read that stops (an unknown debug type, letter case counts; a count that is no decimal
 // number) says so once; the applet opens with its start values, and the steps after the
 // stop leave the description as the list made it.
@@ -81,6 +61,22 @@ TEST_P(LineMetadata, AReadThatStopsLeavesAWorkingApplet) {
         EXPECT_EQ(stops(), std::vector<std::string>{kStopped});
         EXPECT_EQ(simulatorWidth(), applet().number("startSimulatorWidth"));
         EXPECT_EQ(pixelFrequencyMaximum(), 4000.0);
+        grabber.reset();
+    }
+}
+
+// The maximal output bit count is read from its leading digits, 1 to 64, by the full form
+// only: a short-form applet passes over what its design says there.
+TEST_P(LineMetadata, MaxBitsOnlyInTheFullForm) {
+    const bool full = applet().is("metadataForm", "full");
+    const struct {
+        const char* init;
+        bool stops;
+    } cases[] = {{"08", false}, {"16bits", false}, {"64", false}, {"65", true}, {"0", true}, {"A", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.init);
+        open(design().init("Device1_Process0_OutputFormat_FG_FORMAT_MaxBits", c.init));
+        EXPECT_EQ(stops(), full && c.stops ? std::vector<std::string>{kStopped} : std::vector<std::string>{});
         grabber.reset();
     }
 }
