@@ -244,6 +244,9 @@ TEST_P(LineSet, WidthKeepsTheMinimumAndTheAlignment) {
     expectSet(kWidth, minimum, 0, 0);
     expectSet(kWidth, minimum + 2, 0, (minimum + 2) % alignment == 0 ? 0 : -7080);
     EXPECT_EQ(lastWrite("Buffer_0_DRAM_A_0_XLength"), std::to_string(get(kWidth, 0)));
+    // Sums and differences in 64 bits: a width or offset near 2^32 never wraps into range.
+    expectSet(kWidth, static_cast<std::int32_t>(0xFFFFFFF0u), 0, -6000);
+    expectSet(kXOffset, static_cast<std::int32_t>(0xFFFFFFF0u), 0, -6000);
 }
 
 // --- output routing: the source decoder's select index and invert flag ---------------------------
