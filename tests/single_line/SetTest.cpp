@@ -164,7 +164,8 @@ TEST_P(LineSet, EveryCameraTypeWritesItsModeAndPublishesTheSensorWidthLimit) {
         EXPECT_EQ(findNode(kSensorWidth, 0)->value.u32.max, static_cast<std::uint32_t>(constant("sensorWidthLimit", 0)));
     }
     // A type of another applet of the family (311 in the RB/GG Bayer applet) is refused.
-    for (const auto& [code, mode] : kMode) {
+    for (const auto& known : kMode) {
+        const std::int32_t code = known.first;
         if (std::any_of(types->entries.begin(), types->entries.end(), [&](const auto& e) { return e.value == code; }))
             continue;
         clearJournal();
