@@ -467,19 +467,24 @@ class ConfigFailedLaterPass : public ConfigEveryApplet {};
 
 TEST_P(ConfigFailedLaterPass, MissingKeyOfALaterPassKeepsTheSettersThatRan) {
     const AppletTables& tables = GetParam()->tables();
-    const ConfigKey* missing = lastKeyRead(tables, &kAppliedOnly);
-    ASSERT_NE(missing, nullptr);
     AppletApi api{appletPath(GetParam()->name)};
-    Grabber saver(api, 0), loader(api, 0);
-    ASSERT_TRUE(saver.open() && loader.open());
+    Grabber saver(api, 0);
+    ASSERT_TRUE(saver.open());
     // Values of the saver's port 0 apart from the loader's: keys before the missing one,
     // keys stored only, and the last key of the list, after it.
     const ConfigKey* after = lastKeyRead(tables);
-    ASSERT_TRUE(after != nullptr && after > missing && after->form == ValueForm::Int32);
+    ASSERT_TRUE(after != nullptr && after->read == ConfigRead::Applied && after->form == ValueForm::Int32);
     const int32_t timeout = 1234, height = 100, afterValue = getInt(api, saver, after->id, 0) + 1;
     const double gain = 2.5;
     ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kTimeout, &timeout, 0, 2), 0);
     ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kProcessingGain, &gain, 0, 5), 0);
+    // The white balance, where there is one, is applied right before the trigger keys.
+    constexpr int kScalingBlue = 13010;
+    const double blue = 1.5;
+    const bool whiteBalance = tables.findDispatch(kScalingBlue) != nullptr;
+    if (whiteBalance) {
+        ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kScalingBlue, &blue, 0, 5), 0);
+    }
     clearJournal();
     ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kSimulatorHeight, &height, 0, 2), 0);
     const std::string heightDesign = prefix(0) + "CameraSimulator_Size_ImageHeight";
@@ -489,31 +494,45 @@ TEST_P(ConfigFailedLaterPass, MissingKeyOfALaterPassKeepsTheSettersThatRan) {
     ASSERT_FALSE(heightWritten.empty());
     ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), after->id, &afterValue, 0, 2), 0) << after->name;
     ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("s.mcf").c_str()), 0);
-    writeFile(file("partial.mcf"), replaceKey(readFile(file("s.mcf")), "[Port A]", missing->name, ""));
 
-    std::vector<std::map<std::string, Answer>> before;
-    for (int port = 0; port < GetParam()->ports; ++port) before.push_back(getterAnswers(api, loader, tables, port));
-    clearJournal();
-    EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("partial.mcf").c_str()), -5000);
-    bool heightReached = false;
-    for (const Write& w : readJournal()) heightReached |= w.name == heightDesign && w.value == heightWritten;
-    EXPECT_TRUE(heightReached);
-    EXPECT_EQ(getInt(api, loader, kTimeout, 0), timeout);
-    EXPECT_EQ(getDouble(api, loader, kProcessingGain, 0), gain);
-    EXPECT_EQ(getInt(api, loader, kSimulatorHeight, 0), height);
-    EXPECT_NE(getInt(api, loader, after->id, 0), afterValue);
-    // Key by key: before the missing key and stored only, the saver's answer; from it on,
-    // the loader's from before the load.
-    bool reached = false;
-    for (const ConfigKey& key : tables.configKeys) {
-        reached |= &key == missing;
-        if (key.read == ConfigRead::NotRead) continue;
-        const Answer expected = !reached || key.read == ConfigRead::Stored
-                                    ? getKey(api, saver, key.id, key.form, 0)
-                                    : before[0].at(key.name);
-        EXPECT_EQ(getKey(api, loader, key.id, key.form, 0), expected) << key.name;
+    // Each key applied only in turn (the area trigger mode, with the setters up to the
+    // white balance run, and the trigger state after it).
+    int missingKeys = 0;
+    for (const ConfigKey& missing : tables.configKeys) {
+        if (missing.read != ConfigRead::AppliedOnly) continue;
+        SCOPED_TRACE(missing.name);
+        ++missingKeys;
+        writeFile(file("partial.mcf"), replaceKey(readFile(file("s.mcf")), section(0), missing.name, ""));
+        Grabber loader(api, 0);
+        ASSERT_TRUE(loader.open());
+        std::vector<std::map<std::string, Answer>> before;
+        for (int port = 0; port < GetParam()->ports; ++port) before.push_back(getterAnswers(api, loader, tables, port));
+        clearJournal();
+        EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("partial.mcf").c_str()), -5000);
+        bool heightReached = false;
+        for (const Write& w : readJournal()) heightReached |= w.name == heightDesign && w.value == heightWritten;
+        EXPECT_TRUE(heightReached);
+        EXPECT_EQ(getInt(api, loader, kTimeout, 0), timeout);
+        EXPECT_EQ(getDouble(api, loader, kProcessingGain, 0), gain);
+        EXPECT_EQ(getInt(api, loader, kSimulatorHeight, 0), height);
+        if (whiteBalance) {
+            EXPECT_EQ(getDouble(api, loader, kScalingBlue, 0), blue);
+        }
+        EXPECT_NE(getInt(api, loader, after->id, 0), afterValue);
+        // Key by key: before the missing key and stored only, the saver's answer; from it
+        // on, the loader's from before the load.
+        bool reached = false;
+        for (const ConfigKey& key : tables.configKeys) {
+            reached |= &key == &missing;
+            if (key.read == ConfigRead::NotRead) continue;
+            const Answer expected = !reached || key.read == ConfigRead::Stored ? getKey(api, saver, key.id, key.form, 0)
+                                                                               : before[0].at(key.name);
+            EXPECT_EQ(getKey(api, loader, key.id, key.form, 0), expected) << key.name;
+        }
+        for (int port = 1; port < GetParam()->ports; ++port)
+            EXPECT_EQ(getterAnswers(api, loader, tables, port), before[port]);
     }
-    for (int port = 1; port < GetParam()->ports; ++port) EXPECT_EQ(getterAnswers(api, loader, tables, port), before[port]);
+    EXPECT_EQ(static_cast<size_t>(missingKeys), GetParam()->count("configAppliedOnly"));
 }
 
 // Every family whose applets save and load configuration keys.
