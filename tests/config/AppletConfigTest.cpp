@@ -1019,8 +1019,9 @@ TEST_F(ConfigGray, LoadCases) {
     EXPECT_EQ(api.Fg_loadConfig(g.handle(), nullptr), -2076);
 }
 
-TEST_F(ConfigGray, RefusedValueKeepsTheValueFromBeforeTheLoad) {
+TEST_P(ConfigEveryApplet, RefusedValueKeepsTheValueFromBeforeTheLoad) {
     LogCapture log;
+    AppletApi api{appletPath(GetParam()->name)};
     Grabber g(api, 0);
     ASSERT_TRUE(g.open());
     ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("t.mcf").c_str()), 0);
@@ -1304,7 +1305,7 @@ TEST_P(ConfigAreaApplet, OneLineSensorOfAFileWritesNoStartLineBeforeTheFirst) {
 
 // Of the clear actions and the software trigger, the defaults carry out only the clear of
 // the input pulse counter, once per port.
-TEST_P(ConfigAreaApplet, DefaultsClearOnlyTheInputPulseCounter) {
+TEST_P(ConfigAreaKeys, DefaultsClearOnlyTheInputPulseCounter) {
     AppletApi api{appletPath(GetParam()->name)};
     clearJournal();
     Grabber g(api, 0);
@@ -1322,7 +1323,7 @@ TEST_P(ConfigAreaApplet, DefaultsClearOnlyTheInputPulseCounter) {
         {"TriggerCam{p}_TriggerMode_SoftwareTrigger_Mode", 0},
     };
     for (const auto& c : cases) {
-        for (int port = 0; port < 2; ++port) {
+        for (int port = 0; port < GetParam()->ports; ++port) {
             std::string design = trigger + c.design;
             design.replace(design.find("{p}"), 3, std::to_string(port));
             int writes = 0;
