@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int32_t kLineDownscale = 24040;  // FG_LINE_DOWNSCALE: one design write
-constexpr int32_t kPatternOffset = 200356; // FG_CAMERASIMULATOR_PATTERN_OFFSET: one design write, every applet
+constexpr int32_t kPatternOffset = 200356; // FG_CAMERASIMULATOR_PATTERN_OFFSET: one design write, every dual applet
 constexpr int32_t kWidth = 100;            // FG_WIDTH: several design writes
 constexpr int32_t kHapFile = 24108;        // FG_HAP_FILE: a text
 constexpr int32_t kDirectDesign = 2000000; // + design id: the design parameter itself
@@ -184,24 +184,17 @@ void typedGet(benchmark::State& state, int32_t id, const char* name = grayApplet
 void BM_TypedGet_ShadowLineDownscale(benchmark::State& state) { typedGet(state, kLineDownscale); }
 BENCHMARK(BM_TypedGet_ShadowLineDownscale);
 
-// The reference applet of every family of the manifest, in manifest order.
-std::vector<const vexa::facts::AppletFacts*> familyReferences() {
-    std::vector<const vexa::facts::AppletFacts*> out;
-    for (const vexa::facts::AppletFacts& a : vexa::facts::applets())
-        if (a.isReference()) out.push_back(&a);
-    return out;
-}
-
-// The plain set and shadow get of one parameter that every applet has, on the reference
-// applet of each family (registered in main).
+// The plain set and shadow get of one parameter that every dual applet has, on the
+// reference applet of each family (registered in main).
 void BM_TypedSet_PatternOffset(benchmark::State& state, const char* name) { typedSet(state, kPatternOffset, 1, 2, name); }
 void BM_TypedGet_ShadowPatternOffset(benchmark::State& state, const char* name) { typedGet(state, kPatternOffset, name); }
 void registerPlainSetAndGet() {
-    for (const vexa::facts::AppletFacts* a : familyReferences()) {
-        benchmark::RegisterBenchmark((std::string("BM_TypedSet_PatternOffset/") + a->family).c_str(),
-                                     BM_TypedSet_PatternOffset, a->name);
-        benchmark::RegisterBenchmark((std::string("BM_TypedGet_ShadowPatternOffset/") + a->family).c_str(),
-                                     BM_TypedGet_ShadowPatternOffset, a->name);
+    for (const char* family : {"dual_line", "dual_area"}) {
+        const char* reference = vexa::facts::appletsOf(family).front()->reference;
+        benchmark::RegisterBenchmark((std::string("BM_TypedSet_PatternOffset/") + family).c_str(),
+                                     BM_TypedSet_PatternOffset, reference);
+        benchmark::RegisterBenchmark((std::string("BM_TypedGet_ShadowPatternOffset/") + family).c_str(),
+                                     BM_TypedGet_ShadowPatternOffset, reference);
     }
 }
 
@@ -311,21 +304,18 @@ void BM_OpenAndFree(benchmark::State& state, const char* name) {
     }
     labelResult(state, result);
 }
-// One per applet, named by its family, its colour and, where a family has several applets
-// of one colour, its Camera Link interface (registered in main).
+// One per dual applet, named by its family and colour (registered in main).
 void registerOpenAndFree() {
-    for (const vexa::facts::AppletFacts& a : vexa::facts::applets()) {
-        std::string name = "BM_OpenAndFree/" + std::string(a.family) + "/" + a.text("colour");
-        if (const vexa::facts::Fact* interface = a.find("interface"); interface != nullptr && interface->isText)
-            name += std::string("/") + interface->text;
-        benchmark::RegisterBenchmark(name.c_str(), BM_OpenAndFree, a.name)
-            ->ArgName("withoutDefaults")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-    }
+    for (const char* family : {"dual_line", "dual_area"})
+        for (const vexa::facts::AppletFacts* a : vexa::facts::appletsOf(family))
+            benchmark::RegisterBenchmark(("BM_OpenAndFree/" + std::string(family) + "/" + a->text("colour")).c_str(),
+                                         BM_OpenAndFree, a->name)
+                ->ArgName("withoutDefaults")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }
 
 // The GenApi XML of port 0: the size query and the document.
-void BM_PortXml(benchmark::State& state, const char* name) {
-    Opened g(state, name);
+void BM_PortXml(benchmark::State& state) {
+    Opened g(state);
     if (!g.ok()) return;
     int result = 0;
     std::vector<char> buffer;
@@ -341,10 +331,11 @@ void BM_PortXml(benchmark::State& state, const char* name) {
     }
     labelResult(state, result);
 }
+BENCHMARK(BM_PortXml)->Unit(benchmark::kMicrosecond);
 
 // Save of a configuration file and its load.
-void BM_SaveAndLoadConfig(benchmark::State& state, const char* name) {
-    Opened g(state, name);
+void BM_SaveAndLoadConfig(benchmark::State& state) {
+    Opened g(state);
     if (!g.ok()) return;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("vexa_bench_" + std::to_string(getpid()));
@@ -360,18 +351,7 @@ void BM_SaveAndLoadConfig(benchmark::State& state, const char* name) {
     std::filesystem::remove_all(dir, ignored);
     labelResult(state, result);
 }
-
-// The XML and the configuration file of the reference applet of each family (registered in
-// main).
-void registerXmlAndConfig() {
-    for (const vexa::facts::AppletFacts* a : familyReferences()) {
-        benchmark::RegisterBenchmark((std::string("BM_PortXml/") + a->family).c_str(), BM_PortXml, a->name)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("BM_SaveAndLoadConfig/") + a->family).c_str(),
-                                     BM_SaveAndLoadConfig, a->name)
-            ->Unit(benchmark::kMicrosecond);
-    }
-}
+BENCHMARK(BM_SaveAndLoadConfig)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -381,7 +361,6 @@ int main(int argc, char** argv) {
     setenv("TRACE_FANOUT_HUB_LEVEL", "7", 0);
     registerPlainSetAndGet();
     registerOpenAndFree();
-    registerXmlAndConfig();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
