@@ -110,6 +110,9 @@ public:
     // The camera simulator's clock (Hz): the applet constant "simulatorClockHz", else the
     // pixels per clock (access constant "pixelFrequencyFactor", 1 by default) per 8 ns.
     double simulatorClockHz(const FgPxWrapperImpl& applet) const;
+    // The camera simulator's start width: the applet's start value of
+    // FG_CAMERASIMULATOR_WIDTH, else 1024.
+    static std::uint32_t simulatorStartWidth(const FgPxWrapperImpl& applet);
 
 private:
     friend class SetterFrame;
