@@ -1196,7 +1196,7 @@ TEST_P(ConfigEveryApplet, DefaultsAreTheTablesSetterCallsPortByPort) {
         }
     }
     const std::vector<Written> replayed = written();
-    ASSERT_GT(replayed.size(), 2 * a.count("defaults"));
+    ASSERT_GT(replayed.size(), a.ports * a.count("defaults"));
     expected.insert(expected.end(), replayed.begin(), replayed.end());
     EXPECT_EQ(opened.size(), expected.size());
     for (size_t i = 0; i < std::min(opened.size(), expected.size()); ++i)

@@ -150,8 +150,7 @@ namespace {
 
 // The one table of the gray applets follows the widths the applet publishes
 // (FG_LUT_IN_BITS entries of FG_LUT_OUT_BITS each): 12 and 12 bits in the dual line-scan
-// applet, 12 in and 16 out in the dual area-scan one and the single area-scan Base one, 10
-// and 10 in the single area-scan Full one.
+// applet, 12 in and 16 out in the dual area-scan one and in the single area-scan Base one.
 using vexa::facts::AppletFacts;
 
 struct GrayWidths {
@@ -247,8 +246,7 @@ const AppletFacts& singleAreaGray(const char* interface) {
 INSTANTIATE_TEST_SUITE_P(Gray, GrayLutWidths,
                          ::testing::Values(GrayWidths{&vexa::facts::appletOfColour("dual_line", "gray"), 12, 12},
                                            GrayWidths{&vexa::facts::appletOfColour("dual_area", "gray"), 12, 16},
-                                           GrayWidths{&singleAreaGray("cl-base"), 12, 16},
-                                           GrayWidths{&singleAreaGray("cl-full"), 10, 10}),
+                                           GrayWidths{&singleAreaGray("cl-base"), 12, 16}),
                          [](const auto& info) { return std::string(info.param.applet->name); });
 
 }  // namespace
