@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "AppletSession.h"
 #include "FgPxWrapperImpl.h"
 #include "LogCapture.h"
+#include "ParameterInfoTable.h"
+#include "PortParameters.h"
 #include "StartUp.h"
 #include "vexa/sim_control.h"
 
@@ -265,6 +268,69 @@ TEST_F(AccessEngine, AccessorsRefuseNullValuesWithoutCallingTheHost) {
     EXPECT_EQ(writeDesign(*applet, 132, &v, 0, 2, false), 77);
 }
 
+// A text getter hands back the whole text or refuses it (-6000): the string gets' scratch
+// buffer holds 655,360 characters, and a longer text is never cut to fit.
+TEST_F(AccessEngine, TextGettersHandBackWholeTextsOrRefuseThem) {
+    constexpr std::size_t kLimit = FgPxWrapperImpl::kStringBufferSize;
+    ASSERT_EQ(kLimit, 655360u);
+    const std::string fits(kLimit, 'a'), tooLong(kLimit + 1, 'b');
+    std::vector<char> out(kLimit + 2, 'z');
+
+    copyTextOut(out.data(), fits.c_str());
+    EXPECT_EQ(std::string(out.data()), fits);
+    out[0] = 'z';
+    EXPECT_EQ(codeOf([&] { copyTextOut(out.data(), tooLong.c_str()); }), -6000);
+    EXPECT_EQ(out[0], 'z');  // nothing written
+
+    // Through the typed road, the text rows' getters (FG_LUT_SAVE_FILE).
+    constexpr std::int32_t kSaveFile = 110021;
+    for (const std::string* text : {&fits, &tooLong}) {
+        const bool whole = text->size() <= kLimit;
+        shadowOf(*applet, 0, kSaveFile).text = *text;
+        char* copy = nullptr;
+        EXPECT_EQ(applet->getParameterWithType(kSaveFile, &copy, 0, 22), whole ? 0 : -6000);
+        if (whole) {
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(std::string(copy), *text);
+            EXPECT_EQ(applet->freeParameterStringWithType(kSaveFile, copy, 0, 22), 0);
+        } else {
+            EXPECT_EQ(copy, nullptr);  // no copy handed out
+        }
+    }
+}
+
+// The cached getter of a text kept as a current value does the same.
+TEST(AccessTextGetters, CachedTextGetterRefusesWhatItCannotHandBackWhole) {
+    setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
+    handlers();  // the access layer's rows, which the object's state reads
+    constexpr std::int32_t kSaveFile = 110021;
+    vexa::tables::AppletTables tables = coretest::grayApplet().tables();
+    std::vector<vexa::tables::StartValue> starts(tables.startValues.begin(), tables.startValues.end());
+    for (auto& start : starts)
+        if (start.id == kSaveFile) start.requested = false;
+    tables.startValues = starts;
+    vexa::core::ParameterHandlers cached;
+    vexa::core::addShadowGetters(cached, tables);
+    const auto getter = cached.getter(kSaveFile);
+    ASSERT_NE(getter, nullptr);
+    vexa::core::AppletDefinition definition{tables, cached, steps()};
+    int error = 1;
+    std::unique_ptr<FgPxWrapper> object(vexa::core::startApplet(definition, 0, &error, 1));
+    ASSERT_EQ(error, 0);
+    auto& applet = dynamic_cast<FgPxWrapperImpl&>(*object);
+    constexpr std::size_t kLimit = FgPxWrapperImpl::kStringBufferSize;
+    std::vector<char> out(kLimit + 2, 'z');
+    applet.portShadow(0).cell(kSaveFile).text = std::string(kLimit, 'a');
+    EXPECT_EQ(codeOf([&] { getter(applet, kSaveFile, 0, out.data(), 2); }), 0);
+    EXPECT_EQ(std::strlen(out.data()), kLimit);
+    out[0] = 'z';
+    applet.portShadow(0).cell(kSaveFile).text = std::string(kLimit + 1, 'b');
+    EXPECT_EQ(codeOf([&] { getter(applet, kSaveFile, 0, out.data(), 2); }), -6000);
+    EXPECT_EQ(out[0], 'z');
+    object.reset();
+    simhost_reset();
+}
+
 TEST(AccessBindingUnresolved, EveryUnresolvedNameIsLoggedOnceInOrder) {
     setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
     coretest::LogCapture log;
@@ -289,6 +355,76 @@ TEST(AccessBindingUnresolved, EveryUnresolvedNameIsLoggedOnceInOrder) {
     auto* impl = dynamic_cast<FgPxWrapperImpl*>(object.get());
     ASSERT_NE(impl, nullptr);
     EXPECT_EQ(impl->pxParameterIds, (std::vector<std::int32_t>{0, 0}));
+    object.reset();
+    simhost_reset();
+}
+
+// A simulator set that fails writes back what it wrote, in reverse order, and puts back the
+// applied geometry; a write-back that fails too is logged at level 4 and the simulator
+// maxima are then published again (the width's record here), which they are not otherwise.
+TEST(AccessSimulatorSet, FailureWritesBackAndAFailedWriteBackRepublishesTheMaxima) {
+    setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
+    coretest::LogCapture log;
+    ASSERT_TRUE(log.available());
+    const vexa::tables::AppletTables tables = coretest::grayApplet().tables();
+    const vexa::core::AppletDefinition definition{tables, handlers(), steps()};
+    int error = 1;
+    std::unique_ptr<FgPxWrapper> object(vexa::core::startApplet(definition, 0, &error, 1));
+    ASSERT_EQ(error, 0);
+    auto* applet = dynamic_cast<FgPxWrapperImpl*>(object.get());
+    ASSERT_NE(applet, nullptr);
+    ParameterInfoNode widthRecord{};
+    widthRecord.kind = PARAMINFO_UINT32;
+    applet->parameterInfoByProcess[0] = {{30102, &widthRecord}};  // FG_CAMERASIMULATOR_WIDTH
+    const std::string imageWidth = P0 + "CameraSimulator_Size_ImageWidth";
+    const std::string lineGap = P0 + "CameraSimulator_LineGap_Number";
+    const std::string widthBefore = simhost_peekValue(imageWidth.c_str());
+    const std::string gapBefore = simhost_peekValue(lineGap.c_str());
+    const auto geometry = accessState(*applet).simulator[0];
+
+    struct Case {
+        bool writeBackFails;
+        std::vector<int> results;           // of the journal's writes
+        std::uint32_t publishedMaximum;     // of the width's record afterwards
+        bool logged;
+    };
+    const Case cases[] = {
+        {false, {0, 0, 0, 0}, 7, false},
+        {true, {0, 0, -4711, 0}, 65536, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writeBackFails ? "write-back refused" : "write-back taken");
+        widthRecord.value.u32.max = 7;
+        log.clear();
+        simhost_clearJournal();
+        const int code = codeOf([&] {
+            simulatorSet(*applet, 0, [&] {
+                writeCameraSimulatorWidth(*applet, 0, 600, 0);
+                if (c.writeBackFails) simhost_failParameter(lineGap.c_str(), -4711, SIMHOST_FAIL_SET);
+                throw -77;
+            });
+        });
+        simhost_failParameter(lineGap.c_str(), 0, SIMHOST_FAIL_SET);
+        EXPECT_EQ(code, -77);
+        std::vector<std::string> names;
+        std::vector<int> results;
+        for (const SimHostWrite& w : coretest::journalEntries()) {
+            names.push_back(w.name);
+            results.push_back(w.result);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{imageWidth, lineGap, lineGap, imageWidth}));
+        EXPECT_EQ(results, c.results);
+        EXPECT_EQ(simhost_peekValue(imageWidth.c_str()), widthBefore);
+        if (!c.writeBackFails) {
+            EXPECT_EQ(simhost_peekValue(lineGap.c_str()), gapBefore);
+        }
+        EXPECT_EQ(accessState(*applet).simulator[0].width, geometry.width);
+        EXPECT_EQ(accessState(*applet).simulator[0].lineGap, geometry.lineGap);
+        EXPECT_EQ(widthRecord.value.u32.max, c.publishedMaximum);
+        EXPECT_EQ(log.contains(4, "camera simulator of port 0: writing back " + lineGap + "=" + gapBefore +
+                                      " failed (-4711); the simulator maxima follow the design"),
+                  c.logged);
+    }
     object.reset();
     simhost_reset();
 }

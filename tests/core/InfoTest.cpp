@@ -1,8 +1,11 @@
 // The Info export of every applet, without any applet object (but for the board cells,
 // which follow the last successful open).
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <latch>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -93,11 +96,81 @@ Symbols areaSymbols(const std::string& colour) {
     return {};
 }
 
+// Names a single area-scan applet knows or not, by its colour and Camera Link interface:
+// one port's trigger names, its pixel formats and Bayer orders, its camera types.
+Symbols singleAreaSymbols(const AppletFacts& a) {
+    Symbols s = {{"FG_YES", 1}, {"FG_NO", 0}, {"PULSEGEN2", 2}, {"NOT_PULSEGEN3", 9}, {"VCC", 5},
+                 {"CAM_A_PULSEGEN1", 51}, {"CAM_A_NOT_PULSEGEN3", 63}, {"NOT_BYPASS_FRONT_GPI_3", 43},
+                 {"TRGINSRC_FRONT_GPI_3", 19}, {"ATM_SOFTWARE", 4}, {"TS_SYNC_STOP", 2},
+                 {"FG_POCL_DISABLED", 8}, {"RISING_EDGE_TRIGGERS_FRAME", 9}, {"LUT_TYPE_PROCESSING", 3},
+                 {"FG_VANTAGEPOINT_TOP_RIGHT", 1},
+                 // the second camera's names of the dual applets
+                 {"ATM_SYNCHRONIZED", -2070}, {"CAM_B_PULSEGEN0", -2070}, {"CAM_B_NOT_PULSEGEN3", -2070}};
+    const std::string colour = a.text("colour"), interface = a.text("interface");
+    const bool gray = colour == "gray", bayer = colour == "bayer", rgb = colour == "rgb";
+    s.push_back({"FG_GRAY", gray ? 3 : -2070});
+    s.push_back({"FG_GRAY16", gray ? 1 : -2070});
+    s.push_back({"FG_COL24", gray ? -2070 : 2});
+    s.push_back({"GreenFollowedByRed", bayer ? 3 : -2070});
+    const struct { const char* interface; const char* monochrome; int monoValue; const char* colourName; int colourValue; }
+        cameras[] = {{"cl-base", "FG_CL_DUALTAP_8_BIT", 108, "FG_CL_RGB", 500},
+                     {"cl-medium", "FG_CL_MEDIUM_4_TAP_8_BIT", 208, "FG_CL_MEDIUM_RGB_24", 214},
+                     {"cl-full", "FG_CL_FULL_8_TAP_8_BIT", 308, "FG_CL_FULL_8_TAP_RGB_24", 320}};
+    for (const auto& c : cameras) {
+        const bool own = interface == c.interface;
+        s.push_back({c.monochrome, own && !rgb ? c.monoValue : -2070});
+        s.push_back({c.colourName, own && rgb ? c.colourValue : -2070});
+    }
+    return s;
+}
+
+// Names of a single line-scan applet with their answers: names of the tables all eight
+// share, and names of the tables that differ, known where the applet's kind has them.
+Symbols singleLineSymbols(const AppletFacts& a) {
+    const bool gray = a.is("colour", "gray"), rgb = a.is("colour", "rgb"), bayer = a.is("colour", "bayer");
+    const bool base = a.is("interface", "cl-base"), medium = a.is("interface", "cl-medium");
+    const bool full = a.is("interface", "cl-full");
+    const bool eightTaps = full && !rgb;             // the Full gray and Bayer applets' geometries
+    const bool ownCcTable = medium && rgb;           // the medium RGB applet's eight CC selections
+    const bool alignment = a.is("metadataForm", "full");  // the applets that read output formats
+    const auto known = [](bool has, int value) { return has ? value : -2070; };
+    const std::int64_t bayerStart = bayer ? a.number("startBayerPattern") : -1;
+    return {{"TRGINSOFTWARE", -1}, {"ASYNC_TRIGGER", 2}, {"ASYNC_GATED", 5}, {"GND", 4}, {"VCC", 5},
+            {"FG_SIGNAL_CAM0_LINE_START", 2100}, {"FG_SIGNAL_FRONT_GPI_3", 1111}, {"HIGH_ON_ZERO_LOW", 1},
+            {"HIGH_ON_ZERO_HIGH", 0}, {"FG_LOW", 0}, {"FG_HIGH", 1}, {"TRGINSRC_FRONT_GPI_3", 19},
+            {"TRGINSRC_GPI_7", 7}, {"GRABBER_CONTROLLED_GATED", 6}, {"CAMERA_FVAL_MULTIFRAME", 9},
+            {"FILTER_X4", 3}, {"SOURCE_B", 1}, {"IS_BUSY", 1}, {"LUT_IMPLEMENTATION_KNEELUT", 1},
+            {"LUT_TYPE_PROCESSING", 3}, {"FG_CAMERASIMULATOR", 1}, {"FG_DIAGONAL", 3}, {"FG_FRAMERATE", 2},
+            {"RISING_EDGE_TRIGGERS_FRAME", 9}, {"FG_ENDOFFRAME", 1}, {"FG_POCL_WAIT_FOR_CONNECTION", 6},
+            {"FG_POCL_DISABLED", 8}, {"FG_APPLY", 1}, {"FG_VANTAGEPOINT_TOP_RIGHT", 1},
+            {"FG_VANTAGEPOINT_BOTTOM_LEFT", -2070}, {"PULSEGEN0", -2070}, {"CC_EXSYNC", 0},
+            {"CC_STROBEPULSE", 2}, {"FG_OTHER", known(!ownCcTable, -1)}, {"CC_PRESCALER", known(!ownCcTable, 1)},
+            {"CC_NOT_FRONT_GPI_3", known(!ownCcTable, 1110)}, {"CC_EXSYNC2", known(ownCcTable, 1)},
+            {"CC_NOT_EXSYNC2", known(ownCcTable, 7)}, {"FG_CL_RGB", known(rgb && base, 500)},
+            {"FG_CL_FULL_8_TAP_RGB_30", known(rgb && full, 322)}, {"FG_CL_MEDIUM_RGB_36", known(rgb && medium, 218)},
+            {"FG_CL_SINGLETAP_16_BIT", known(gray && base, 16)}, {"FG_CL_MEDIUM_3_TAP_12_BIT", known(gray && medium, 220)},
+            {"FG_CL_FULL_8_TAP_8_BIT", known(eightTaps, 308)},
+            {"FG_CL_FULL_8_TAP_10_BIT", known(eightTaps && bayerStart != 11, 311)},
+            {"FG_GEOMETRY_1X", known(!eightTaps, 17825792)}, {"FG_GEOMETRY_2X2M", known(!eightTaps, 35782656)},
+            {"FG_GEOMETRY_3X", known(gray && !full, 51380224)}, {"FG_GEOMETRY_4XE", known(gray && medium, 68222976)},
+            {"FG_GEOMETRY_4X2E", known(eightTaps || (gray && medium), 69271552)},
+            {"FG_GEOMETRY_10X", known(eightTaps, 168820736)}, {"FG_GRAY", known(gray, 3)},
+            {"FG_GRAY16", known(gray, 1)}, {"FG_COL24", known(!gray, 2)}, {"FG_COL48", known(rgb && !base, 6)},
+            {"FG_CUSTOM_BIT_SHIFT_MODE", known(alignment, 2)}, {"FG_RIGHT_ALIGNED", known(alignment, 0)},
+            {"FG_DOUBLE", known(bayer, 2)}, {"FG_SINGLE", known(bayer, 1)},
+            {"BlueRedLineFollowedByGreenLine", known(bayerStart == 11, 11)},
+            {"GreenLineFollowedByBlueRedLine", known(bayerStart == 11, 13)},
+            {"GreenFollowedByRed", known(bayerStart == 2, 3)}, {"BlueFollowedByGreen", known(bayerStart == 2, 1)}};
+}
+
 // Names with their answers (-2070 for a name the applet does not know). For a dual
-// area-scan applet every name it knows; for a dual line-scan applet the names every one
-// of them knows (InfoSymbols.DifferPerApplet checks their own).
+// area-scan applet every name it knows; for a single area-scan or line-scan applet the names
+// above; for a dual line-scan applet the names every one of them knows
+// (InfoSymbols.DifferPerApplet checks their own).
 Symbols expectedSymbols(const AppletFacts& a) {
     if (std::strcmp(a.family, "dual_area") == 0) return areaSymbols(a.text("colour"));
+    if (std::strcmp(a.family, "single_area") == 0) return singleAreaSymbols(a);
+    if (std::strcmp(a.family, "single_line") == 0) return singleLineSymbols(a);
     return {{"FG_OTHER", -1}, {"TRGINSOFTWARE", -1}, {"ASYNC_TRIGGER", 2}, {"CC_NOT_FRONT_GPI_3", 1110}};
 }
 
@@ -118,11 +191,14 @@ protected:
 
 TEST_P(InfoOfApplet, PlainAnswers) {
     const AppletFacts& a = *GetParam();
+    // Camera ports and processes are the same number; Medium and Full say so.
+    const int ports = a.ports;
+    const int medium = a.is("interface", "cl-medium") ? 1 : 0, full = a.is("interface", "cl-full") ? 1 : 0;
     const struct { int query; int result; } cases[] = {
-        {0x0350, static_cast<int>(a.number("rgbCamera"))}, {0x0410, 0}, {0x0415, 1}, {0x0700, 2}, {0x0750, 2},
-        {0x0760, 2}, {0x0800, 0x00020001}, {0x0870, 0}, {0x0880, 30017}, {0x0890, 0}, {0x0A00, 0},
-        {0x0B00, static_cast<int>(a.number("areaScan"))}, {0x0C00, 0}, {0x0D00, 0}, {0x1200, 2}, {0, -2130},
-        {0x0416, -2130}, {0x1080, -2130}, {0x1270, -2130},
+        {0x0350, static_cast<int>(a.number("rgbCamera"))}, {0x0410, 0}, {0x0415, 1}, {0x0700, ports},
+        {0x0750, ports}, {0x0760, ports}, {0x0800, 0x00020001}, {0x0870, 0}, {0x0880, 30017}, {0x0890, 0},
+        {0x0A00, 0}, {0x0B00, static_cast<int>(a.number("areaScan"))}, {0x0C00, medium}, {0x0D00, full},
+        {0x1200, ports}, {0, -2130}, {0x0416, -2130}, {0x1001, -2130}, {0x1080, -2130}, {0x1270, -2130},
     };
     for (const auto& c : cases) {
         int32_t value = 77;
@@ -133,8 +209,28 @@ TEST_P(InfoOfApplet, PlainAnswers) {
 
 TEST_P(InfoOfApplet, Texts) {
     const AppletFacts& a = *GetParam();
-    EXPECT_EQ(text(0x0413), a.text("hardwareAppletId"));
-    EXPECT_EQ(text(0x0414), a.text("hardwareAppletMultiDataId"));
+    // The two identifiers have the form of a GUID; the embedded design carries the first as
+    // its applet id.
+    int32_t size = 0;
+    const void* image = nullptr;
+    ASSERT_EQ(api.Info(0x0412, 0, 0, &size, &image), 0);
+    const std::string design(static_cast<const char*>(image), static_cast<std::size_t>(size));
+    for (const int query : {0x0413, 0x0414}) {
+        const std::string id = text(query);
+        ASSERT_EQ(id.size(), 36u) << std::hex << query;
+        for (std::size_t i = 0; i < id.size(); ++i) {
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            EXPECT_TRUE(dash ? id[i] == '-' : std::isxdigit(static_cast<unsigned char>(id[i])) && !std::isupper(id[i]))
+                << id;
+        }
+        if (query == 0x0413) {
+            EXPECT_NE(design.find("init=" + id), std::string::npos) << id;
+        }
+    }
+    if (a.find("hardwareAppletId") != nullptr) {
+        EXPECT_EQ(text(0x0413), a.text("hardwareAppletId"));
+        EXPECT_EQ(text(0x0414), a.text("hardwareAppletMultiDataId"));
+    }
     EXPECT_EQ(text(0x1000), a.text("description"));
     EXPECT_EQ(text(0x1010), a.text("category"));
     EXPECT_EQ(text(0x1020), a.text("classString"));
@@ -182,10 +278,13 @@ TEST_P(InfoOfApplet, BoardCellsFollowTheLastOpen) {
 
 TEST_P(InfoOfApplet, PerPortQueries) {
     const int perPort = static_cast<int>(GetParam()->number("perPortNumber"));
+    // The last port and the first index past the ports.
+    const auto last = static_cast<uint32_t>(GetParam()->ports - 1), past = last + 1;
     const struct { int query; uint32_t index; int parameter; int result; } cases[] = {
-        {0x1210, 0, 0, 1}, {0x1210, 2, 0, -2070}, {0x1220, 1, 0, 1}, {0x1250, 1, 0, 1},
-        {0x1230, 1, 0, 1}, {0x1230, 1, 1, -2070}, {0x1230, 2, 0, -2070}, {0x1240, 0, 0, 0},
-        {0x1260, 0, 0, perPort}, {0x1260, 1, 0, perPort}, {0x1260, 2, 0, -2070},
+        {0x1210, 0, 0, 1}, {0x1210, past, 0, -2070}, {0x1220, last, 0, 1}, {0x1220, past, 0, -2070},
+        {0x1250, last, 0, 1}, {0x1230, last, 0, static_cast<int>(last)}, {0x1230, 0, 0, 0},
+        {0x1230, last, 1, -2070}, {0x1230, past, 0, -2070}, {0x1240, 0, 0, 0}, {0x1240, 0, 1, -2070},
+        {0x1260, 0, 0, perPort}, {0x1260, last, 0, perPort}, {0x1260, past, 0, -2070},
         {0x1260, 0xFFFFFFFFu, 0, -2070},
     };
     for (const auto& c : cases) {
@@ -240,6 +339,56 @@ INSTANTIATE_TEST_SUITE_P(DualLine, InfoOfApplet, ::testing::ValuesIn(vexa::facts
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DualArea, InfoOfApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, InfoOfApplet, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleLine, InfoOfApplet, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
+                         vexa::facts::AppletName());
+
+// The symbol map of a single line-scan applet holds every row of its allowed-value tables
+// (their stated count), each name once: the 33 names that two tables share agree on their
+// value, and no other name stands in two tables.
+class InfoSingleLineTables : public ::testing::TestWithParam<const AppletFacts*> {};
+
+TEST_P(InfoSingleLineTables, EveryRowOfEveryTableIsKnownOnce) {
+    const AppletFacts& a = *GetParam();
+    AppletApi api{appletPath(a.name)};
+    std::map<std::string, std::vector<int>> valuesByName;
+    std::size_t rows = 0;
+    for (const auto& table : a.tables().valueTables) {
+        for (const auto& entry : table.entries) {
+            ++rows;
+            valuesByName[entry.symbolicName].push_back(entry.value);
+            EXPECT_EQ(api.Info(0x1100, 0, 0, const_cast<char*>(entry.symbolicName), nullptr), entry.value)
+                << entry.symbolicName;
+        }
+    }
+    EXPECT_EQ(rows, a.count("valueRows"));
+    EXPECT_EQ(valuesByName.size(), a.count("symbols"));
+    std::set<std::string> twice;
+    for (const auto& [name, values] : valuesByName) {
+        if (values.size() < 2) continue;
+        twice.insert(name);
+        EXPECT_EQ(values.size(), 2u) << name;
+        EXPECT_EQ(values.front(), values.back()) << name;
+    }
+    std::set<std::string> shared = {"ASYNC_TRIGGER", "ASYNC_GATED", "VCC", "GND", "FG_SIGNAL_CAM0_EXSYNC",
+                                    "FG_SIGNAL_CAM0_EXSYNC2", "FG_SIGNAL_CAM0_FLASH", "FG_SIGNAL_CAM0_FVAL",
+                                    "FG_SIGNAL_CAM0_LVAL"};
+    for (int k = 0; k < 8; ++k) {
+        shared.insert("TRGINSRC_GPI_" + std::to_string(k));
+        shared.insert("FG_SIGNAL_GPI_" + std::to_string(k));
+    }
+    for (int k = 0; k < 4; ++k) {
+        shared.insert("TRGINSRC_FRONT_GPI_" + std::to_string(k));
+        shared.insert("FG_SIGNAL_FRONT_GPI_" + std::to_string(k));
+    }
+    EXPECT_EQ(shared.size(), 33u);
+    EXPECT_EQ(twice, shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleLine, InfoSingleLineTables,
+                         ::testing::ValuesIn(vexa::facts::appletsOf("single_line")), vexa::facts::AppletName());
+
 
 TEST(InfoSymbols, DifferPerApplet) {
     AppletApi gray{appletPath(vexa::facts::appletOfColour("dual_line", "gray").name)};

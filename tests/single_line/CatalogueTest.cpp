@@ -49,10 +49,10 @@ TEST_P(SingleLine, LineStartValues) {
     };
     for (const auto& c : cases) EXPECT_EQ(readAs<std::int32_t>(api, h, c.id, 0, 2, 0, -12345), c.value) << c.id;
     const std::pair<int, double> doubles[] = {
-        {96, 200.0},     // FG_LINEPERIODE
-        {10030, 19.0},   // FG_LINEEXPOSURE
-        {110063, 0.112}, // FG_LINETRIGGERDEBOUNCING
-        {110064, 0.112}, // FG_IMGTRIGGERDEBOUNCING
+        {96, 200.0},      // FG_LINEPERIODE
+        {10030, 19.0},    // FG_LINEEXPOSURE
+        {110063, 0.112},  // FG_LINETRIGGERDEBOUNCING
+        {110064, 0.112},  // FG_IMGTRIGGERDEBOUNCING
     };
     for (const auto& [id, value] : doubles) EXPECT_EQ(readAs<double>(api, h, id, 0, 5, 0, -1.0), value) << id;
     if (is("colour", "bayer")) {
@@ -91,8 +91,8 @@ const std::map<std::string, std::vector<IndexRow>> kColourRows = {
      {{79, "FG_SCALINGFACTOR_GREEN", 13030}, {80, "FG_BAYERINIT", 13020}, {81, "FG_SAMPLING_RATE", 200365},
       {86, "FG_LUT_VALUE_RED", 300009}}},
 };
-const char* const kColourNames[] = {"FG_SCALINGFACTOR_RED", "FG_SCALINGFACTOR_GREEN", "FG_LUT_VALUE_RED",
-                                    "FG_LUT_VALUE", "FG_LUT_ENABLE", "FG_BAYERINIT", "FG_SAMPLING_RATE"};
+const char* const kColourNames[] = {"FG_LUT_VALUE_RED", "FG_LUT_VALUE", "FG_LUT_ENABLE", "FG_BAYERINIT",
+                                    "FG_SAMPLING_RATE"};
 
 TEST_P(SingleLine, PublicNamesInRegistrationOrder) {
     Grabber g(api);
@@ -106,10 +106,11 @@ TEST_P(SingleLine, PublicNamesInRegistrationOrder) {
     for (const char* name : kColourNames) {
         const bool listed = std::any_of(colour.begin(), colour.end(),
                                         [&](const IndexRow& r) { return std::strcmp(r.name, name) == 0; });
-        if (!listed && std::strcmp(name, "FG_SCALINGFACTOR_GREEN") != 0 && std::strcmp(name, "FG_SCALINGFACTOR_RED") != 0)
-            EXPECT_EQ(api.Fg_getParameterIdByName(h, name), -2070) << name;
+        if (!listed) EXPECT_EQ(api.Fg_getParameterIdByName(h, name), -2070) << name;
     }
-    EXPECT_EQ(api.Fg_getParameterIdByName(h, "FG_SCALINGFACTOR_RED") == 13000, !is("colour", "gray"));
+    // white balance in every colour applet
+    for (const char* name : {"FG_SCALINGFACTOR_RED", "FG_SCALINGFACTOR_BLUE", "FG_SCALINGFACTOR_GREEN"})
+        EXPECT_EQ(api.Fg_getParameterIdByName(h, name) > 0, !is("colour", "gray")) << name;
 
     // The Bayer applets and the Base RGB applet have no bit alignment; no line applet has a
     // sensor height or an area trigger.

@@ -34,12 +34,14 @@ protected:
         ADD_FAILURE() << "no binding of " << publicEvent;
         return {};
     }
+    // The family's last public name at the last public index.
     IndexRow lastPublicRow() const {
-        static std::string name;
-        name = applet().text("lastParameter");
-        return {count() - 1, name.c_str(), static_cast<int>(applet().number("lastParameterId"))};
+        return {count() - 1, lastName_.c_str(), static_cast<int>(applet().number("lastParameterId"))};
     }
     static constexpr const char* kMissingEvent = "cannot retrieve event id for internal event: '";
+
+private:
+    const std::string lastName_ = GetParam()->text("lastParameter");
 };
 
 // Opened without the defaults, the object holds its start values; DMA index 1 names no
