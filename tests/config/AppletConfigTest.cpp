@@ -182,7 +182,7 @@ protected:
 
 // --- save ----------------------------------------------------------------------------------
 
-TEST_P(ConfigEveryApplet, SaveWritesHeaderIdentityAndBothPortSectionsInKeyOrder) {
+TEST_P(ConfigEveryApplet, SaveWritesHeaderIdentityAndEachPortSectionInKeyOrder) {
     const std::string applet = GetParam()->name;
     AppletApi api{appletPath(applet)};
     Grabber g(api, 0);
