@@ -874,14 +874,27 @@ TEST_P(ConfigAreaKeys, TriggerTransitionsOfALoadStartFromThePairInForce) {
 }
 
 // The white balance keys stand in the applet's order, red, blue, green in the RGB applets
-// and green, red, blue in the Bayer ones: so they are saved, and so a load applies them.
+// and green, red, blue in the Bayer ones: so they are saved, so a load applies them and so
+// the defaults set them.
 TEST_P(ConfigAreaKeys, ScalingFactorsAreSavedAndAppliedInTheAppletsOrder) {
     const std::map<std::string, std::vector<std::string>> orders = {
         {"rgb", {"Red", "Blue", "Green"}}, {"bayer", {"Green", "Red", "Blue"}}, {"gray", {}}};
     const std::vector<std::string>& order = orders.at(GetParam()->text("colour"));
+    // The colours in the order their coefficients are first written on port 0.
+    auto written = [&order] {
+        std::vector<std::string> colours;
+        for (const Write& w : readJournal())
+            for (const std::string& colour : order)
+                if (w.name.starts_with(prefix(0)) && w.name.ends_with(colour + "Coefficient") &&
+                    std::find(colours.begin(), colours.end(), colour) == colours.end())
+                    colours.push_back(colour);
+        return colours;
+    };
     AppletApi api{appletPath(GetParam()->name)};
+    clearJournal();
     Grabber g(api, 0);
     ASSERT_TRUE(g.open());
+    EXPECT_EQ(written(), order) << "defaults";
     ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
     const std::string saved = readFile(file("s.mcf"));
     std::vector<std::string> keys;
@@ -893,15 +906,7 @@ TEST_P(ConfigAreaKeys, ScalingFactorsAreSavedAndAppliedInTheAppletsOrder) {
     EXPECT_EQ(keys, expected);
     clearJournal();
     ASSERT_EQ(api.Fg_loadConfig(g.handle(), file("s.mcf").c_str()), 0);
-    std::vector<std::string> applied;
-    for (const Write& w : readJournal()) {
-        if (!w.name.starts_with(prefix(0)) || !w.name.ends_with("Coefficient")) continue;
-        for (const std::string& colour : order)
-            if (w.name.ends_with(colour + "Coefficient") &&
-                std::find(applied.begin(), applied.end(), colour) == applied.end())
-                applied.push_back(colour);
-    }
-    EXPECT_EQ(applied, order);
+    EXPECT_EQ(written(), order) << "load";
 }
 
 INSTANTIATE_TEST_SUITE_P(Area, ConfigAreaKeys, ::testing::ValuesIn(appletsWithKeys(isArea)), vexa::facts::AppletName());
