@@ -1167,7 +1167,7 @@ std::vector<Written> written() {
 // Opening without init bit 0 calls the setter of every row of the defaults with the row's
 // value, port 0's rows first, in the table's order: it writes what the start-up without
 // the defaults writes, followed by what those calls, made one by one through the exports,
-// write. Every row has its setter.
+// write. Every row is a parameter of the applet and has its setter.
 TEST_P(ConfigEveryApplet, DefaultsAreTheTablesSetterCallsPortByPort) {
     const AppletFacts& a = *GetParam();
     AppletApi api{appletPath(a.name)};
@@ -1198,6 +1198,7 @@ TEST_P(ConfigEveryApplet, DefaultsAreTheTablesSetterCallsPortByPort) {
             case ValueForm::Array: FAIL() << row.name;
             }
             EXPECT_NE(rc, -2130) << row.name << " has no setter";
+            EXPECT_NE(rc, -2070) << row.name << " is no parameter of the applet";
         }
     }
     const std::vector<Written> replayed = written();
