@@ -2,7 +2,6 @@
 // of the gray applets.
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,7 +149,9 @@ namespace {
 
 // The one table of the gray applets follows the widths the applet publishes
 // (FG_LUT_IN_BITS entries of FG_LUT_OUT_BITS each): 12 and 12 bits in the dual line-scan
-// applet, 12 in and 16 out in the dual area-scan one and in the single area-scan Base one.
+// applet, 12 in and 16 out in the dual area-scan one, and in the single area-scan ones
+// the widths their facts state (10 and 10 bits on Camera Link Full), the design's table
+// sized alike.
 using vexa::facts::AppletFacts;
 
 struct GrayWidths {
@@ -237,16 +238,15 @@ TEST_P(GrayLutWidths, FileEntriesOutsideTheTableAreRefused) {
     std::remove(file.c_str());
 }
 
-const AppletFacts& singleAreaGray(const char* interface) {
-    for (const AppletFacts* a : vexa::facts::appletsOf("single_area", [&](const AppletFacts& a) { return a.is("colour", "gray"); }))
-        if (a->is("interface", interface)) return *a;
-    throw std::out_of_range(std::string("no single area-scan gray applet on ") + interface);
+std::vector<GrayWidths> grayWidths() {
+    std::vector<GrayWidths> widths = {{&vexa::facts::appletOfColour("dual_line", "gray"), 12, 12},
+                                      {&vexa::facts::appletOfColour("dual_area", "gray"), 12, 16}};
+    for (const AppletFacts* a : vexa::facts::appletsOf("single_area", [](const AppletFacts& a) { return a.is("colour", "gray"); }))
+        widths.push_back({a, static_cast<int>(a->number("lutInBits")), static_cast<int>(a->number("lutOutBits"))});
+    return widths;
 }
 
-INSTANTIATE_TEST_SUITE_P(Gray, GrayLutWidths,
-                         ::testing::Values(GrayWidths{&vexa::facts::appletOfColour("dual_line", "gray"), 12, 12},
-                                           GrayWidths{&vexa::facts::appletOfColour("dual_area", "gray"), 12, 16},
-                                           GrayWidths{&singleAreaGray("cl-base"), 12, 16}),
+INSTANTIATE_TEST_SUITE_P(Gray, GrayLutWidths, ::testing::ValuesIn(grayWidths()),
                          [](const auto& info) { return std::string(info.param.applet->name); });
 
 }  // namespace

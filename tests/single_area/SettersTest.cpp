@@ -3,6 +3,7 @@
 // each applet answers, the LUT value forms, the camera types, the frame buffer's bound of
 // the sensor width and its fill level, the Full applets' 16-bit line counter and output
 // formats.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -151,6 +152,32 @@ TEST_P(Dispatch, LutValueRoutedByTypeCode) {
     }
     EXPECT_EQ(journal(), expected);
     EXPECT_EQ(journalTypes(design), types);
+}
+
+// A processing parameter rebuilds every LUT of the applet (one gray table, or red, green
+// and blue) and writes each as one block of 2^FG_LUT_IN_BITS entries, the gain-1 ramp up
+// to the FG_LUT_OUT_BITS maximum, which the design holds whole.
+TEST_P(Dispatch, ProcessingWritesWholeTablesOfThePublishedWidths) {
+    openWith();
+    constexpr int kGain = 300002;
+    const std::size_t entries = std::size_t{1} << applet().number("lutInBits");
+    const std::int64_t maximum = (std::int64_t{1} << applet().number("lutOutBits")) - 1;
+    std::vector<std::string> tables;
+    for (const char* t : is("colour", "gray") ? std::vector<const char*>{"LookupTable"} : std::vector<const char*>{"R", "G", "B"})
+        tables.push_back(prefix(0) + "LookupTable_" + t + "_LUTcontent");
+    ASSERT_EQ(setDouble(kGain, 1.0, 0), 0);
+    std::vector<std::string> written;
+    for (const Write& w : journal()) written.push_back(w.name);
+    EXPECT_EQ(written, tables);
+    for (const std::string& table : tables) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(journalTypes(table), std::vector<int>{4096});
+        const std::string design = peek(table);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(design.begin(), design.end(), ',')), entries - 1);
+        const auto second = static_cast<std::int64_t>(static_cast<double>(maximum) / static_cast<double>(entries - 1) + 0.5);
+        EXPECT_EQ(design.substr(0, design.find(',', 2)), "0," + std::to_string(second));
+        EXPECT_EQ(design.substr(design.rfind(',') + 1), std::to_string(maximum));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleArea, Dispatch, ::testing::ValuesIn(applets(any)), vexa::facts::AppletName());

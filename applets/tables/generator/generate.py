@@ -487,12 +487,30 @@ def design_text(t):
     # The applet's own rules (applet.json "typeRules") come before the family's.
     type_rules = meta.get("typeRules", []) + rules.get("typeRules", [])
 
+    # A rule's "bits" or "count" given as text names the applet's published constants:
+    # "{FG_LUT_OUT_BITS}" is the value of that constant, "{lutEntries}" is 2 to the power
+    # of FG_LUT_IN_BITS, so that a table parameter holds what the applet publishes.
+    constants = {r["name"]: r["value"] for _, r in t["data"].rows("access_constants")[1]}
+    if "FG_LUT_IN_BITS" in constants:
+        constants["lutEntries"] = str(1 << int(constants["FG_LUT_IN_BITS"]))
+
+    def sized(name, key, value):
+        if not isinstance(value, str):
+            return value
+        try:
+            return int(value.format(**constants))
+        except (KeyError, ValueError):
+            fail(t["meta_src"].path, 1, f"design parameter {name}: {key} '{value}' names no constant of the applet")
+
     def typed(name):
         for rule in type_rules:
             if re.search(rule["match"], name):
                 attrs = {k: rule[k] for k in ("type", "bits", "count", "access", "init", "cell") if k in rule}
                 if "init" in attrs:
                     attrs["init"] = str(attrs["init"]).format(**info)
+                for key in ("bits", "count"):
+                    if key in attrs:
+                        attrs[key] = sized(name, key, attrs[key])
                 return attrs
         return {"type": "uint32"}
 
