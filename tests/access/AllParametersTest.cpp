@@ -96,7 +96,7 @@ TEST_P(AllParameters, EveryWritableParameterHasItsSetterAndGetterOnEachPort) {
     EXPECT_TRUE(missing.empty()) << "without setter or getter:\n" << list.str();
     EXPECT_TRUE(refused.str().empty()) << "refused a value of their description:\n" << refused.str();
     EXPECT_EQ(written, writable);
-    EXPECT_GT(written, 100);
+    EXPECT_GT(written, 90 * GetParam()->ports);  // every applet has more than 90 per port
 }
 
 INSTANTIATE_TEST_SUITE_P(DualLine, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
@@ -104,4 +104,6 @@ INSTANTIATE_TEST_SUITE_P(DualLine, AllParameters, ::testing::ValuesIn(vexa::fact
 INSTANTIATE_TEST_SUITE_P(DualArea, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(SingleLine, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
                          vexa::facts::AppletName());
