@@ -106,3 +106,5 @@ INSTANTIATE_TEST_SUITE_P(DualArea, AllParameters, ::testing::ValuesIn(vexa::fact
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(SingleLine, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
                          vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
+                         vexa::facts::AppletName());
