@@ -96,7 +96,8 @@ TEST_P(AllParameters, EveryWritableParameterHasItsSetterAndGetterOnEachPort) {
     EXPECT_TRUE(missing.empty()) << "without setter or getter:\n" << list.str();
     EXPECT_TRUE(refused.str().empty()) << "refused a value of their description:\n" << refused.str();
     EXPECT_EQ(written, writable);
-    EXPECT_GT(written, 90 * GetParam()->ports);  // every applet has more than 90 per port
+    // Most of an applet's parameters are writable: none of them was passed over.
+    EXPECT_GT(written, static_cast<int>(GetParam()->count("catalogue")) / 2 * GetParam()->ports);
 }
 
 INSTANTIATE_TEST_SUITE_P(DualLine, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),

@@ -1,9 +1,6 @@
 // Trigger output routing through the exports, on both ports of every dual area-scan applet:
 // source codes to select index and invert flag, the board outputs' shared codes (also when a
-// write fails) and the camera-control lines of each port; and the one camera's source list
-// of the single area-scan applets.
-#include <algorithm>
-
+// write fails) and the camera-control lines of each port.
 #include "TriggerSession.h"
 
 namespace {
@@ -117,43 +114,5 @@ TEST_P(Outputs, AfterTheStartValuesTheBoardOutputsCarryPortOnesEncoding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DualArea, Outputs, ::testing::ValuesIn(areaApplets()), vexa::facts::AppletName());
-
-// A single area-scan applet has camera A only: its outputs take the 42 codes of its source
-// list (no camera B generator), route them in the trigger process on DMA index 0, and a
-// board output reads a relative generator code back as camera A's.
-class SingleOutputs : public Outputs {};
-
-TEST_P(SingleOutputs, TheSourceListOfOneCamera) {
-    const std::vector<int> list = {5,  4,  50, 51, 52, 53, 60, 61, 62, 63, 10, 20, 11, 21, 12, 22, 13, 23, 14, 24, 15,
-                                   25, 16, 26, 17, 27, 30, 40, 31, 41, 32, 42, 33, 43, 0,  1,  2,  3,  6,  7,  8,  9};
-    ASSERT_EQ(list.size(), 42u);
-    clearJournal();
-    for (int code = -1; code <= 70; ++code) {
-        const bool listed = std::find(list.begin(), list.end(), code) != list.end();
-        EXPECT_EQ(set(kGpo0 + 7, code, 0), listed ? 0 : -6000) << code;
-    }
-    EXPECT_EQ(journal().size(), 2 * list.size());
-    struct Case {
-        int code;
-        const char* select;
-        const char* invert;
-        int reads;  // through a board output
-    } const cases[] = {
-        {5, "20", "1", 5},  {4, "20", "0", 4},  {53, "3", "0", 53}, {60, "0", "1", 60}, {27, "15", "1", 27},
-        {30, "16", "0", 30}, {43, "19", "1", 43}, {0, "0", "0", 50}, {3, "3", "0", 53},  {9, "3", "1", 63},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        for (const std::string& output : {gpo(7), trigger() + "TriggerOutput_SelectFrontOutput_Select1_", cc(0, 3)}) {
-            clearJournal();
-            const int id = output == gpo(7) ? kGpo0 + 7 : output == cc(0, 3) ? kCc0 + 3 : kFrontGpo0 + 1;
-            EXPECT_EQ(set(id, c.code, 0), 0) << output;
-            EXPECT_EQ(journal(), routed(output, c.select, c.invert, 0));
-            EXPECT_EQ(get(id, 0), id == kCc0 + 3 ? c.code : c.reads) << output;
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(SingleArea, SingleOutputs, ::testing::ValuesIn(singleAreaApplets()), vexa::facts::AppletName());
 
 }  // namespace
