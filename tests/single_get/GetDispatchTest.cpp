@@ -320,9 +320,6 @@ TEST_P(GetDispatch, EveryDispatchedIdReads) {
     for (const auto& r : log.records()) ADD_FAILURE() << r.text;
 }
 
-// Opened without the defaults, what the design-metadata read set answers: the simulator's
-// start width, the pixel-frequency maximum of the applet's rate class in the description,
-// the trigger outputs' start codes.
 // The ten trigger outputs' start codes of each family (ids 200384 to 200393).
 const std::map<std::string, std::vector<std::int32_t>> kOutputStarts = {
     {"single_area", {60, 61, 5, 5, 5, 5, 5, 5, 60, 61}},
