@@ -309,6 +309,32 @@ TEST_P(FrameBuffer, BoundsTheSensorWidthFromTheBottom) {
     EXPECT_EQ(findNode(kSensorWidth, 0)->value.u32.max, static_cast<std::uint32_t>(bound));
     expectSet(kSensorWidth, bound + step, 0, -6000);
     expectSet(kSensorWidth, bound, 0, 0);
+    // One line more: 15768 pixels (already a multiple of 4), 1051 rounded down to 1050 in
+    // the Medium RGB applet, 1314 in the Base RGB one.
+    ASSERT_EQ(set(kSensorWidth, 1024, 0), 0);
+    ASSERT_EQ(set(kSensorHeight, 1001, 0), 0);
+    EXPECT_EQ(findNode(kSensorWidth, 0)->value.u32.max,
+              static_cast<std::uint32_t>(!rgb ? 15768 : is("interface", "cl-medium") ? 1050 : 1314));
+}
+
+// The sensor height likewise, from the sensor width and not rounded: with a sensor width of
+// 1024, (2^19 x 64 x banks / bits per pixel) / (1024 + 63) lines, 15434 with four banks of
+// 8-bit pixels, 1028 with one bank of 30-bit pixels, 1286 with one of 24-bit pixels; from
+// the top the 16-bit line counter.
+TEST_P(FrameBuffer, BoundsTheSensorHeightFromTheBottom) {
+    openWith({{memory() + "RamAddressWidth", "20"}, {memory() + "RamDataWidth", "64"}});
+    const bool rgb = is("colour", "rgb");
+    const std::int32_t bound = !rgb ? 15434 : is("interface", "cl-medium") ? 1028 : 1286;
+    ASSERT_EQ(set(kWidth, 16, 0), 0);
+    ASSERT_EQ(set(kHeight, 16, 0), 0);
+    ASSERT_EQ(set(kSensorWidth, 1024, 0), 0);
+    expectSet(kSensorHeight, 65535, 0, 0);
+    expectSet(kSensorHeight, 65536, 0, -6000);
+    ASSERT_EQ(set(kSensorHeight, 1000, 0), 0);
+    ASSERT_EQ(set(kVantagePoint, 3, 0), 0);
+    EXPECT_EQ(findNode(kSensorHeight, 0)->value.u32.max, static_cast<std::uint32_t>(bound));
+    expectSet(kSensorHeight, bound + 1, 0, -6000);
+    expectSet(kSensorHeight, bound, 0, 0);
 }
 
 // A design whose memory gives no capacity (a memory beyond 64 bits, a data width of 0) is
