@@ -286,6 +286,46 @@ TEST_P(TriggerOutputs, TheSourceListHoldsFortyTwoCodes) {
 
 INSTANTIATE_TEST_SUITE_P(SingleArea, TriggerOutputs, ::testing::ValuesIn(applets(any)), vexa::facts::AppletName());
 
+// --- the geometry constants of each applet ----------------------------------------------------
+
+class GeometryConstants : public SingleAreaSetters {};
+
+// Minima and alignments of the region and the sensor, per applet by its interface and
+// colour: the width's minimum and the multiple of width and x offset (none in the Base RGB
+// applet), the height's minimum, the sensor's minima (no sensor height in the Full applets).
+TEST_P(GeometryConstants, MinimaAndAlignments) {
+    const struct {
+        const char* interface;
+        const char* colour;
+        std::int32_t widthMin, multiple, heightMin, sensorWidthMin, sensorHeightMin;  // 0: none
+    } table[] = {
+        {"cl-medium", "bayer", 8, 4, 4, 8, 4}, {"cl-base", "bayer", 8, 4, 1, 8, 1}, {"cl-medium", "rgb", 8, 4, 1, 8, 1},
+        {"cl-base", "gray", 8, 4, 1, 8, 1},    {"cl-medium", "gray", 8, 4, 1, 8, 1}, {"cl-base", "rgb", 4, 1, 1, 4, 1},
+        {"cl-full", "rgb", 8, 4, 1, 8, 0},     {"cl-full", "bayer", 16, 8, 4, 16, 0}, {"cl-full", "gray", 8, 8, 1, 8, 0},
+    };
+    const auto* want = std::find_if(std::begin(table), std::end(table), [&](const auto& t) {
+        return is("interface", t.interface) && is("colour", t.colour);
+    });
+    ASSERT_NE(want, std::end(table));
+    openWith();
+    expectSet(kWidth, want->widthMin - want->multiple, 0, -6000);
+    expectSet(kWidth, want->widthMin, 0, 0);
+    expectSet(kXOffset, want->multiple / 2, 0, want->multiple > 1 ? -7080 : 0);
+    expectSet(kXOffset, 0, 0, 0);
+    if (want->multiple > 1) expectSet(kWidth, want->widthMin + want->multiple / 2, 0, -7080);
+    expectSet(kWidth, want->widthMin + want->multiple, 0, 0);
+    expectSet(kHeight, want->heightMin - 1, 0, -6000);
+    expectSet(kHeight, want->heightMin, 0, 0);
+    expectSet(kSensorWidth, want->sensorWidthMin - 1, 0, -6000);
+    expectSet(kSensorWidth, want->sensorWidthMin, 0, 0);
+    if (want->sensorHeightMin > 0) {
+        expectSet(kSensorHeight, want->sensorHeightMin - 1, 0, -6000);
+        expectSet(kSensorHeight, want->sensorHeightMin, 0, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleArea, GeometryConstants, ::testing::ValuesIn(applets(any)), vexa::facts::AppletName());
+
 // --- the frame buffer bounds the sensor width --------------------------------------------------
 
 class FrameBuffer : public SingleAreaSetters {};
