@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AppletFacts.h"
@@ -513,6 +514,22 @@ TEST_P(OutputFormat, OnlyWhereTheDesignListsIt) {
         if (!listed) {
             EXPECT_TRUE(readJournal().empty());
         }
+    }
+    // The format's input is selected and bounds the custom shift by its bit count less 1:
+    // 16 bits, or 10 for the Full gray applet's second format; 8 for the first. The Full
+    // and Medium Bayer applets' format setter also sets that bound as the shift's maximum in
+    // the description; the others leave the description's 15.
+    constexpr int kCustomShift = 200396;
+    const bool describesBound = full(applet()) || (is("interface", "cl-medium") && is("colour", "bayer"));
+    openWith();
+    for (const auto& [format, bits, index] : {std::tuple{second, second == 21 ? 10 : 16, "1"}, std::tuple{firstCode, 8, "0"}}) {
+        SCOPED_TRACE(format);
+        ASSERT_EQ(set(kCustomShift, 0, 0), 0);
+        ASSERT_EQ(set(kFormat, format, 0), 0);
+        EXPECT_EQ(peek(prefix(0) + "OutputFormat_FG_FORMAT_SelectSource"), index);
+        EXPECT_EQ(findNode(kCustomShift, 0)->value.u32.max, describesBound ? static_cast<std::uint32_t>(bits) - 1 : 15u);
+        expectSet(kCustomShift, bits - 1, 0, 0);
+        expectSet(kCustomShift, bits, 0, -6000);
     }
 }
 
