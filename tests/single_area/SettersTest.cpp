@@ -379,7 +379,8 @@ TEST_P(FrameBuffer, BoundsTheSensorHeightFromTheBottom) {
 }
 
 // A design whose memory gives no capacity (a memory beyond 64 bits, a data width of 0) is
-// refused as a design fault (-2031) with one level-4 line; the sensor keeps its width.
+// refused as a design fault (-2031) with one level-4 line; the sensor keeps its width and
+// the described maxima stay as they were.
 TEST_P(FrameBuffer, ADesignWithoutCapacityIsRefused) {
     struct Case {
         const char* addressWidth;
@@ -388,12 +389,17 @@ TEST_P(FrameBuffer, ADesignWithoutCapacityIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.addressWidth << " " << c.dataWidth);
         openWith({{memory() + "RamAddressWidth", c.addressWidth}, {memory() + "RamDataWidth", c.dataWidth}});
-        ASSERT_EQ(set(kVantagePoint, 2, 0), 0);
+        const std::uint32_t widthMax = findNode(kSensorWidth, 0)->value.u32.max;
+        const std::uint32_t heightMax = findNode(kSensorHeight, 0)->value.u32.max;
+        ASSERT_EQ(set(kVantagePoint, 2, 0), 0);  // its range updaters find no capacity
+        EXPECT_EQ(findNode(kSensorWidth, 0)->value.u32.max, widthMax);
+        EXPECT_EQ(findNode(kSensorHeight, 0)->value.u32.max, heightMax);
         log.clear();
         expectSet(kSensorWidth, 2048, 0, -2031);
         EXPECT_EQ(warnings().size(), 1u);
         expectSet(kSensorHeight, 2048, 0, -2031);
         EXPECT_EQ(warnings().size(), 2u);
+        EXPECT_EQ(findNode(kSensorWidth, 0)->value.u32.max, widthMax);
     }
 }
 
