@@ -21,6 +21,7 @@
 #include "AppletSession.h"
 #include "DesignText.h"
 #include "LogCapture.h"
+#include "ParameterValues.h"
 #include "TestFiles.h"
 
 namespace {
@@ -62,59 +63,9 @@ std::string replaceKey(std::string text, const std::string& section, const std::
     return text.replace(at, end - at, line.empty() ? "" : "\r\n" + line);
 }
 
-// A get's result and value as text, in the key's form.
-struct Answer {
-    int rc;
-    std::string value;
-    bool operator==(const Answer&) const = default;
-};
-void PrintTo(const Answer& a, std::ostream* out) { *out << a.rc << " '" << a.value << "'"; }
-
-Answer getKey(AppletApi& api, Grabber& g, int id, ValueForm form, int port) {
-    switch (form) {
-    case ValueForm::Int32: {
-        int32_t v = 0;
-        const int rc = api.Fg_getParameterWithType(g.handle(), id, &v, port, 2);
-        return {rc, rc == 0 ? std::to_string(v) : ""};
-    }
-    case ValueForm::Int64: {
-        int64_t v = 0;
-        const int rc = api.Fg_getParameterWithType(g.handle(), id, &v, port, 3);
-        return {rc, rc == 0 ? std::to_string(v) : ""};
-    }
-    case ValueForm::Double: {
-        double v = 0;
-        const int rc = api.Fg_getParameterWithType(g.handle(), id, &v, port, 5);
-        char text[64];
-        std::snprintf(text, sizeof text, "%.17g", v);
-        return {rc, rc == 0 ? text : ""};
-    }
-    case ValueForm::Text: {
-        char* text = nullptr;
-        const int rc = api.Fg_getParameterWithType(g.handle(), id, &text, port, 22);
-        Answer a{rc, rc == 0 && text != nullptr ? text : ""};
-        if (rc == 0) {
-            EXPECT_EQ(api.Fg_freeParameterStringWithType(g.handle(), id, text, port, 22), 0);
-        }
-        return a;
-    }
-    case ValueForm::Array: break;
-    }
-    return {-1, ""};
-}
-
 double getDouble(AppletApi& api, Grabber& g, int id, int port) { return readAs(api, g.handle(), id, port, 5, 0, -1.0); }
 
 int32_t getInt(AppletApi& api, Grabber& g, int id, int port) { return readAs<int32_t>(api, g.handle(), id, port, 2, 0, -1); }
-
-// What every getter of the dispatch answers on a port (LUT arrays and descriptions aside).
-std::map<std::string, Answer> getterAnswers(AppletApi& api, Grabber& g, const AppletTables& tables, int port) {
-    std::map<std::string, Answer> out;
-    for (const auto& row : tables.dispatch)
-        if (row.form != ValueForm::Array && row.get != vexa::tables::GetAction::Description)
-            out[row.name] = getKey(api, g, row.id, row.form, port);
-    return out;
-}
 
 // The last key of the list that the load reads with the mark `read` (any read mark when
 // null); null when there is none.
