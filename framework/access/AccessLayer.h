@@ -32,10 +32,11 @@ class SetterFrame;
 // name once per applet object (-1 when the applet's list lacks one).
 enum WriterParam : std::size_t {
     kSorterSensorWidth, kSorterVantagePoint, kSorterTapWidth, kSorterTapCount, kSorterDummyTaps,
-    kSorterTapOrder, kSorterMirror, kSorterSelect0,
+    kSorterTapOrder, kSorterMirror, kSorterEnable4x2e, kSorterSelect0,
     kDynamicShift = kSorterSelect0 + 16,
     kSimulatorImageWidth, kSimulatorLineGap, kSimulatorImageHeight, kSimulatorFrameGap,
-    kSimulatorActivePixel, kLutContent, kTriggerYOffset, kTriggerYLength, kImageHeight,
+    kSimulatorActivePixel, kSimulatorSequenceLength, kSimulatorRepeatDivisor, kSimulatorClockMode,
+    kLutContent, kTriggerYOffset, kTriggerYLength, kImageHeight,
     kWriterParamCount
 };
 using WriterIds = std::array<std::int32_t, kWriterParamCount>;
@@ -78,6 +79,18 @@ public:
         double frameRate = 10.0;      // the frame rate the simulator produces (Hz)
     };
     std::array<SimulatorGeometry, 2> simulator{};
+    // The simulator registers that the running simulator set of each port has written, with
+    // the values they held before, in write order (simulatorSet).
+    struct SimulatorChange {
+        std::int32_t index;   // into the design-parameter list
+        std::uint32_t before;
+    };
+    struct SimulatorChanges {
+        std::array<SimulatorChange, 32> entries{};
+        std::size_t count = 0;
+        std::size_t depth = 0;  // simulator sets running (a set may run another)
+    };
+    std::array<SimulatorChanges, 2> simulatorChanges{};
     // The maximal output bit count M of each port, read from the design at start-up.
     std::array<std::int32_t, 2> maxOutputBits{};
     // The output formats each port's design offers, read at start-up.
@@ -110,6 +123,9 @@ public:
     // The camera simulator's clock (Hz): the applet constant "simulatorClockHz", else the
     // pixels per clock (access constant "pixelFrequencyFactor", 1 by default) per 8 ns.
     double simulatorClockHz(const FgPxWrapperImpl& applet) const;
+    // The camera simulator's start width: the applet's start value of
+    // FG_CAMERASIMULATOR_WIDTH, else 1024.
+    static std::uint32_t simulatorStartWidth(const FgPxWrapperImpl& applet);
 
 private:
     friend class SetterFrame;
@@ -218,11 +234,93 @@ void writeTapGeometrySorter(FgPxWrapperImpl& applet, int port, std::int32_t tapG
                             std::int32_t yOffset, std::int32_t height);
 void writeBitAlignmentShift(FgPxWrapperImpl& applet, int port, std::int32_t customShift,
                             std::int32_t mode, std::int32_t formatBits);
+
+// --- table-driven line tap-geometry sorter ------------------------------------------------
+
+// One line tap geometry of a sorter form: its code, the taps that carry pixels (the span
+// is divided among them), the tap count and dummy taps the design is given, whether the
+// span may be cut to the region (single-tap codes, vantage point 0), the reference-tap
+// mirror flags before the vantage point and the parallel-resort selects (hex digits,
+// Select0 first).
+struct LineSorterCode {
+    std::int32_t code;
+    std::int32_t taps;
+    std::int32_t tapCount;
+    std::int32_t dummyTaps;
+    bool regionCut;
+    std::array<std::int32_t, 10> mirror;
+    std::uint64_t selects;
+};
+// What one sorter block of a design holds and how its widths are rounded.
+struct LineSorterForm {
+    std::span<const LineSorterCode> codes;
+    std::uint32_t entries;                   // tap order and mirror entries (4 or 10)
+    std::array<std::int32_t, 10> startOrder;  // the tap order before the vantage point
+    std::uint32_t granule;                   // the tap width is rounded up to a multiple of it
+    std::uint32_t selectCount;               // parallel-resort selects written (0, 4 or 16)
+    bool mirrorSelects;                      // vantage point 1 reverses each group of four selects
+    bool dummyTaps;                          // DummyTaps is written
+    bool enable4x2e;                         // ParallelResort_4X2E_Enable_Value is written (0)
+};
+// The line codes of the gray sorter in this order: the eleven codes 1X .. 4X, then 3X,
+// then 4XE, 4X2 and 4X2E; a form takes the first 11, 12 or 15 of them.
+std::span<const LineSorterCode> lineTapCodes();
+// Programs the port's sorter block for a line code of the form: the span is the sensor
+// width, or x offset + width for a region-cut code at vantage point 0, times the access
+// constant "sorterSpanFactor" (1 by default); tap width = span / taps; sorter width = the
+// tap width rounded up to the form's granule, times the tap count. Vantage point 1 reverses
+// the taps and inverts their mirror flags. -6000 for a code outside the form, another
+// vantage point or a sorter width beyond 31 bits, before any write; a refused write is
+// thrown at once.
+void writeLineTapSorter(const LineSorterForm& form, FgPxWrapperImpl& applet, int port,
+                        std::int32_t tapGeometry, std::int32_t sensorWidth,
+                        std::int32_t vantagePoint, std::int32_t xOffset, std::int32_t width);
 void writeCameraSimulatorWidth(FgPxWrapperImpl& applet, int port, std::uint32_t width,
                                std::uint32_t lineGap);
 void writeCameraSimulatorHeight(FgPxWrapperImpl& applet, int port, std::uint32_t height,
                                 std::uint32_t frameGap);
 double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, std::int32_t flag);
+
+// One camera-simulator set of a port is whole or nothing. While `work` runs, every simulator
+// register written through writeSimulatorRegister (the writers above use it) is read first
+// and its value kept; when `work` throws, the registers it changed are written back in
+// reverse order, the applied geometry (AccessState::simulator) is put back, and the first
+// failure's code is rethrown. A write-back that fails too is logged at level 4, and the
+// simulator maxima of the description are then published again from what the design holds.
+// Sets nest: an inner set that fails writes back its own writes, the outer one the rest.
+class SimulatorSetScope {
+public:
+    SimulatorSetScope(FgPxWrapperImpl& applet, int port);
+    ~SimulatorSetScope();
+    SimulatorSetScope(const SimulatorSetScope&) = delete;
+    SimulatorSetScope& operator=(const SimulatorSetScope&) = delete;
+    // Writes back what the set changed and restores the applied geometry; never throws.
+    void undo() noexcept;
+
+private:
+    FgPxWrapperImpl& applet_;
+    AccessState::SimulatorChanges& changes_;
+    AccessState::SimulatorGeometry& geometry_;
+    const AccessState::SimulatorGeometry kept_;
+    const std::size_t mark_;
+    const int port_;
+};
+
+template <typename Work>
+void simulatorSet(FgPxWrapperImpl& applet, int port, Work&& work) {
+    SimulatorSetScope scope(applet, port);
+    try {
+        work();
+    } catch (int) {
+        scope.undo();
+        throw;
+    }
+}
+
+// Writes one of the port's simulator registers (type 2, DMA index = port), keeping its
+// earlier value for the running simulator set; a refused read of that value is thrown
+// before anything is written, like a refused write.
+void writeSimulatorRegister(FgPxWrapperImpl& applet, int port, WriterParam which, std::int32_t value);
 void updateProcessingLut(FgPxWrapperImpl& applet, int port);
 void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path);
 void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path);

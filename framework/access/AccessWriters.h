@@ -6,4 +6,7 @@ namespace vexa::access {
 void resolveWriterIds(FgPxWrapperImpl& applet, int port, WriterIds& ids);
 void registerRoutingBodies();
 void registerWriterGetters();
+// Publishes the port's simulator maxima again (the six simulator limit updaters); a
+// failure of one leaves its record as it was.
+void refreshSimulatorLimits(FgPxWrapperImpl& applet, int port) noexcept;
 }  // namespace vexa::access

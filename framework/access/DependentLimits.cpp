@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "AccessWriters.h"
 #include "ImageCommon.h"
 #include "ParameterInfoTable.h"
 #include "PortParameters.h"
@@ -107,6 +108,21 @@ void simulatorLineRateMax(FgPxWrapperImpl& a, int p) {
 void simulatorFrameRateMax(FgPxWrapperImpl& a, int p) {
     publishReal(a, p, ids::kSimFrameRate, detail::simulatorFrameRateBound(a, p));
 }
+
+}  // namespace
+
+void refreshSimulatorLimits(FgPxWrapperImpl& applet, int port) noexcept {
+    for (const auto updater : {&simulatorWidthMax, &simulatorLineGapMax, &simulatorHeightMax,
+                               &simulatorFrameGapMax, &simulatorLineRateMax, &simulatorFrameRateMax}) {
+        try {
+            updater(applet, port);
+        } catch (...) {
+            // The record keeps its maximum, as after any failed updater.
+        }
+    }
+}
+
+namespace {
 
 constexpr double kLongestExposure = 1048.568;
 

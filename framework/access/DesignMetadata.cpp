@@ -75,7 +75,7 @@ void readOutputFormats(FgPxWrapperImpl& applet, int port, AccessState& state) {
 }
 
 void setSimulatorStart(FgPxWrapperImpl& applet, AccessState::SimulatorGeometry& s) {
-    s.width = 1024;
+    s.width = AccessState::simulatorStartWidth(applet);
     s.lineGap = 0;
     s.height = 1024;
     s.frameGap = 0;

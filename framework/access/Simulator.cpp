@@ -38,8 +38,15 @@ std::uint32_t frameGapInForce(FgPxWrapperImpl& applet, int port) {
     return selectMode(applet, port) == 2 ? 0 : geometry(applet, port).frameGap;
 }
 
+std::uint32_t readRegister(FgPxWrapperImpl& applet, int port, WriterParam which) {
+    std::uint32_t value = 0;
+    readDesign(applet, accessState(applet).writerIds.at(static_cast<std::size_t>(port))[which], &value,
+               static_cast<std::uint32_t>(port), 2);
+    return value;
+}
+
 std::uint32_t sequenceLength(FgPxWrapperImpl& applet, int port) {
-    return detail::readPortU32(applet, port, "CameraSimulator_PixelFrequency_SequenceLength_ImageWidth");
+    return readRegister(applet, port, kSimulatorSequenceLength);
 }
 
 // Lowers the bound to trunc(t) when 0 <= t < bound; a negative, infinite or NaN limit
@@ -121,25 +128,31 @@ void refuseAbove(std::int64_t value, std::int64_t bound) {
 
 // --- setters ------------------------------------------------------------------------------
 
+// Every simulator body: the row's shadow value stored, `work` run as one simulator set
+// (whole or nothing), the shadow value put back when it fails.
+template <typename Work>
+void simulatorBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value, Work&& work) {
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] { simulatorSet(applet, port, work); });
+}
+
 void widthBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const auto w = static_cast<std::uint32_t>(value.int32);
     if (w < 1) throw error::kOutOfRange;
     refuseAbove(w, widthBound(applet, port));
     const std::uint32_t gap = lineGapInForce(applet, port);
-    storeAndApply(shadowOf(applet, port, row.id), value, [&] { rewriteWidth(applet, port, w, gap); });
+    simulatorBody(applet, row, port, value, [&] { rewriteWidth(applet, port, w, gap); });
 }
 
 void lineGapBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const auto g = static_cast<std::uint32_t>(value.int32);
     refuseAbove(g, lineGapBound(applet, port));
-    storeAndApply(shadowOf(applet, port, row.id), value,
-                  [&] { rewriteWidth(applet, port, geometry(applet, port).width, g); });
+    simulatorBody(applet, row, port, value, [&] { rewriteWidth(applet, port, geometry(applet, port).width, g); });
 }
 
 void frameGapBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const auto fg = static_cast<std::uint32_t>(value.int32);
     refuseAbove(fg, frameGapBound(applet, port));
-    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+    simulatorBody(applet, row, port, value, [&] {
         rewriteHeight(applet, port, detail::shadowU32(applet, port, ids::kSimHeight), fg);
     });
 }
@@ -148,7 +161,7 @@ void heightBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const S
     const auto h = static_cast<std::uint32_t>(value.int32);
     if (h < 1) throw error::kOutOfRange;
     refuseAbove(h, heightBound(applet, port));
-    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+    simulatorBody(applet, row, port, value, [&] {
         rewriteHeight(applet, port, h, frameGapInForce(applet, port));
         if (selectMode(applet, port) == 2)
             detail::chainSetterReal(applet, ids::kSimFrameRate, port,
@@ -157,15 +170,15 @@ void heightBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const S
 }
 
 void writeSequence(FgPxWrapperImpl& applet, int port, std::int32_t length) {
-    detail::writePortInt(applet, port, "CameraSimulator_PixelFrequency_SequenceLength_ImageWidth", length);
-    detail::writePortInt(applet, port, "CameraSimulator_PixelFrequency_ActivePixel_Number", 1);
+    writeSimulatorRegister(applet, port, kSimulatorSequenceLength, length);
+    writeSimulatorRegister(applet, port, kSimulatorActivePixel, 1);
 }
 
 void lineRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const double r = value.real;
     if (!(r >= 0.1 && r <= lineRateBound(applet, port))) throw error::kOutOfRange;
     const std::int32_t length = clocks(1.0 / (r * kClockPeriod));
-    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+    simulatorBody(applet, row, port, value, [&] {
         writeSequence(applet, port, length);
         rewriteWidth(applet, port, geometry(applet, port).width, 0);
         geometry(applet, port).frameRate = simulatorFrameRate(applet, port, selectMode(applet, port));
@@ -177,7 +190,7 @@ void frameRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, cons
     if (!(f >= 0.1 && f <= frameRateBound(applet, port))) throw error::kOutOfRange;
     const std::uint32_t h = detail::shadowU32(applet, port, ids::kSimHeight);
     const std::int32_t length = clocks(1.0 / (f * kClockPeriod) / h);
-    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+    simulatorBody(applet, row, port, value, [&] {
         writeSequence(applet, port, length);
         rewriteWidth(applet, port, geometry(applet, port).width, 0);
         rewriteHeight(applet, port, h, 0);
@@ -192,17 +205,17 @@ void pixelFrequencyBody(FgPxWrapperImpl& applet, const SetterRow& row, int port,
                                      detail::pixelsPerClock(applet) + 0.5);
     if (!(active >= 1.0)) throw error::kOutOfRange;
     const auto a = static_cast<std::int32_t>(active);
-    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
-        detail::writePortInt(applet, port, "CameraSimulator_PixelFrequency_ActivePixel_Number", a);
-        detail::writePortInt(applet, port, "CameraSimulator_PixelFrequency_RepeatPat_Divisor", 2000 / a);
-        detail::writePortInt(applet, port, "CameraSimulator_PixelFrequency_SequenceLength_ImageWidth", 2000);
+    simulatorBody(applet, row, port, value, [&] {
+        writeSimulatorRegister(applet, port, kSimulatorActivePixel, a);
+        writeSimulatorRegister(applet, port, kSimulatorRepeatDivisor, 2000 / a);
+        writeSimulatorRegister(applet, port, kSimulatorSequenceLength, 2000);
         geometry(applet, port).frameRate = simulatorFrameRate(applet, port, selectMode(applet, port));
     });
 }
 
 void selectModeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const std::int32_t mode = value.int32;
-    storeAndApply(shadowOf(applet, port, row.id), value, [&] {
+    simulatorBody(applet, row, port, value, [&] {
         // Read-write for the rate of the mode, the line gap in mode 0, the frame gap in 0 and 1.
         const auto access = [](bool open) { return open ? kReadWrite : kReadOnly; };
         requestAccessMode(applet, port, ids::kSimPixelFrequency, access(mode == 0));
@@ -210,7 +223,7 @@ void selectModeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, con
         requestAccessMode(applet, port, ids::kSimFrameRate, access(mode == 2));
         requestAccessMode(applet, port, ids::kSimLineGap, access(mode == 0));
         requestAccessMode(applet, port, ids::kSimFrameGap, access(mode != 2));
-        detail::writePortInt(applet, port, "CameraSimulator_ControlPixelClock_Mode", mode == 0 ? 0 : 1);
+        writeSimulatorRegister(applet, port, kSimulatorClockMode, mode == 0 ? 0 : 1);
         rewriteWidth(applet, port, geometry(applet, port).width,
                      detail::shadowU32(applet, port, ids::kSimLineGap));
         rewriteHeight(applet, port, detail::shadowU32(applet, port, ids::kSimHeight),
@@ -257,7 +270,7 @@ void activeGetter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out,
     if (out == nullptr) throw error::kInvalidArgument;
     std::uint32_t value = 0;
     if (selectMode(applet, port) == 0) {
-        value = detail::readPortU32(applet, port, "CameraSimulator_PixelFrequency_ActivePixel_Number");
+        value = readRegister(applet, port, kSimulatorActivePixel);
         if (id == ids::kSimPassive) value = 2000 - value;
     }
     detail::put(out, value);

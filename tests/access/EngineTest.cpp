@@ -11,6 +11,7 @@
 #include "AppletSession.h"
 #include "FgPxWrapperImpl.h"
 #include "LogCapture.h"
+#include "ParameterInfoTable.h"
 #include "StartUp.h"
 #include "vexa/sim_control.h"
 
@@ -289,6 +290,76 @@ TEST(AccessBindingUnresolved, EveryUnresolvedNameIsLoggedOnceInOrder) {
     auto* impl = dynamic_cast<FgPxWrapperImpl*>(object.get());
     ASSERT_NE(impl, nullptr);
     EXPECT_EQ(impl->pxParameterIds, (std::vector<std::int32_t>{0, 0}));
+    object.reset();
+    simhost_reset();
+}
+
+// A simulator set that fails writes back what it wrote, in reverse order, and puts back the
+// applied geometry; a write-back that fails too is logged at level 4 and the simulator
+// maxima are then published again (the width's record here), which they are not otherwise.
+TEST(AccessSimulatorSet, FailureWritesBackAndAFailedWriteBackRepublishesTheMaxima) {
+    setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
+    coretest::LogCapture log;
+    ASSERT_TRUE(log.available());
+    const vexa::tables::AppletTables tables = coretest::grayApplet().tables();
+    const vexa::core::AppletDefinition definition{tables, handlers(), steps()};
+    int error = 1;
+    std::unique_ptr<FgPxWrapper> object(vexa::core::startApplet(definition, 0, &error, 1));
+    ASSERT_EQ(error, 0);
+    auto* applet = dynamic_cast<FgPxWrapperImpl*>(object.get());
+    ASSERT_NE(applet, nullptr);
+    ParameterInfoNode widthRecord{};
+    widthRecord.kind = PARAMINFO_UINT32;
+    applet->parameterInfoByProcess[0] = {{30102, &widthRecord}};  // FG_CAMERASIMULATOR_WIDTH
+    const std::string imageWidth = P0 + "CameraSimulator_Size_ImageWidth";
+    const std::string lineGap = P0 + "CameraSimulator_LineGap_Number";
+    const std::string widthBefore = simhost_peekValue(imageWidth.c_str());
+    const std::string gapBefore = simhost_peekValue(lineGap.c_str());
+    const auto geometry = accessState(*applet).simulator[0];
+
+    struct Case {
+        bool writeBackFails;
+        std::vector<int> results;           // of the journal's writes
+        std::uint32_t publishedMaximum;     // of the width's record afterwards
+        bool logged;
+    };
+    const Case cases[] = {
+        {false, {0, 0, 0, 0}, 7, false},
+        {true, {0, 0, -4711, 0}, 65536, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writeBackFails ? "write-back refused" : "write-back taken");
+        widthRecord.value.u32.max = 7;
+        log.clear();
+        simhost_clearJournal();
+        const int code = codeOf([&] {
+            simulatorSet(*applet, 0, [&] {
+                writeCameraSimulatorWidth(*applet, 0, 600, 0);
+                if (c.writeBackFails) simhost_failParameter(lineGap.c_str(), -4711, SIMHOST_FAIL_SET);
+                throw -77;
+            });
+        });
+        simhost_failParameter(lineGap.c_str(), 0, SIMHOST_FAIL_SET);
+        EXPECT_EQ(code, -77);
+        std::vector<std::string> names;
+        std::vector<int> results;
+        for (const SimHostWrite& w : coretest::journalEntries()) {
+            names.push_back(w.name);
+            results.push_back(w.result);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{imageWidth, lineGap, lineGap, imageWidth}));
+        EXPECT_EQ(results, c.results);
+        EXPECT_EQ(simhost_peekValue(imageWidth.c_str()), widthBefore);
+        if (!c.writeBackFails) {
+            EXPECT_EQ(simhost_peekValue(lineGap.c_str()), gapBefore);
+        }
+        EXPECT_EQ(accessState(*applet).simulator[0].width, geometry.width);
+        EXPECT_EQ(accessState(*applet).simulator[0].lineGap, geometry.lineGap);
+        EXPECT_EQ(widthRecord.value.u32.max, c.publishedMaximum);
+        EXPECT_EQ(log.contains(4, "camera simulator of port 0: writing back " + lineGap + "=" + gapBefore +
+                                      " failed (-4711); the simulator maxima follow the design"),
+                  c.logged);
+    }
     object.reset();
     simhost_reset();
 }

@@ -1,5 +1,5 @@
-// The description trees and GenApi documents of the dual line-scan and dual area-scan
-// applets, read through their C interface as an application reads them.
+// The description trees and GenApi documents of the dual line-scan, dual area-scan and
+// single area-scan applets, read through their C interface as an application reads them.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -147,10 +147,11 @@ TEST_P(DescApplet, TreesOfBothPortsHaveTheGeneratedShape) {
     const AppletFacts& c = *GetParam();
     Grabber g(api);
     ASSERT_TRUE(g.open());
-    const Node* roots[2] = {api.Fg_getParameterInfo(g.handle(), 0),
-                            api.Fg_getParameterInfo(g.handle(), 1)};
-    EXPECT_EQ(api.Fg_getParameterInfo(g.handle(), 2), nullptr);
-    for (int port = 0; port < 2; ++port) {
+    const int ports = c.ports;
+    std::vector<const Node*> roots;
+    for (int port = 0; port < ports; ++port) roots.push_back(api.Fg_getParameterInfo(g.handle(), port));
+    EXPECT_EQ(api.Fg_getParameterInfo(g.handle(), ports), nullptr);
+    for (int port = 0; port < ports; ++port) {
         SCOPED_TRACE(port);
         ASSERT_NE(roots[port], nullptr);
         const auto rows = rowsOfPort(c, port);
@@ -231,7 +232,9 @@ TEST_P(DescApplet, TreesOfBothPortsHaveTheGeneratedShape) {
         }
     }
     // The ports hold distinct records with the same content.
-    EXPECT_NE(roots[0], roots[1]);
+    if (ports > 1) {
+        EXPECT_NE(roots[0], roots[1]);
+    }
 }
 
 TEST(DescGrayApplet, SpotValuesOfTheTable) {
@@ -529,15 +532,17 @@ void expectFeaturesMatchTree(const XmlDocument& xml, const Node* root) {
 TEST_P(DescApplet, DocumentsOfBothPortsAreWellFormedAndMatchTheTree) {
     Grabber g(api);
     ASSERT_TRUE(g.open());
-    const std::string doc0 = document(g.handle(), 0);
-    const std::string doc1 = document(g.handle(), 1);
+    std::vector<std::string> docs;
+    for (int port = 0; port < GetParam()->ports; ++port) docs.push_back(document(g.handle(), port));
     // The ports' trees are alike unless the applet has rows of one port.
     bool portRows = false;
     for (const auto& r : GetParam()->tables().descriptions) portRows |= r.port != vexa::tables::kEveryPort;
-    EXPECT_EQ(doc0 == doc1, !portRows);
-    EXPECT_NE(doc0.find(std::string("ModelName=\"") + GetParam()->name + "\""), std::string::npos);
-    for (int port = 0; port < 2; ++port) {
-        XmlDocument xml(port == 0 ? doc0 : doc1);
+    if (docs.size() > 1) {
+        EXPECT_EQ(docs[0] == docs[1], !portRows);
+    }
+    EXPECT_NE(docs[0].find(std::string("ModelName=\"") + GetParam()->name + "\""), std::string::npos);
+    for (int port = 0; port < GetParam()->ports; ++port) {
+        XmlDocument xml(docs[static_cast<size_t>(port)]);
         ASSERT_NE(xml.doc, nullptr) << "port " << port;
         expectFeaturesMatchTree(xml, api.Fg_getParameterInfo(g.handle(), port));
     }
@@ -570,7 +575,7 @@ TEST_P(DescApplet, BufferRulesOfTheDocumentCall) {
     EXPECT_EQ(api.Fg_getParameterInfoXML(h, 0, shortBuffer.data(), &length), -500);
     EXPECT_EQ(api.Fg_getParameterInfoXML(h, 0, nullptr, nullptr), -500);
     length = size;
-    EXPECT_EQ(api.Fg_getParameterInfoXML(h, 2, exact.data(), &length), -2075);
+    EXPECT_EQ(api.Fg_getParameterInfoXML(h, GetParam()->ports, exact.data(), &length), -2075);
     EXPECT_EQ(g.lastError(), -2075);
     EXPECT_EQ(api.Fg_getParameterInfoXML(h, -1, nullptr, &length), -2075);
     EXPECT_EQ(length, size);
@@ -627,8 +632,10 @@ std::string designWithDirectAccess(const std::string& applet) {
     std::string design = readFile(buildDir() + "/designs/" + applet + ".hap");
     design +=
         "\nregister TestReg8 id=900005 bits=8 writable=1\n"
+        "register TestReg12 id=900007 bits=12 writable=0\n"
         "register TestReg32 id=900001 bits=32 writable=1\n"
         "register TestReg33 id=900002 bits=33 writable=0\n"
+        "register TestReg40 id=900008 bits=40 writable=1\n"
         "register TestReg63 id=900006 bits=63 writable=1\n"
         "register TestReg64 id=900003 bits=64 writable=1\n"
         "register TestReg100 id=900004 bits=100 writable=1\n"
@@ -666,7 +673,7 @@ TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
     // Wide registers get all their bits, at most the family's largest register maximum.
     const uint64_t wide = GetParam()->tables().descriptionOptions.registerMaximumCap;
 
-    for (int port = 0; port < 2; ++port) {
+    for (int port = 0; port < GetParam()->ports; ++port) {
         SCOPED_TRACE(port);
         const Node* root = api.Fg_getParameterInfo(h, port);
         ASSERT_NE(root, nullptr);
@@ -685,8 +692,10 @@ TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
             int access;
         } wants[] = {
             {"DRA_TestReg8", "TestReg8 (8)", 1, 255u, 7},
+            {"DRA_TestReg12", "TestReg12 (12)", 1, 4095u, 1},
             {"DRA_TestReg32", "TestReg32 (32)", 1, 4294967295u, 7},
             {"DRA_TestReg33", "TestReg33 (33)", 9, 8589934591u, 1},
+            {"DRA_TestReg40", "TestReg40 (40)", 9, 1099511627775u, 7},
             {"DRA_TestReg63", "TestReg63 (63)", 9, 9223372036854775807u, 7},
             {"DRA_TestReg64", "TestReg64 (64)", 9, wide, 7},
             {"DRA_TestReg100", "TestReg100 (100)", 9, wide, 7},
@@ -754,14 +763,15 @@ INSTANTIATE_TEST_SUITE_P(DescDualLine, DescApplet, ::testing::ValuesIn(vexa::fac
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DescDualArea, DescApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(DescSingleArea, DescApplet, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
+                         vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DescDualArea, DescAreaTree, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
 
-// The dual area-scan family describes a register of 63 bits and more with the largest signed
-// 64-bit value (its family.json), on both ports; 63 bits give that value in every family.
-TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
+// The register maxima of an applet's trees for registers of 63 bits and more, which its
+// family's options decide; narrower registers get all their bits in every family.
+void expectWideRegisterMaxima(const AppletFacts& applet, uint64_t wide) {
     prepareStandIns();
-    const AppletFacts& applet = vexa::facts::appletOfColour("dual_area", "bayer");
     AppletApi api{appletPath(applet.name)};
     ASSERT_EQ(simrun_useDesign(designWithDirectAccess(applet.name).c_str()), 0) << simrun_lastError();
     setenv("VEXA_ENABLE_DRA", "1", 1);
@@ -772,12 +782,14 @@ TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
         const char* name;
         uint64_t maximum;
     } wants[] = {{"DRA_TestReg8", 255u},
+                 {"DRA_TestReg12", 4095u},
                  {"DRA_TestReg32", 4294967295u},
                  {"DRA_TestReg33", 8589934591u},
+                 {"DRA_TestReg40", 1099511627775u},
                  {"DRA_TestReg63", 9223372036854775807u},
-                 {"DRA_TestReg64", 9223372036854775807u},
-                 {"DRA_TestReg100", 9223372036854775807u}};
-    for (int port = 0; port < 2; ++port) {
+                 {"DRA_TestReg64", wide},
+                 {"DRA_TestReg100", wide}};
+    for (int port = 0; port < applet.ports; ++port) {
         SCOPED_TRACE(port);
         const Node* root = api.Fg_getParameterInfo(g.handle(), port);
         ASSERT_NE(root, nullptr);
@@ -790,6 +802,17 @@ TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
         }
     }
     simrun_useDesign(nullptr);
+}
+
+// The dual area-scan family stops at the largest signed 64-bit value (its family.json).
+TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
+    expectWideRegisterMaxima(vexa::facts::appletOfColour("dual_area", "bayer"), 9223372036854775807u);
+}
+
+// The single area-scan family describes a register of n bits with all n bits set, all 64 for
+// 64 bits and more.
+TEST(DescSingleAreaApplet, WideRegistersHaveAllTheirBitsSet) {
+    expectWideRegisterMaxima(*vexa::facts::appletsOf("single_area").front(), 18446744073709551615u);
 }
 
 }  // namespace
