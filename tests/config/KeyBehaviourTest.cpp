@@ -1,5 +1,5 @@
 // Configuration keys whose behaviour is their own, over every applet whose key list has
-// them, through the exports on the simulated host: the signed 64-bit pulse-count
+// them (with their setter or getter rows where the case needs them), through the exports on the simulated host: the signed 64-bit pulse-count
 // difference, the software trigger and the analyzer clear that every load applies again,
 // and the Bayer start pattern applied before the sampling rate.
 #include <gtest/gtest.h>
@@ -30,20 +30,30 @@ const ConfigKey* keyOf(const AppletFacts& a, const char* name) {
     return nullptr;
 }
 
-// The applets whose key list has every one of `names` with a read mark `keep` accepts.
+// The applets whose key list has every one of `names`, each as `keep` accepts it.
 template <typename Keep>
 std::vector<const AppletFacts*> appletsWithKeys(std::vector<const char*> names, Keep keep) {
     std::vector<const AppletFacts*> out;
     for (const AppletFacts& a : vexa::facts::applets())
         if (std::all_of(names.begin(), names.end(), [&](const char* n) {
                 const ConfigKey* key = keyOf(a, n);
-                return key != nullptr && keep(*key);
+                return key != nullptr && keep(*key, a);
             }))
             out.push_back(&a);
     return out;
 }
-bool anyMark(const ConfigKey&) { return true; }
+bool anyMark(const ConfigKey&, const AppletFacts&) { return true; }
 bool applied(const ConfigKey& key) { return key.read == ConfigRead::Applied || key.read == ConfigRead::AppliedOnly; }
+
+// A key whose parameter has its setter row, or its getter row, in the applet's data.
+bool appliedBySetterRow(const ConfigKey& key, const AppletFacts& a) {
+    const auto rows = a.accessRows().setters;
+    return applied(key) && std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == key.id; });
+}
+bool readByGetterRow(const ConfigKey& key, const AppletFacts& a) {
+    const auto rows = a.accessRows().getters;
+    return std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == key.id; });
+}
 
 // The lines of the keys of a saved file's first port section, by key name, in order.
 std::vector<std::string> keyNamesOfPortA(const std::string& text) {
@@ -157,10 +167,10 @@ TEST_P(BayerBeforeSamplingRate, KeysStandInTheirOrderInTheFile) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Keys, PulseCountDifference,
-                         ::testing::ValuesIn(appletsWithKeys({"FG_SIGNAL_ANALYZER_PULSE_COUNT_DIFFERENCE"}, anyMark)),
+                         ::testing::ValuesIn(appletsWithKeys({"FG_SIGNAL_ANALYZER_PULSE_COUNT_DIFFERENCE"}, readByGetterRow)),
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(Keys, AppliedOnEveryLoad,
-                         ::testing::ValuesIn(appletsWithKeys({"FG_SETSOFTWARETRIGGER", "FG_SIGNAL_ANALYZER_CLEAR"}, applied)),
+                         ::testing::ValuesIn(appletsWithKeys({"FG_SETSOFTWARETRIGGER", "FG_SIGNAL_ANALYZER_CLEAR"}, appliedBySetterRow)),
                          vexa::facts::AppletName());
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BayerBeforeSamplingRate);
 INSTANTIATE_TEST_SUITE_P(Keys, BayerBeforeSamplingRate,
