@@ -44,6 +44,10 @@ void readDebugPoints(FgPxWrapperImpl& applet, int port, DebugPointTable& table);
 void readDesignText(FgPxWrapperImpl& applet, const char* name, int dmaIndex, char* out,
                     std::size_t size);
 
+// A metadata count: the whole text is decimal digits and its number is at most `limit`;
+// -2031 otherwise (so "12" is twelve, never one, and nothing past the table is read).
+std::int32_t parseMetadataCount(const char* text, std::int32_t limit);
+
 // The port's table in the applet's AccessState.
 DebugPointTable& debugPoints(FgPxWrapperImpl& applet, int port);
 

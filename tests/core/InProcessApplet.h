@@ -26,6 +26,23 @@ namespace coretest {
 
 using Inits = std::vector<std::pair<std::string, std::string>>;
 
+// One output-format input as the metadata reader keeps it: format, bits, converter switch.
+struct Format {
+    std::int32_t format, bits;
+    bool select;
+    bool operator==(const Format&) const = default;
+};
+
+// The inputs of a port's output-format table that the reader filled, in order.
+inline std::vector<Format> formatsOf(const vexa::access::OutputFormatTable& table) {
+    std::vector<Format> out;
+    for (std::int32_t j = 0; j < table.count; ++j) {
+        const auto& e = table.entries[static_cast<std::size_t>(j)];
+        out.push_back({e.format, e.bits, e.hasSelect});
+    }
+    return out;
+}
+
 template <typename Base>
 class InProcessApplet : public Base {
 protected:

@@ -300,6 +300,53 @@ std::vector<std::string> childNames(const Node* category) {
     return out;
 }
 
+// Values that the trees of both area-scan families state alike (the trigger-output selects
+// list `outputSources` entries), read from one port's tree.
+void expectAreaTreeValues(const Node* root, int outputSources) {
+    auto node = [&](const std::string& name) {
+        const Node* n = findNode(root, name);
+        EXPECT_NE(n, nullptr) << name;
+        return n;
+    };
+    const Node* rate = node("FG_TRIGGER_FRAMESPERSECOND");
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->value.dbl.min, 0.0291038304567337);
+    EXPECT_LT(rate->value.dbl.min, 125000000.0 / 4294967296.0);
+    EXPECT_EQ(rate->value.dbl.max, 12500000.0);
+    EXPECT_EQ(rate->value.dbl.inc, 0x1p-52);
+    EXPECT_EQ(text(rate->unit), "Hz");
+    for (const char* micro : {"FG_TRIGGERIN_DEBOUNCE", "FG_TRIGGER_PULSEFORMGEN3_WIDTH"}) {
+        ASSERT_NE(node(micro), nullptr);
+        EXPECT_EQ(text(node(micro)->unit), "\xB5s") << micro;
+    }
+    EXPECT_EQ(text(node("FG_TRIGGERIN_SRC")->unit), "");  // no unit: the empty text
+    EXPECT_EQ(node("Trigger Input")->unit, nullptr);       // a category has none
+    EXPECT_EQ(node("FG_TRIGGERIN_DOWNSCALE_PHASE")->value.u32.max, 4294967294u);
+    EXPECT_EQ(node("FG_DEBUGWRITEPIXEL")->value.u64.max, (uint64_t{1} << 57) - 1);
+    EXPECT_EQ(node("FG_SYSTEMMONITOR_FPGA_DNA")->value.u64.inc, 0u);
+    EXPECT_EQ(text(node("FG_SYSTEMMONITOR_FPGA_VCC_INT")->description), "FGPA Vcc Int");
+    for (const char* zero :
+         {"FG_APPLET_VERSION", "FG_APPLET_REVISION", "FG_DMASTATUS", "FG_LUT_IN_BITS", "FG_LUT_OUT_BITS"}) {
+        const auto& v = node(zero)->value.u32;
+        EXPECT_EQ(v.min + v.max + v.inc, 0u) << zero;
+    }
+    for (const char* apply :
+         {"FG_TRIGGERIN_STATS_PULSECOUNT_CLEAR", "FG_TRIGGERIN_STATS_MINMAXFREQUENCY_CLEAR",
+          "FG_TRIGGER_EXCEEDED_PERIOD_LIMITS_CLEAR", "FG_TRIGGEROUT_STATS_PULSECOUNT_CLEAR",
+          "FG_MISSING_CAMERA_FRAME_RESPONSE_CLEAR", "FG_DEBUGINSERT"}) {
+        EXPECT_EQ(entriesOf(node(apply)), (std::vector<std::pair<std::string, int>>{{"Apply", 1}})) << apply;
+        EXPECT_STREQ(node(apply)->value.enumeration.descriptions[0], "FG_APPLY");
+    }
+    for (const char* select : {"FG_TRIGGERCC_SELECT0", "FG_TRIGGEROUT_SELECT_GPO_7",
+                               "FG_TRIGGEROUT_SELECT_FRONT_GPO_1"})
+        EXPECT_EQ(node(select)->value.enumeration.count, outputSources) << select;
+    // Two "Statistics" categories, one for the trigger input, one for the digital output.
+    EXPECT_EQ(childNames(findChild(node("Trigger Input"), "Statistics")).front(), "FG_TRIGGERIN_STATS_SOURCE");
+    EXPECT_EQ(childNames(findChild(node("Digital Output"), "Statistics")).front(),
+              "FG_TRIGGER_EXCEEDED_PERIOD_LIMITS");
+
+}
+
 // Values of the dual area-scan trees stated exactly, on both ports of every applet.
 using DescAreaTree = DescApplet;
 
@@ -326,42 +373,7 @@ TEST_P(DescAreaTree, TreesHoldTheirExactValues) {
         EXPECT_STREQ(node("FG_AREATRIGGERMODE")->value.enumeration.descriptions[port == 1 ? 3 : 2],
                      port == 1 ? "ATM_SYNCHRONIZED" : "ATM_SOFTWARE");
 
-        const Node* rate = node("FG_TRIGGER_FRAMESPERSECOND");
-        ASSERT_NE(rate, nullptr);
-        EXPECT_EQ(rate->value.dbl.min, 0.0291038304567337);
-        EXPECT_LT(rate->value.dbl.min, 125000000.0 / 4294967296.0);
-        EXPECT_EQ(rate->value.dbl.max, 12500000.0);
-        EXPECT_EQ(rate->value.dbl.inc, 0x1p-52);
-        EXPECT_EQ(text(rate->unit), "Hz");
-        for (const char* micro : {"FG_TRIGGERIN_DEBOUNCE", "FG_TRIGGER_PULSEFORMGEN3_WIDTH"}) {
-            ASSERT_NE(node(micro), nullptr);
-            EXPECT_EQ(text(node(micro)->unit), "\xB5s") << micro;
-        }
-        EXPECT_EQ(text(node("FG_TRIGGERIN_SRC")->unit), "");  // no unit: the empty text
-        EXPECT_EQ(node("Trigger Input")->unit, nullptr);       // a category has none
-        EXPECT_EQ(node("FG_TRIGGERIN_DOWNSCALE_PHASE")->value.u32.max, 4294967294u);
-        EXPECT_EQ(node("FG_DEBUGWRITEPIXEL")->value.u64.max, (uint64_t{1} << 57) - 1);
-        EXPECT_EQ(node("FG_SYSTEMMONITOR_FPGA_DNA")->value.u64.inc, 0u);
-        EXPECT_EQ(text(node("FG_SYSTEMMONITOR_FPGA_VCC_INT")->description), "FGPA Vcc Int");
-        for (const char* zero :
-             {"FG_APPLET_VERSION", "FG_APPLET_REVISION", "FG_DMASTATUS", "FG_LUT_IN_BITS", "FG_LUT_OUT_BITS"}) {
-            const auto& v = node(zero)->value.u32;
-            EXPECT_EQ(v.min + v.max + v.inc, 0u) << zero;
-        }
-        for (const char* apply :
-             {"FG_TRIGGERIN_STATS_PULSECOUNT_CLEAR", "FG_TRIGGERIN_STATS_MINMAXFREQUENCY_CLEAR",
-              "FG_TRIGGER_EXCEEDED_PERIOD_LIMITS_CLEAR", "FG_TRIGGEROUT_STATS_PULSECOUNT_CLEAR",
-              "FG_MISSING_CAMERA_FRAME_RESPONSE_CLEAR", "FG_DEBUGINSERT"}) {
-            EXPECT_EQ(entriesOf(node(apply)), (std::vector<std::pair<std::string, int>>{{"Apply", 1}})) << apply;
-            EXPECT_STREQ(node(apply)->value.enumeration.descriptions[0], "FG_APPLY");
-        }
-        for (const char* select : {"FG_TRIGGERCC_SELECT0", "FG_TRIGGEROUT_SELECT_GPO_7",
-                                   "FG_TRIGGEROUT_SELECT_FRONT_GPO_1"})
-            EXPECT_EQ(node(select)->value.enumeration.count, 50) << select;
-        // Two "Statistics" categories, one for the trigger input, one for the digital output.
-        EXPECT_EQ(childNames(findChild(node("Trigger Input"), "Statistics")).front(), "FG_TRIGGERIN_STATS_SOURCE");
-        EXPECT_EQ(childNames(findChild(node("Digital Output"), "Statistics")).front(),
-                  "FG_TRIGGER_EXCEEDED_PERIOD_LIMITS");
+        expectAreaTreeValues(root, 50);
 
         // What the applets' colours change.
         const Node* format = node("FG_FORMAT");
@@ -398,6 +410,117 @@ TEST_P(DescAreaTree, TreesHoldTheirExactValues) {
             EXPECT_EQ(node(geometry)->accessMode, 3) << geometry;
         EXPECT_EQ(node("FG_TIMEOUT")->accessMode, 7);
     }
+}
+
+// Values of the single area-scan trees stated exactly, per applet by its Camera Link
+// interface and colour.
+using DescSingleAreaTree = DescApplet;
+
+struct SingleAreaTree {
+    const char* interface;
+    const char* colour;
+    std::pair<const char*, int> firstCameraType;
+    int cameraTypes;
+    std::uint32_t widthMin, widthStep;  // FG_WIDTH; FG_XOFFSET's maximum is 16384 less the minimum
+    std::uint32_t heightMin;            // FG_HEIGHT; FG_YOFFSET's maximum is 65535 less it
+    int lutElements, lutMaximum;        // each LUT parameter's elements and element maximum
+    int formats;
+};
+const SingleAreaTree kSingleAreaTrees[] = {
+    {"cl-medium", "bayer", {"Medium 4 Tap 8bit", 208}, 5, 8, 4, 4, 4096, 4095, 2},
+    {"cl-base", "bayer", {"Single Tap 8bit", 8}, 9, 8, 4, 1, 4096, 4095, 2},
+    {"cl-medium", "rgb", {"24bit RGB Medium", 214}, 3, 8, 4, 1, 4096, 4095, 2},
+    {"cl-base", "gray", {"Single Tap 8bit", 8}, 9, 8, 4, 1, 4096, 65535, 2},
+    {"cl-medium", "gray", {"Medium 4 Tap 8bit", 208}, 5, 8, 4, 1, 4096, 4095, 2},
+    {"cl-full", "rgb", {"8 Tap RGB 24Bit", 320}, 3, 8, 4, 1, 1024, 1023, 2},
+    {"cl-full", "bayer", {"8 Tap 8bit", 308}, 3, 16, 8, 4, 1024, 1023, 2},
+    {"cl-base", "rgb", {"1x24bit RGB (Parallel 8bit)", 500}, 1, 4, 1, 1, 256, 255, 1},
+    {"cl-full", "gray", {"8 Tap 8bit", 308}, 3, 8, 8, 1, 1024, 1023, 3},
+};
+
+TEST_P(DescSingleAreaTree, TreesHoldTheirExactValues) {
+    const AppletFacts& a = *GetParam();
+    const SingleAreaTree* want = nullptr;
+    for (const auto& t : kSingleAreaTrees)
+        if (a.is("interface", t.interface) && a.is("colour", t.colour)) want = &t;
+    ASSERT_NE(want, nullptr);
+    const std::string colour = want->colour;
+    const bool full = std::string(want->interface) == "cl-full";
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    const Node* root = api.Fg_getParameterInfo(g.handle(), 0);
+    ASSERT_NE(root, nullptr);
+    auto node = [&](const std::string& name) {
+        const Node* n = findNode(root, name);
+        EXPECT_NE(n, nullptr) << name;
+        return n;
+    };
+    expectAreaTreeValues(root, 42);
+    EXPECT_STREQ(node("FG_TRIGGEROUT_SELECT_GPO_0")->value.enumeration.names[0], "Vcc");
+    EXPECT_EQ(entriesOf(node("FG_AREATRIGGERMODE")),
+              (std::vector<std::pair<std::string, int>>{{"Generator", 1}, {"External", 2}, {"Software", 4}}));
+
+    // Top-level categories, newest first, without the colour categories the applet lacks.
+    std::vector<std::string> tops = {"Miscellaneous", "Camera Simulator", "Output Format", "Processing",
+                                     "Lookup Table",  "Bayer Filter",     "White Balance", "Image Selector",
+                                     "Overflow",      "Trigger",          "ROI",           "Tap Geometry",
+                                     "Camera Link"};
+    std::erase_if(tops, [&](const std::string& t) {
+        return (t == "Bayer Filter" && colour != "bayer") || (t == "White Balance" && colour == "gray");
+    });
+    std::vector<std::string> seen;
+    for (const Node* n : topLevel(root)) seen.push_back(text(n->description));
+    EXPECT_EQ(seen, tops);
+
+    const Node* link = findTop(root, "Camera Link");
+    ASSERT_NE(link, nullptr);
+    const Node* camType = link->value.category.children[0];
+    EXPECT_EQ(text(camType->name), "FG_CAMERA_LINK_CAMTYPE");
+    ASSERT_EQ(camType->value.enumeration.count, want->cameraTypes);
+    EXPECT_EQ(entriesOf(camType).front(), (std::pair<std::string, int>{want->firstCameraType}));
+
+    const auto& width = node("FG_WIDTH")->value.u32;
+    EXPECT_EQ(width.min, want->widthMin);
+    EXPECT_EQ(width.max, 16384u);
+    EXPECT_EQ(width.inc, want->widthStep);
+    EXPECT_EQ(node("FG_XOFFSET")->value.u32.max, 16384u - want->widthMin);
+    EXPECT_EQ(node("FG_XOFFSET")->value.u32.inc, want->widthStep);
+    EXPECT_EQ(node("FG_HEIGHT")->value.u32.min, want->heightMin);
+    EXPECT_EQ(node("FG_YOFFSET")->value.u32.max, 65535u - want->heightMin);
+    EXPECT_EQ(node("FG_WIDTH")->accessMode, 3);
+    EXPECT_EQ(node("FG_WIDTH")->attribute, 2);
+    EXPECT_EQ(findNode(root, "FG_SENSORHEIGHT") == nullptr, full);
+    EXPECT_EQ(node("FG_VANTAGEPOINT")->value.enumeration.count, full ? 2 : 4);
+
+    // Colour: white balance order, Bayer orders in table order, the LUT parameters.
+    if (colour != "gray") {
+        EXPECT_EQ(childNames(findTop(root, "White Balance")),
+                  colour == "rgb" ? (std::vector<std::string>{"FG_SCALINGFACTOR_RED", "FG_SCALINGFACTOR_BLUE",
+                                                              "FG_SCALINGFACTOR_GREEN"})
+                                  : (std::vector<std::string>{"FG_SCALINGFACTOR_GREEN", "FG_SCALINGFACTOR_RED",
+                                                              "FG_SCALINGFACTOR_BLUE"}));
+    }
+    if (colour == "bayer") {
+        EXPECT_EQ(entriesOf(node("FG_BAYERINIT")).front(), (std::pair<std::string, int>{"Green Followed By Red", 3}));
+    }
+    const std::vector<std::string> luts = colour == "gray"
+                                              ? std::vector<std::string>{"FG_LUT_VALUE"}
+                                              : std::vector<std::string>{"FG_LUT_VALUE_RED", "FG_LUT_VALUE_GREEN",
+                                                                         "FG_LUT_VALUE_BLUE"};
+    for (const auto& lut : luts) {
+        EXPECT_EQ(node(lut)->value.intField.count, want->lutElements) << lut;
+        EXPECT_EQ(node(lut)->value.intField.max, want->lutMaximum) << lut;
+    }
+    EXPECT_EQ(node("FG_PROCESSING_GAIN")->value.dbl.max, static_cast<double>(want->lutElements));
+    const bool lutSwitch = colour == "gray" && want->lutMaximum == 65535;  // the Base gray applet alone
+    EXPECT_EQ(findNode(root, "FG_LUT_ENABLE") != nullptr, lutSwitch);
+    EXPECT_EQ(node("FG_FORMAT")->value.enumeration.count, want->formats);
+    const bool alignment = want->formats > 1 || colour == "gray";
+    EXPECT_EQ(findNode(root, "FG_BITALIGNMENT") != nullptr, alignment);
+    EXPECT_EQ(findNode(root, "FG_CUSTOM_BIT_SHIFT_RIGHT") != nullptr, alignment);
+    // The host's own parameters are not described.
+    for (const char* hostOwn : {"FG_NR_OF_DMAS", "FG_CAM_PORT", "FG_NR_OF_PROCESSES", "FG_TRANSFER_LEN"})
+        EXPECT_EQ(findNode(root, hostOwn), nullptr) << hostOwn;
 }
 
 // --- the XML document -------------------------------------------------------------------
@@ -765,6 +888,8 @@ INSTANTIATE_TEST_SUITE_P(DescDualArea, DescApplet, ::testing::ValuesIn(vexa::fac
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DescSingleArea, DescApplet, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
                          vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(DescSingleArea, DescSingleAreaTree,
+                         ::testing::ValuesIn(vexa::facts::appletsOf("single_area")), vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DescDualArea, DescAreaTree, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
 

@@ -44,8 +44,9 @@ TEST_P(SingleArea, AreaTriggerStartValues) {
         {300216, 1},     // FG_TRIGGER_PULSEFORMGEN0_DOWNSCALE
     };
     for (const auto& c : cases) EXPECT_EQ(readAs<std::int32_t>(api, h, c.id, 0, 2, 0, -12345), c.value) << c.id;
-    EXPECT_EQ(readAs<double>(api, h, 90, 0, 5, 0, -1.0), 8.0);      // FG_TRIGGER_FRAMESPERSECOND
-    EXPECT_EQ(readAs<double>(api, h, 300219, 0, 5, 0, -1.0), 4.0);  // FG_TRIGGER_PULSEFORMGEN0_WIDTH
+    // FG_TRIGGER_FRAMESPERSECOND answers its start value through whole trigger ticks and back;
+    // the pulse delays and widths answer what the design holds (tests/area_trigger).
+    EXPECT_DOUBLE_EQ(readAs<double>(api, h, 90, 0, 5, 0, -1.0), 8.0);
 }
 
 // Where the registration orders differ: the pixel clocks by Camera Link interface, the
