@@ -1,11 +1,18 @@
-// The get dispatch of the single area-scan applets through their exports, against the host
-// stand-in and the log: the one DMA index, the number of processes, text copies, the
+// The get dispatch of the single-camera applets of both families through their exports,
+// against the host stand-in and the log: the one DMA index, the number of processes, text
+// copies and their release (also while another thread gets, and the host's copies), the
 // description query, the LUT forms, live design reads with their host types, and every
 // readable id.
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppletFacts.h"
@@ -57,6 +64,18 @@ protected:
 TEST_P(GetDispatch, OneDmaIndexButTheProcessCountOnAny) {
     auto* h = open();
     ASSERT_NE(h, nullptr);
+    for (const int type : {5, 22}) {  // whatever the type code: 4 bytes
+        std::int32_t processes[2] = {0, -1};
+        EXPECT_EQ(api.Fg_getParameterWithType(h, kNrOfProcesses, processes, 5, type), 0) << type;
+        EXPECT_EQ(processes[0], 1);
+        EXPECT_EQ(processes[1], -1);
+    }
+    for (const auto& row : applet().tables().dispatch) {
+        if (row.id == kNrOfProcesses) continue;
+        alignas(8) char value[64] = "FG_TIMEOUT";
+        EXPECT_EQ(api.Fg_getParameterWithType(h, row.id, value, 5, 2), -2070) << row.name;
+    }
+    EXPECT_TRUE(log.records().empty());
     for (const int dma : {0, 1, 5, -1}) {
         SCOPED_TRACE(dma);
         std::int32_t processes = 0;
@@ -78,8 +97,15 @@ TEST_P(GetDispatch, UnknownIdIsRefusedWithItsText) {
     auto* h = open();
     ASSERT_NE(h, nullptr);
     std::int32_t value = 0;
-    EXPECT_EQ(api.Fg_getParameterWithType(h, 123456, &value, 0, 2), -2070);
-    EXPECT_TRUE(log.contains(4, "trying to get unknown SDK parameter '123456' on process 0!"));
+    // an id of no applet, and the ids of the other family or of a sibling the applet lacks
+    // (the Bayer pattern, the line trigger mode, the area trigger mode)
+    for (const int id : {123456, 13020, 8102, 300200}) {
+        if (hasId(id)) continue;
+        log.clear();
+        EXPECT_EQ(api.Fg_getParameterWithType(h, id, &value, 0, 2), -2070) << id;
+        EXPECT_EQ(grabber->lastError(), -2070);
+        EXPECT_TRUE(log.contains(4, "trying to get unknown SDK parameter '" + std::to_string(id) + "' on process 0!"));
+    }
     // A read-only parameter reads although its set is refused.
     log.clear();
     EXPECT_EQ(api.Fg_setParameterWithType(h, kCamStatus, &value, 0, 2), -12);
@@ -102,8 +128,20 @@ TEST_P(GetDispatch, TextCopiesOfTypeTwentyTwo) {
         EXPECT_EQ(std::string(copy), hap);
     }
     EXPECT_NE(copies[0], copies[1]);
-    for (char* copy : copies) EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copy, 0, 22), 0);
+    // A DMA index without a process, or an address never handed out, is refused (also as
+    // the last error) and the copy stays; a copy is released under any id, once.
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copies[0], 1, 22), -2070);
+    EXPECT_EQ(std::string(copies[0]), hap);
+    std::int32_t timeout = 0;
+    ASSERT_EQ(api.Fg_getParameterWithType(h, kTimeout, &timeout, 0, 2), 0);
+    char never[8] = {};
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, never, 1, 22), -2070);
+    EXPECT_EQ(grabber->lastError(), -2070);
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copies[0], 0, 22), 0);
+    EXPECT_EQ(grabber->lastError(), -2070);  // a release that succeeds leaves the last error
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kTimeout, copies[1], 0, 22), 0);
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copies[0], 0, 22), -2070);
+    EXPECT_EQ(grabber->lastError(), -2070);
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copies[1], 0, 6), -2078);
 
     // Any other type writes the text into the caller's buffer.
@@ -144,23 +182,49 @@ TEST_P(GetDispatch, DescriptionQuery) {
     }
 }
 
-// The LUT id of the applet (the gray LUT, the green one of the colour applets): type 4096
-// reads a block, any other type one element.
-TEST_P(GetDispatch, LutIdRoutedByTypeCode) {
+// The LUT ids of the applet (the gray LUT, or the red, green and blue ones): type 4096 reads
+// a block, any other type one element, both from the applet's copy.
+TEST_P(GetDispatch, LutIdsRoutedByTypeCode) {
     auto* h = open();
     ASSERT_NE(h, nullptr);
-    const int lut = applet().is("colour", "gray") ? 300001 : 300010;
-    if (!lutReadable(lut)) GTEST_SKIP() << "no colour LUT form";
-    std::int32_t values[3] = {-1, -1, -1};
-    FieldValueBlock block{2, 4, 3, values};
-    EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &block, 0, 4096), 0);
-    for (const std::int32_t v : values) EXPECT_GE(v, 0);
-    IndexedValue element{-1, 5};
-    EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &element, 0, 2), 0);
-    EXPECT_EQ(element.value, values[1]);
-    // A block of an element type the getter does not answer, read as a block only.
-    FieldValueBlock odd{99, 0, 1, values};
-    EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &odd, 0, 4096), -2070);
+    const std::vector<int> luts =
+        applet().is("colour", "gray") ? std::vector<int>{300001} : std::vector<int>{300009, 300010, 300011};
+    for (const int lut : luts) {
+        SCOPED_TRACE(lut);
+        if (!lutReadable(lut)) GTEST_SKIP() << "no colour LUT form";
+        std::int32_t values[3] = {-1, -1, -1};
+        FieldValueBlock block{2, 4, 3, values};
+        EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &block, 0, 4096), 0);
+        for (const std::int32_t v : values) EXPECT_GE(v, 0);
+        for (const int type : {1, 2, 5}) {
+            IndexedValue element{-1, 5};
+            EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &element, 0, type), 0) << type;
+            EXPECT_EQ(element.value, values[1]);
+            EXPECT_EQ(element.index, 5u);
+        }
+        // A block of an element type the getter does not answer, read as a block only.
+        FieldValueBlock odd{99, 0, 1, values};
+        EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &odd, 0, 4096), -2070);
+    }
+    // the other LUT form's ids are unknown
+    IndexedValue element{0, 0};
+    EXPECT_EQ(api.Fg_getParameterWithType(h, luts.size() == 1 ? 300009 : 300001, &element, 0, 2), -2070);
+}
+
+// The applet's constants: version and revision, the LUT implementation, and the pixel depth
+// and LUT widths where the applet's facts state them.
+TEST_P(GetDispatch, AppletConstants) {
+    auto* h = open();
+    ASSERT_NE(h, nullptr);
+    struct Case {
+        int id;
+        std::int64_t value;
+    };
+    std::vector<Case> cases = {{24020, 2}, {24030, 1}, {300006, 0}};  // version, revision, implementation
+    const std::pair<int, const char*> stated[] = {{4000, "pixelDepth"}, {300007, "lutInBits"}, {300008, "lutOutBits"}};
+    for (const auto& [id, fact] : stated)
+        if (applet().find(fact) != nullptr) cases.push_back({id, applet().number(fact)});
+    for (const Case& c : cases) EXPECT_EQ(readAs<std::int32_t>(api, h, c.id, 0, 2, 0, -12345), c.value) << c.id;
 }
 
 // Live reads: each getter asks the host for its design parameter with the parameter's type
@@ -178,6 +242,11 @@ TEST_P(GetDispatch, LiveReadsWithTheHostTypes) {
         {11015, "Device1_Process0_Camera_PixelClockY", "72", ValueForm::Int32},
         {11016, "Device1_Process0_Camera_PixelClockZ", "73", ValueForm::Int32},
         {110087, "Device1_Process0_Overflow_OverflowOccurred", "1", ValueForm::Int32},
+        {110066, "Device1_Process0_Trigger_Trigger_ImgTrgIsBusy", "1", ValueForm::Int32},
+        {200371, "Device1_Process0_Trigger_Trigger_EncoderCompensationCount", "17", ValueForm::Int32},
+        {14010, "Device1_Process1_Trigger_Inputs_InputStatus_Status", "165", ValueForm::Int32},
+        {200422, "Device1_Process1_Trigger_Analyzer_Analyzer0_PeriodCurrent", "12.5", ValueForm::Double},
+        {200435, "Device1_Process1_Trigger_Analyzer_Analyzer1_PulseCountSignal_Status", "3", ValueForm::Int32},
         {140100, "Device1_Process1_Trigger_TriggerInput_InputStatus_Status", "165", ValueForm::Int32},
         {200382, "Device1_Process1_Trigger_TriggerInput_InputStatusFrontGPI_Status", "9", ValueForm::Int32},
         {200341, "Device1_Process0_BoardStatus_FpgaTemperature", "41.5", ValueForm::Double},
@@ -225,8 +294,9 @@ TEST_P(GetDispatch, LiveReadsWithTheHostTypes) {
         }
         }
     }
-    // Every applet has one, two or three of the clocks.
-    EXPECT_GE(read, static_cast<int>(std::size(cases)) - 3);
+    // Every applet has one, two or three of the clocks, and its family's inputs and
+    // analyzers (five line rows, four area rows).
+    EXPECT_GE(read, static_cast<int>(std::size(cases)) - 8);
 
     // A failed host read is the call's result.
     failParameter("Device1_Process0_BoardStatus_FpgaTemperature", -2031, SIMHOST_FAIL_GET);
@@ -260,22 +330,117 @@ TEST_P(GetDispatch, EveryDispatchedIdReads) {
 // Opened without the defaults, what the design-metadata read set answers: the simulator's
 // start width, the pixel-frequency maximum of the applet's rate class in the description,
 // the trigger outputs' start codes.
+// The ten trigger outputs' start codes of each family (ids 200384 to 200393).
+const std::map<std::string, std::vector<std::int32_t>> kOutputStarts = {
+    {"single_area", {60, 61, 5, 5, 5, 5, 5, 5, 60, 61}},
+    {"single_line", {2002, 2001, 2000, 5, 5, 5, 5, 5, 2002, 2001}},
+};
+
+// Opened without the defaults, what the design-metadata read set answers: the simulator's
+// start width, the pixel-frequency maximum of the applet's rate class in the description
+// (the largest double below the class's whole number of MHz, or that number itself), the
+// trigger outputs' start codes.
 TEST_P(GetDispatch, StartValuesOfTheMetadataRead) {
     auto* h = open();
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(readAs<std::int32_t>(api, h, 30102, 0, 2), 1024);  // FG_CAMERASIMULATOR_WIDTH
+    EXPECT_EQ(readAs<std::int32_t>(api, h, 30102, 0, 2), applet().number("startSimulatorWidth"));
     const HostParameterInfoNode* frequency = findRecord(api.Fg_getParameterInfo(h, 0), 30106);
     ASSERT_NE(frequency, nullptr);
-    EXPECT_EQ(frequency->value.dbl.max, std::strtod(applet().text("simulatorMaxMHz").c_str(), nullptr));
-    const struct {
-        int id;
-        std::int32_t code;
-    } outputs[] = {{200384, 60}, {200385, 61}, {200386, 5}, {200387, 5}, {200388, 5},
-                   {200389, 5},  {200390, 5},  {200391, 5}, {200392, 60}, {200393, 61}};
-    for (const auto& o : outputs) EXPECT_EQ(readAs<std::int32_t>(api, h, o.id, 0, 2), o.code) << o.id;
+    const std::string stated = applet().text("simulatorMaxMHz");
+    const double maximum = frequency->value.dbl.max;
+    EXPECT_EQ(maximum, std::strtod(stated.c_str(), nullptr)) << stated;
+    if (stated.find('.') == std::string::npos) {
+        EXPECT_EQ(maximum, std::floor(maximum));
+    } else {
+        EXPECT_EQ(std::nextafter(maximum, HUGE_VAL), std::ceil(maximum)) << stated;
+    }
+    std::vector<std::int32_t> outputs;
+    for (int id = 200384; id <= 200393; ++id) outputs.push_back(readAs<std::int32_t>(api, h, id, 0, 2));
+    EXPECT_EQ(outputs, kOutputStarts.at(applet().family));
+    EXPECT_TRUE(log.records().empty());
+}
+
+// Ids above 2000000 are the host's: a design text copied by the host is released by the
+// host, and the host's answer to an address it never handed out is the result and the
+// last error.
+TEST_P(GetDispatch, DirectCopiesAreTheHosts) {
+    auto* h = open();
+    ASSERT_NE(h, nullptr);
+    auto outstanding = hostFunction<int (*)()>("simhost_outstandingStrings");
+    ASSERT_NE(outstanding, nullptr);
+    const auto& names = applet().tables().designParameterNames;
+    std::size_t uid = 0;
+    while (uid < names.size() && std::strcmp(names[uid], "Device1_Process0_AppletProperties_AppletUid") != 0) ++uid;
+    ASSERT_LT(uid, names.size());
+    const int direct = 2000000 + static_cast<int>(uid) + 1;  // the design's ids run 1..N in list order
+    const int before = outstanding();
+    char cell[sizeof(char*)] = {};
+    ASSERT_EQ(api.Fg_getParameterWithType(h, direct, cell, 0, 22), 0);
+    char* copy = nullptr;
+    std::memcpy(&copy, cell, sizeof copy);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(outstanding(), before + 1);
+    const void* uidText = nullptr;
+    ASSERT_EQ(api.Info(0x0413, 0, 0, nullptr, &uidText), 0);  // the design carries the applet's id
+    EXPECT_EQ(std::string(copy), static_cast<const char*>(uidText));
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, direct, copy, 0, 22), 0);
+    EXPECT_EQ(outstanding(), before);
+
+    ASSERT_EQ(api.Fg_getParameterWithType(h, kHapFile, cell, 0, 22), 0);
+    std::memcpy(&copy, cell, sizeof copy);
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, direct, copy, 0, 22), SIMHOST_E_STRING);
+    EXPECT_EQ(grabber->lastError(), SIMHOST_E_STRING);
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copy, 0, 22), 0);  // still the applet's
+}
+
+// Releases on one thread while another thread gets copies: every copy is released once and
+// the set of copies stays whole (the release takes the object's lock).
+TEST_P(GetDispatch, ReleasesRacingGetsLoseNoCopy) {
+    auto* h = open();
+    ASSERT_NE(h, nullptr);
+    constexpr int kCopies = 2000;
+    std::mutex lock;
+    std::deque<char*> handedOut;
+    std::atomic<bool> done{false};
+    std::atomic<int> released{0}, refused{0};
+    std::thread getter([&] {
+        for (int i = 0; i < kCopies; ++i) {
+            char cell[sizeof(char*)] = {};
+            if (api.Fg_getParameterWithType(h, kHapFile, cell, 0, 22) != 0) continue;
+            char* copy = nullptr;
+            std::memcpy(&copy, cell, sizeof copy);
+            std::lock_guard guard(lock);
+            handedOut.push_back(copy);
+        }
+        done = true;
+    });
+    std::thread releaser([&] {
+        for (;;) {
+            char* copy = nullptr;
+            {
+                std::lock_guard guard(lock);
+                if (!handedOut.empty()) {
+                    copy = handedOut.front();
+                    handedOut.pop_front();
+                }
+            }
+            if (copy == nullptr) {
+                if (done) break;
+                std::this_thread::yield();
+                continue;
+            }
+            (api.Fg_freeParameterStringWithType(h, kHapFile, copy, 0, 22) == 0 ? released : refused)++;
+        }
+    });
+    getter.join();
+    releaser.join();
+    EXPECT_EQ(released.load(), kCopies);
+    EXPECT_EQ(refused.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleArea, GetDispatch, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleLine, GetDispatch, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
                          vexa::facts::AppletName());
 
 }  // namespace
