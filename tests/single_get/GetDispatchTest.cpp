@@ -1,8 +1,8 @@
 // The get dispatch of the single-camera applets of both families through their exports,
 // against the host stand-in and the log: the one DMA index, the number of processes, text
 // copies and their release (also while another thread gets, and the host's copies), the
-// description query, the LUT forms, live design reads with their host types, and every
-// readable id.
+// description query, the LUT forms, live design reads with their host types, every
+// readable id, and the debug sources that a stopped design-metadata read leaves.
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 
 #include "AppletFacts.h"
 #include "AppletSession.h"
+#include "DesignText.h"
 #include "LogCapture.h"
 
 namespace {
@@ -41,12 +42,6 @@ protected:
         if (!grabber->open()) return nullptr;
         log.clear();
         return grabber->handle();
-    }
-    // The colour LUT getters read the per-colour tables of an applet whose LUT form is
-    // "colour"; until its access constants say so they are left out here.
-    bool lutReadable(int id) const {
-        const bool colourLut = id == 300009 || id == 300010 || id == 300011;
-        return !colourLut || applet().accessRows().findConstant("lutForm") != nullptr;
     }
     bool hasId(int id) const {
         for (const auto& row : applet().tables().dispatch)
@@ -191,7 +186,6 @@ TEST_P(GetDispatch, LutIdsRoutedByTypeCode) {
         applet().is("colour", "gray") ? std::vector<int>{300001} : std::vector<int>{300009, 300010, 300011};
     for (const int lut : luts) {
         SCOPED_TRACE(lut);
-        if (!lutReadable(lut)) GTEST_SKIP() << "no colour LUT form";
         std::int32_t values[3] = {-1, -1, -1};
         FieldValueBlock block{2, 4, 3, values};
         EXPECT_EQ(api.Fg_getParameterWithType(h, lut, &block, 0, 4096), 0);
@@ -309,7 +303,6 @@ TEST_P(GetDispatch, EveryDispatchedIdReads) {
     auto* h = open();
     ASSERT_NE(h, nullptr);
     for (const auto& row : applet().tables().dispatch) {
-        if (!lutReadable(row.id)) continue;
         SCOPED_TRACE(row.name);
         alignas(8) char buffer[1024] = "FG_TIMEOUT";
         IndexedValue element{0, 1};
@@ -438,9 +431,41 @@ TEST_P(GetDispatch, ReleasesRacingGetsLoseNoCopy) {
     EXPECT_EQ(refused.load(), 0);
 }
 
+// A design-metadata read that stops counts only the debug points it read whole: a debug
+// source behind them is refused (-6000) and the held source stays, although the design's
+// count ("12", a whole decimal number) names more.
+// (Over the applets whose FG_DEBUGSOURCE has its setter row: the single area-scan ones.)
+using StoppedMetadataRead = GetDispatch;
+
+TEST_P(StoppedMetadataRead, DebugSourcesBehindItAreRefused) {
+    constexpr int kDebugSource = 900001;
+    const struct {
+        const char* name;
+        const char* init;
+        int readWhole;
+    } cases[] = {{"Device1_Process0_Debug_Entries", "12", 2}, {"Device1_Process0_Debug_Type1", "inject", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << "=" << c.init);
+        DesignText design(applet().name);
+        design.init(c.name, c.init);
+        ASSERT_EQ(simrun_useDesign(design.text().c_str()), 0);
+        auto* h = open();
+        ASSERT_NE(h, nullptr);
+        for (std::int32_t source = 0; source < 4; ++source) {
+            const int expected = source < c.readWhole ? 0 : -6000;
+            EXPECT_EQ(api.Fg_setParameterWithType(h, kDebugSource, &source, 0, 2), expected) << source;
+        }
+        EXPECT_EQ(readAs<std::int32_t>(api, h, kDebugSource, 0, 2), c.readWhole - 1);
+        grabber.reset();
+        simrun_useDesign(nullptr);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SingleArea, GetDispatch, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(SingleLine, GetDispatch, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, StoppedMetadataRead, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
                          vexa::facts::AppletName());
 
 }  // namespace
