@@ -6,11 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "AppletFacts.h"
 #include "AppletSession.h"
@@ -70,19 +67,9 @@ std::vector<std::string> keyNamesOfPortA(const std::string& text) {
 
 class KeyBehaviour : public ::testing::TestWithParam<const AppletFacts*> {
 protected:
-    void SetUp() override {
-        prepareStandIns();
-        if (HasFatalFailure()) return;
-        dir = std::filesystem::path(::testing::TempDir()) /
-              ("keys_" + std::string(GetParam()->name) + "_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override {
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
-    std::string file(const std::string& name) const { return (dir / name).string(); }
-    std::filesystem::path dir;
+    void SetUp() override { prepareStandIns(); }
+    std::string file(const std::string& name) const { return scratch.file(name); }
+    TempDir scratch;
     AppletApi api{appletPath(GetParam()->name)};
 };
 

@@ -10,12 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "AppletFacts.h"
 #include "AppletSession.h"
@@ -82,19 +79,9 @@ std::string xmlDocument(AppletApi& api, Grabber& g, int port) {
 
 class Sweep : public ::testing::TestWithParam<const AppletFacts*> {
 protected:
-    void SetUp() override {
-        prepareStandIns();
-        if (HasFatalFailure()) return;
-        dir = std::filesystem::path(::testing::TempDir()) /
-              ("sweep_" + std::string(GetParam()->name) + "_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override {
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
-    std::string file(const std::string& name) const { return (dir / name).string(); }
-    std::filesystem::path dir;
+    void SetUp() override { prepareStandIns(); }
+    std::string file(const std::string& name) const { return scratch.file(name); }
+    TempDir scratch;
 };
 
 }  // namespace
