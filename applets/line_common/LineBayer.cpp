@@ -12,15 +12,13 @@ namespace vexa::line_common {
 
 namespace error = vexa::core::error;
 namespace id = vexa::access::id;
+using vexa::access::detail::shadowI32;
+using vexa::access::detail::shadowU32;
 using vexa::access::detail::writePortInt;
 using vexa::core::SetValue;
 using vexa::tables::SetterRow;
 
 namespace {
-
-std::int32_t held(FgPxWrapperImpl& applet, int port, std::int32_t parameter) {
-    return static_cast<std::int32_t>(vexa::access::shadowInt(applet, port, parameter));
-}
 
 void keepPattern(FgPxWrapperImpl& applet, int port, std::int32_t pattern) {
     vexa::access::accessState(applet).bayerPattern.at(static_cast<std::size_t>(port)) = pattern;
@@ -45,7 +43,7 @@ void rbGgPhase(FgPxWrapperImpl& applet, int port, std::int32_t pattern, std::int
 // and line; a mirrored line (vantage point 1) swaps the columns and counts the column parity
 // from the right-hand edge. The white balance keeps the requested pattern.
 void rgGbPhase(FgPxWrapperImpl& applet, int port, std::int32_t pattern, std::int32_t vantagePoint) {
-    const auto u = [&](std::int32_t parameter) { return static_cast<std::uint32_t>(held(applet, port, parameter)); };
+    const auto u = [&](std::int32_t parameter) { return shadowU32(applet, port, parameter); };
     std::uint32_t column = u(id::kXOffset) & 1u;
     const std::uint32_t line = u(id::kYOffset) & 1u;
     std::int32_t effective = pattern;
@@ -67,15 +65,15 @@ void bayerInit(FgPxWrapperImpl& applet, const SetterRow& row, int port, const Se
     const vexa::access::BayerPhaseWriter phase = vexa::access::accessState(applet).bayerPhase;
     if (phase == nullptr) throw error::kNotSupported;
     vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value,
-                                [&] { phase(applet, port, value.int32, held(applet, port, id::kVantagePoint)); });
+                                [&] { phase(applet, port, value.int32, shadowI32(applet, port, id::kVantagePoint)); });
 }
 
 // FG_SAMPLING_RATE: kept; the height and the y offset are set again (the frame buffer and the
 // image trigger window follow the rate), then the row's writes select the line source.
 void samplingRate(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value, [&] {
-        vexa::access::callSetter(applet, id::kHeight, port, held(applet, port, id::kHeight), true);
-        vexa::access::callSetter(applet, id::kYOffset, port, held(applet, port, id::kYOffset), true);
+        vexa::access::callSetter(applet, id::kHeight, port, shadowI32(applet, port, id::kHeight), true);
+        vexa::access::callSetter(applet, id::kYOffset, port, shadowI32(applet, port, id::kYOffset), true);
         for (const vexa::tables::DesignWrite& write : row.writes)
             vexa::access::writeSetterWrite(applet, write, port, value);
     });

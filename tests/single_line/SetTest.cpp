@@ -164,7 +164,8 @@ TEST_P(LineSet, EveryCameraTypeWritesItsModeAndPublishesTheSensorWidthLimit) {
         EXPECT_EQ(findNode(kSensorWidth, 0)->value.u32.max, static_cast<std::uint32_t>(constant("sensorWidthLimit", 0)));
     }
     // A type of another applet of the family (311 in the RB/GG Bayer applet) is refused.
-    for (const auto& [code, mode] : kMode) {
+    for (const auto& known : kMode) {
+        const std::int32_t code = known.first;
         if (std::any_of(types->entries.begin(), types->entries.end(), [&](const auto& e) { return e.value == code; }))
             continue;
         clearJournal();
@@ -244,6 +245,9 @@ TEST_P(LineSet, WidthKeepsTheMinimumAndTheAlignment) {
     expectSet(kWidth, minimum, 0, 0);
     expectSet(kWidth, minimum + 2, 0, (minimum + 2) % alignment == 0 ? 0 : -7080);
     EXPECT_EQ(lastWrite("Buffer_0_DRAM_A_0_XLength"), std::to_string(get(kWidth, 0)));
+    // Sums and differences in 64 bits: a width or offset near 2^32 never wraps into range.
+    expectSet(kWidth, static_cast<std::int32_t>(0xFFFFFFF0u), 0, -6000);
+    expectSet(kXOffset, static_cast<std::int32_t>(0xFFFFFFF0u), 0, -6000);
 }
 
 // --- output routing: the source decoder's select index and invert flag ---------------------------
