@@ -101,6 +101,8 @@ public:
     std::array<OutputFormatTable, 2> outputFormats{};
     // The debug points of each port, read from the design at start-up.
     std::array<DebugPointTable, 2> debugPoints{};
+    // The host ids of each port's selected debug point, resolved when the selection changes.
+    std::array<DebugPointIds, 2> debugPointIds{};
     // The Bayer pattern each port's phase writer starts from: the applet constant
     // "bayerPatternStart" (0 in applets without one), set again by the metadata reader.
     std::array<std::int32_t, 2> bayerPattern{};
