@@ -1,6 +1,7 @@
 // Id binding, accessors and the setter and getter engine over the generated rows.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
 #include "IdIndex.h"
+#include "ImageAccess.h"
 #include "Logging.h"
 #include "ParameterInfoTable.h"
 #include "PortParameters.h"
@@ -290,7 +292,11 @@ AccessState::AccessState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows
     std::sort(shared_.begin(), shared_.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     // Every value the design-metadata reader sets has its start value from here on.
     const double clock = simulatorClockHz(applet);
-    for (auto& s : simulator) s.clock = clock;
+    const std::uint32_t width = simulatorStartWidth(applet);
+    for (auto& s : simulator) {
+        s.clock = clock;
+        s.width = width;
+    }
     if (const auto* c = applet.tables().findConstant("bayerPatternStart"))
         bayerPattern.fill(static_cast<std::int32_t>(c->value.integer));
     for (int port = 0; port < 2 && port < applet.processCount(); ++port)
@@ -341,6 +347,13 @@ double AccessState::simulatorClockHz(const FgPxWrapperImpl& applet) const {
     if (const auto* c = tableConstant("simulatorClockHz")) return c->value.real;
     const std::int64_t k = constant("pixelFrequencyFactor", 1);
     return static_cast<double>(k < 1 ? 1 : k) / 8e-9;
+}
+
+std::uint32_t AccessState::simulatorStartWidth(const FgPxWrapperImpl& applet) {
+    for (const auto& s : applet.tables().startValues)
+        if (s.id == ids::kSimWidth && s.port[0].integer > 0 && s.port[0].integer <= INT32_MAX)
+            return static_cast<std::uint32_t>(s.port[0].integer);
+    return 1024;
 }
 
 const vexa::tables::NamedConstant* AccessState::accessConstant(LiteralName name) const {

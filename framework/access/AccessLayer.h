@@ -36,7 +36,7 @@ class SetterFrame;
 // name once per applet object (-1 when the applet's list lacks one).
 enum WriterParam : std::size_t {
     kSorterSensorWidth, kSorterVantagePoint, kSorterTapWidth, kSorterTapCount, kSorterDummyTaps,
-    kSorterTapOrder, kSorterMirror, kSorterSelect0,
+    kSorterTapOrder, kSorterMirror, kSorterEnable4x2e, kSorterSelect0,
     kDynamicShift = kSorterSelect0 + 16,
     kSimulatorImageWidth, kSimulatorLineGap, kSimulatorImageHeight, kSimulatorFrameGap,
     kSimulatorActivePixel, kSimulatorSequenceLength, kSimulatorRepeatDivisor, kSimulatorClockMode,
@@ -142,6 +142,9 @@ public:
     // The camera simulator's clock (Hz): the applet constant "simulatorClockHz", else the
     // pixels per clock (access constant "pixelFrequencyFactor", 1 by default) per 8 ns.
     double simulatorClockHz(const FgPxWrapperImpl& applet) const;
+    // The camera simulator's start width: the applet's start value of
+    // FG_CAMERASIMULATOR_WIDTH, else 1024.
+    static std::uint32_t simulatorStartWidth(const FgPxWrapperImpl& applet);
 
 private:
     const FgPxWrapperImpl& applet_;
@@ -266,6 +269,47 @@ void writeTapGeometrySorter(FgPxWrapperImpl& applet, int port, std::int32_t tapG
                             std::int32_t yOffset, std::int32_t height);
 void writeBitAlignmentShift(FgPxWrapperImpl& applet, int port, std::int32_t customShift,
                             std::int32_t mode, std::int32_t formatBits);
+
+// --- table-driven line tap-geometry sorter ------------------------------------------------
+
+// One line tap geometry of a sorter form: its code, the taps that carry pixels (the span
+// is divided among them), the tap count and dummy taps the design is given, whether the
+// span may be cut to the region (single-tap codes, vantage point 0), the reference-tap
+// mirror flags before the vantage point and the parallel-resort selects (hex digits,
+// Select0 first).
+struct LineSorterCode {
+    std::int32_t code;
+    std::int32_t taps;
+    std::int32_t tapCount;
+    std::int32_t dummyTaps;
+    bool regionCut;
+    std::array<std::int32_t, 10> mirror;
+    std::uint64_t selects;
+};
+// What one sorter block of a design holds and how its widths are rounded.
+struct LineSorterForm {
+    std::span<const LineSorterCode> codes;
+    std::uint32_t entries;                   // tap order and mirror entries (4 or 10)
+    std::array<std::int32_t, 10> startOrder;  // the tap order before the vantage point
+    std::uint32_t granule;                   // the tap width is rounded up to a multiple of it
+    std::uint32_t selectCount;               // parallel-resort selects written (0, 4 or 16)
+    bool mirrorSelects;                      // vantage point 1 reverses each group of four selects
+    bool dummyTaps;                          // DummyTaps is written
+    bool enable4x2e;                         // ParallelResort_4X2E_Enable_Value is written (0)
+};
+// The line codes of the gray sorter in this order: the eleven codes 1X .. 4X, then 3X,
+// then 4XE, 4X2 and 4X2E; a form takes the first 11, 12 or 15 of them.
+std::span<const LineSorterCode> lineTapCodes();
+// Programs the port's sorter block for a line code of the form: the span is the sensor
+// width, or x offset + width for a region-cut code at vantage point 0, times the access
+// constant "sorterSpanFactor" (1 by default); tap width = span / taps; sorter width = the
+// tap width rounded up to the form's granule, times the tap count. Vantage point 1 reverses
+// the taps and inverts their mirror flags. -6000 for a code outside the form, another
+// vantage point or a sorter width beyond 31 bits, before any write; a refused write is
+// thrown at once.
+void writeLineTapSorter(const LineSorterForm& form, FgPxWrapperImpl& applet, int port,
+                        std::int32_t tapGeometry, std::int32_t sensorWidth,
+                        std::int32_t vantagePoint, std::int32_t xOffset, std::int32_t width);
 void writeCameraSimulatorWidth(FgPxWrapperImpl& applet, int port, std::uint32_t width,
                                std::uint32_t lineGap);
 void writeCameraSimulatorHeight(FgPxWrapperImpl& applet, int port, std::uint32_t height,

@@ -34,21 +34,16 @@ void readDesignText(FgPxWrapperImpl& applet, std::int32_t id, int dmaIndex, char
     out[n] = '\0';
 }
 
-namespace {
-
-// A count of decimal digits only, at most 16; -2031 otherwise.
-std::int32_t parseCount(const char* text) {
-    if (*text == '\0') throw error::kBindFailed;
+std::int32_t parseMetadataCount(const char* text, std::int32_t limit) {
+    if (text == nullptr || *text == '\0') throw error::kBindFailed;
     std::int32_t count = 0;
     for (const char* c = text; *c != '\0'; ++c) {
         if (*c < '0' || *c > '9') throw error::kBindFailed;
         count = count * 10 + (*c - '0');
-        if (count > kMaxDebugPoints) throw error::kBindFailed;
+        if (count > limit) throw error::kBindFailed;
     }
     return count;
 }
-
-}  // namespace
 
 void readDebugPoints(FgPxWrapperImpl& applet, int port, DebugPointTable& table) {
     table = DebugPointTable{};
@@ -58,7 +53,7 @@ void readDebugPoints(FgPxWrapperImpl& applet, int port, DebugPointTable& table) 
     const std::string prefix = "Device1_Process" + std::to_string(port) + "_Debug_";
     char text[VEXA_HOST_TEXT_CAPACITY] = {};
     readDesignText(applet, (prefix + "Entries").c_str(), port, text, sizeof text);
-    const std::int32_t count = parseCount(text);
+    const std::int32_t count = parseMetadataCount(text, kMaxDebugPoints);
     for (std::int32_t i = 0; i < count; ++i) {
         DebugPointEntry entry;
         const std::string index = std::to_string(i);
@@ -128,7 +123,7 @@ void debugSource(FgPxWrapperImpl& applet, const SetterRow& row, int port, const 
     // The design's count, checked; only rows that were read completely can be selected.
     char text[VEXA_HOST_TEXT_CAPACITY] = {};
     readDesignText(applet, entriesId(applet, port), port, text, sizeof text);
-    const std::int32_t count = std::min(parseCount(text), debugPoints(applet, port).count);
+    const std::int32_t count = std::min(parseMetadataCount(text, kMaxDebugPoints), debugPoints(applet, port).count);
     if (static_cast<std::uint32_t>(value.int32) >= static_cast<std::uint32_t>(count))
         throw error::kOutOfRange;
     storeAndApply(shadowOf(applet, port, row.id), value, [&] {

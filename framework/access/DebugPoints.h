@@ -71,6 +71,10 @@ void readDesignText(FgPxWrapperImpl& applet, std::int32_t hostId, int dmaIndex, 
 // the selection changed, DebugPointIds); -2031 when it selects no read row.
 std::int32_t selectedPointId(FgPxWrapperImpl& applet, int port, DebugPointPart part);
 
+// A metadata count: the whole text is decimal digits and its number is at most `limit`;
+// -2031 otherwise (so "12" is twelve, never one, and nothing past the table is read).
+std::int32_t parseMetadataCount(const char* text, std::int32_t limit);
+
 // The port's table in the applet's AccessState.
 DebugPointTable& debugPoints(FgPxWrapperImpl& applet, int port);
 

@@ -25,29 +25,29 @@ constexpr FormatName kFormats[] = {
     {"FG_COL42", 9, 14},   {"FG_COL48", 6, 16},   {"FG_RGBX32", 408, 8}, {"FG_RGBX40", 410, 10},
     {"FG_RGBX48", 412, 12}, {"FG_RGBX56", 414, 14}, {"FG_RGBX64", 416, 16}};
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// The largest output bit count a design may state.
+constexpr std::int32_t kMaxOutputBits = 64;
 
-// A count of decimal digits only, at most `limit`; -2031 otherwise.
-std::int32_t parseCount(const char* text, std::int32_t limit) {
-    if (*text == '\0') throw error::kBindFailed;
-    std::int32_t count = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (!isDigit(*c)) throw error::kBindFailed;
-        count = count * 10 + (*c - '0');
-        if (count > limit) throw error::kBindFailed;
+// The maximal output bits: the number of the text's leading decimal digits, 1 to 64
+// ("16", "08", "8 bit"); -2031 for a text without leading digits or a number outside.
+std::int32_t parseMaxBits(const char* text) {
+    std::int32_t bits = 0;
+    const char* c = text;
+    for (; *c >= '0' && *c <= '9'; ++c) {
+        bits = bits * 10 + (*c - '0');
+        if (bits > kMaxOutputBits) throw error::kBindFailed;
     }
-    return count;
+    if (c == text || bits < 1) throw error::kBindFailed;
+    return bits;
 }
 
 void readOutputFormats(FgPxWrapperImpl& applet, int port, AccessState& state) {
     const std::string prefix = "Device1_Process" + std::to_string(port) + "_OutputFormat_";
     char text[VEXA_HOST_TEXT_CAPACITY] = {};
     readDesignText(applet, (prefix + "FG_FORMAT_NoOfInputs").c_str(), port, text, sizeof text);
-    const std::int32_t count = parseCount(text, kMaxOutputFormats);
+    const std::int32_t count = parseMetadataCount(text, kMaxOutputFormats);
     readDesignText(applet, (prefix + "FG_FORMAT_MaxBits").c_str(), port, text, sizeof text);
-    // M is the first two characters, both decimal digits.
-    if (!isDigit(text[0]) || !isDigit(text[1])) throw error::kBindFailed;
-    state.maxOutputBits.at(static_cast<std::size_t>(port)) = 10 * (text[0] - '0') + (text[1] - '0');
+    state.maxOutputBits.at(static_cast<std::size_t>(port)) = parseMaxBits(text);
 
     // Every text is read with the port's DMA index; an applet whose design answers the input
     // flags on DMA index 0 alone says so with the access constant outputFormatFlagsOnDma0.
@@ -75,7 +75,7 @@ void readOutputFormats(FgPxWrapperImpl& applet, int port, AccessState& state) {
 }
 
 void setSimulatorStart(FgPxWrapperImpl& applet, AccessState::SimulatorGeometry& s) {
-    s.width = 1024;
+    s.width = AccessState::simulatorStartWidth(applet);
     s.lineGap = 0;
     s.height = 1024;
     s.frameGap = 0;

@@ -115,12 +115,18 @@ std::int32_t baseMode(std::int32_t camType) {
     throw error::kOutOfTable;
 }
 
+// The camera mode of the type goes to the row's design parameters (the applet's own mode
+// register, such as Camera_FullMode), or to Camera_BaseMode when the row names none.
 void cameraTypeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     ShadowCell& cell = shadowOf(applet, port, row.id);
     const std::int64_t kept = cell.integer;
     cell.integer = value.int32;
     try {
-        writePortInt(applet, port, "Camera_BaseMode", baseMode(value.int32));
+        SetValue mode = value;
+        mode.int32 = baseMode(value.int32);
+        mode.int64 = mode.int32;
+        if (row.writes.empty()) writePortInt(applet, port, "Camera_BaseMode", mode.int32);
+        for (const vexa::tables::DesignWrite& write : row.writes) writeSetterWrite(applet, write, port, mode);
     } catch (int) {
         cell.integer = kept;
         throw;

@@ -85,7 +85,8 @@ void resolveWriterIds(FgPxWrapperImpl& applet, int port, WriterIds& ids) {
         "Buffer_0_TapGeometrySorter_TapCount",
         "Buffer_0_TapGeometrySorter_DummyTaps",
         "Buffer_0_TapGeometrySorter_TapOrder",
-        "Buffer_0_TapGeometrySorter_ReferenceTapMirror_Field"};
+        "Buffer_0_TapGeometrySorter_ReferenceTapMirror_Field",
+        "Buffer_0_TapGeometrySorter_ParallelResort_4X2E_Enable_Value"};
     for (std::size_t i = 0; i < std::size(kNames); ++i) ids[i] = designIndex(applet, port, kNames[i]);
     for (std::size_t k = 0; k < 16; ++k) {
         const std::string name = "Buffer_0_TapGeometrySorter_ParallelResort_Select" +
@@ -126,32 +127,87 @@ void writeBlock(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int3
     block.firstIndex = 0;
     block.count = count;
     block.values = values;
-    writeDesign(applet, index, &block, static_cast<std::uint32_t>(port), 4096);
+    writeDesign(applet, index, &block, static_cast<std::uint32_t>(port), VEXA_VALUE_FIELD_BLOCK);
 }
 
-struct TapRow {
-    std::int32_t code;
-    std::int32_t taps, tapCount, dummy;
-    std::int32_t mirror[4];
-    std::int32_t selects[16];
-};
+// The line codes of the gray sorter (lineTapCodes).
+constexpr std::array<std::int32_t, 10> kFlat{};
+constexpr std::array<std::int32_t, 10> kSecondMirrored{0, 1};
+constexpr std::array<std::int32_t, 10> kFirstMirrored{1, 0};
+constexpr std::array<std::int32_t, 10> kUpperMirrored{0, 0, 1, 1};
 
-constexpr TapRow kTapRows[] = {
-    {17825792, 1, 1, 0, {0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-    {18874368, 1, 1, 0, {0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-    {19922944, 1, 1, 0, {0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-    {20971520, 1, 1, 0, {0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-    {34603008, 2, 2, 0, {0, 0, 0, 0}, {0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15}},
-    {34668544, 2, 2, 0, {0, 1, 0, 0}, {0, 2, 4, 6, 7, 5, 3, 1, 8, 10, 12, 14, 15, 13, 11, 9}},
-    {34734080, 2, 2, 0, {1, 0, 0, 0}, {6, 4, 2, 0, 1, 3, 5, 7, 14, 12, 10, 8, 9, 11, 13, 15}},
-    {35651584, 2, 2, 0, {0, 0, 0, 0}, {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15}},
-    {35717120, 2, 2, 0, {0, 1, 0, 0}, {0, 1, 4, 5, 7, 6, 3, 2, 8, 9, 12, 13, 15, 14, 11, 10}},
-    {35782656, 2, 2, 0, {1, 0, 0, 0}, {5, 4, 1, 0, 2, 3, 6, 7, 13, 12, 9, 8, 10, 11, 14, 15}},
-    {51380224, 3, 4, 1, {0, 0, 0, 0}, {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}},
-    {68157440, 4, 4, 0, {0, 0, 0, 0}, {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}},
+constexpr LineSorterCode kLineTapCodes[] = {
+    {0x1100000, 1, 1, 0, true, kFlat, 0x0123456789ABCDEF},            // 1X
+    {0x1200000, 1, 1, 0, true, kFlat, 0x0123456789ABCDEF},            // 1X2
+    {0x1300000, 1, 1, 0, true, kFlat, 0x0123456789ABCDEF},            // 1X3
+    {0x1400000, 1, 1, 0, true, kFlat, 0x0123456789ABCDEF},            // 1X4
+    {0x2100000, 2, 2, 0, false, kFlat, 0x024613578ACE9BDF},           // 2X
+    {0x2110000, 2, 2, 0, false, kSecondMirrored, 0x024675318ACEFDB9}, // 2XE
+    {0x2120000, 2, 2, 0, false, kFirstMirrored, 0x64201357ECA89BDF},  // 2XM
+    {0x2200000, 2, 2, 0, false, kFlat, 0x0145236789CDABEF},           // 2X2
+    {0x2210000, 2, 2, 0, false, kSecondMirrored, 0x0145763289CDFEBA}, // 2X2E
+    {0x2220000, 2, 2, 0, false, kFirstMirrored, 0x54102367DC98ABEF},  // 2X2M
+    {0x4100000, 4, 4, 0, false, kFlat, 0x048C159D26AE37BF},           // 4X
+    {0x3100000, 3, 4, 1, false, kFlat, 0x048C159D26AE37BF},           // 3X
+    {0x4110000, 4, 4, 0, false, kUpperMirrored, 0x048C159DEA62FB73},  // 4XE
+    {0x4200000, 4, 4, 0, false, kFlat, 0x018923AB45CD67EF},           // 4X2
+    {0x4210000, 4, 4, 0, false, kUpperMirrored, 0x018923ABDC54FE76},  // 4X2E
 };
 
 }  // namespace
+
+std::span<const LineSorterCode> lineTapCodes() { return kLineTapCodes; }
+
+void writeLineTapSorter(const LineSorterForm& form, FgPxWrapperImpl& applet, int port,
+                        std::int32_t tapGeometry, std::int32_t sensorWidth,
+                        std::int32_t vantagePoint, std::int32_t xOffset, std::int32_t width) {
+    const LineSorterCode* code = nullptr;
+    for (const LineSorterCode& c : form.codes)
+        if (c.code == tapGeometry) code = &c;
+    if (code == nullptr || (vantagePoint != 0 && vantagePoint != 1)) throw error::kOutOfRange;
+
+    // In 64 bits: an offset and width beyond 32 bits must not wrap into range.
+    const auto u = [](std::int32_t v) { return std::uint64_t{static_cast<std::uint32_t>(v)}; };
+    const auto factor = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(accessState(applet).constant("sorterSpanFactor", 1), 1));
+    const std::uint64_t span =
+        (code->regionCut && vantagePoint != 1 ? u(xOffset) + u(width) : u(sensorWidth)) * factor;
+    const std::uint64_t tapWidth = span / static_cast<std::uint64_t>(code->taps);
+    const std::uint64_t granule = std::max<std::uint32_t>(form.granule, 1);
+    const std::uint64_t sorterWidth =
+        (tapWidth + granule - 1) / granule * granule * static_cast<std::uint64_t>(code->tapCount);
+    if (sorterWidth > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        throw error::kOutOfRange;
+
+    std::array<std::int32_t, 10> order = form.startOrder;
+    std::array<std::int32_t, 10> mirror = code->mirror;
+    for (std::int32_t i = 0; i < code->taps; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (vantagePoint == 1) {
+            order[at] = code->taps - 1 - i;
+            mirror[at] = mirror[at] == 0 ? 1 : 0;
+        } else {
+            order[at] = i;
+        }
+    }
+
+    const WriterIds& ids = accessState(applet).writerIds.at(static_cast<std::size_t>(port));
+    writeInt(applet, port, ids[kSorterSensorWidth], static_cast<std::int32_t>(sorterWidth));
+    writeInt(applet, port, ids[kSorterVantagePoint], vantagePoint != 0 ? 1 : 0);
+    writeInt(applet, port, ids[kSorterTapWidth], static_cast<std::int32_t>(tapWidth));
+    writeInt(applet, port, ids[kSorterTapCount], code->tapCount);
+    if (form.dummyTaps) writeInt(applet, port, ids[kSorterDummyTaps], code->dummyTaps);
+    if (form.enable4x2e) writeInt(applet, port, ids[kSorterEnable4x2e], 0);
+    writeBlock(applet, port, ids[kSorterTapOrder], order.data(), form.entries);
+    writeBlock(applet, port, ids[kSorterMirror], mirror.data(), form.entries);
+    for (std::size_t k = 0; k < form.selectCount && k < 16; ++k) {
+        // Select k is hex digit k; a mirrored line reverses each group of four.
+        const std::size_t digit =
+            form.mirrorSelects && vantagePoint == 1 ? (k & ~std::size_t{3}) + 3 - (k & 3) : k;
+        writeInt(applet, port, ids[kSorterSelect0 + k],
+                 static_cast<std::int32_t>((code->selects >> (60 - 4 * digit)) & 0xF));
+    }
+}
 
 void writeTapGeometrySorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGeometry,
                             std::int32_t sensorWidth, std::int32_t sensorHeight,
@@ -160,46 +216,9 @@ void writeTapGeometrySorter(FgPxWrapperImpl& applet, int port, std::int32_t tapG
     if (const TapSorterWriter variant = accessState(applet).tapSorter)
         return variant(applet, port, tapGeometry, sensorWidth, sensorHeight, vantagePoint, xOffset,
                        width, yOffset, height);
-    const TapRow* row = nullptr;
-    for (const TapRow& r : kTapRows)
-        if (r.code == tapGeometry) row = &r;
-    if (row == nullptr || (vantagePoint != 0 && vantagePoint != 1)) throw error::kOutOfRange;
-
-    const bool oneTap = row->taps == 1;
-    // 64-bit sum: an offset and width beyond 32 bits must not wrap.
-    const std::uint64_t base = (oneTap && vantagePoint != 1)
-                                   ? std::uint64_t{static_cast<std::uint32_t>(xOffset)} +
-                                         static_cast<std::uint32_t>(width)
-                                   : std::uint64_t{static_cast<std::uint32_t>(sensorWidth)};
-    const auto tapWidth = static_cast<std::uint32_t>(base / static_cast<std::uint32_t>(row->taps));
-    const auto sorterWidth =
-        static_cast<std::int32_t>(((std::uint64_t{tapWidth} + 3) / 4) * 4 * row->tapCount);
-
-    std::int32_t order[4] = {0, 1, 2, 3};
-    std::int32_t mirror[4];
-    std::memcpy(mirror, row->mirror, sizeof mirror);
-    std::int32_t selects[16];
-    std::memcpy(selects, row->selects, sizeof selects);
-    for (std::int32_t i = 0; i < row->taps; ++i) {
-        if (vantagePoint == 1) {
-            order[i] = row->taps - 1 - i;
-            mirror[i] = mirror[i] == 0 ? 1 : 0;
-        } else {
-            order[i] = i;
-        }
-    }
-    if (vantagePoint == 1)
-        for (std::size_t g = 0; g < 16; g += 4) std::reverse(selects + g, selects + g + 4);
-
-    const WriterIds& ids = idsOf(applet, port);
-    writeInt(applet, port, ids[kSorterSensorWidth], sorterWidth);
-    writeInt(applet, port, ids[kSorterVantagePoint], vantagePoint != 0 ? 1 : 0);
-    writeInt(applet, port, ids[kSorterTapWidth], static_cast<std::int32_t>(tapWidth));
-    writeInt(applet, port, ids[kSorterTapCount], row->tapCount);
-    writeInt(applet, port, ids[kSorterDummyTaps], row->dummy);
-    writeBlock(applet, port, ids[kSorterTapOrder], order, 4);
-    writeBlock(applet, port, ids[kSorterMirror], mirror, 4);
-    for (std::size_t k = 0; k < 16; ++k) writeInt(applet, port, ids[kSorterSelect0 + k], selects[k]);
+    // Without a variant: the gray sorter, the twelve codes 1X .. 4X and 3X.
+    static const LineSorterForm kGray{lineTapCodes().first(12), 4, {0, 1, 2, 3}, 4, 16, true, true, false};
+    writeLineTapSorter(kGray, applet, port, tapGeometry, sensorWidth, vantagePoint, xOffset, width);
 }
 
 void writeBitAlignmentShift(FgPxWrapperImpl& applet, int port, std::int32_t customShift,
@@ -207,7 +226,7 @@ void writeBitAlignmentShift(FgPxWrapperImpl& applet, int port, std::int32_t cust
     const std::int64_t m = accessState(applet).maxOutputBits.at(static_cast<std::size_t>(port));
     std::int64_t shift = 0;
     switch (mode) {
-    case 0: shift = m - std::min<std::int64_t>(formatBits, 12); break;
+    case 0: shift = m - std::min<std::int64_t>(formatBits, accessState(applet).constant("bitAlignmentCap", 12)); break;
     case 1: shift = m - formatBits; break;
     case 2:
         shift = m + std::int64_t{customShift} - formatBits;

@@ -1,7 +1,8 @@
 #pragma once
 // A fixture base that starts an applet object inside the test process, from an applet's
 // tables on its design with some texts replaced, with the family's table-driven steps
-// (binding and design metadata); the defaults are left out. `Base` is the GoogleTest
+// (binding and design metadata, and with `describe` the description trees); the defaults
+// are left out. `Base` is the GoogleTest
 // fixture class (::testing::Test or a parameterised one).
 #include <gtest/gtest.h>
 
@@ -18,11 +19,29 @@
 #include "FgPxWrapperImpl.h"
 #include "ImageAccess.h"
 #include "StartUp.h"
+#include "TableDescriptions.h"
 #include "vexa/sim_control.h"
 
 namespace coretest {
 
 using Inits = std::vector<std::pair<std::string, std::string>>;
+
+// One output-format input as the metadata reader keeps it: format, bits, converter switch.
+struct Format {
+    std::int32_t format, bits;
+    bool select;
+    bool operator==(const Format&) const = default;
+};
+
+// The inputs of a port's output-format table that the reader filled, in order.
+inline std::vector<Format> formatsOf(const vexa::access::OutputFormatTable& table) {
+    std::vector<Format> out;
+    for (std::int32_t j = 0; j < table.count; ++j) {
+        const auto& e = table.entries[static_cast<std::size_t>(j)];
+        out.push_back({e.format, e.bits, e.hasSelect});
+    }
+    return out;
+}
 
 template <typename Base>
 class InProcessApplet : public Base {
@@ -43,6 +62,7 @@ protected:
         steps.makeState = &vexa::access::makeAccessState;
         steps.retrievePxParameterIds = &vexa::access::retrievePxParameterIds;
         steps.readDesignMetadata = &vexa::access::readDesignMetadata;
+        if (describe) steps.buildParameterDescriptions = &vexa::core::buildTableDescriptions;
         vexa::access::registerAccessLayer(handlers, facts.accessRows());
         definition = std::make_unique<vexa::core::AppletDefinition>(
             vexa::core::AppletDefinition{facts.tables(), handlers, steps});
@@ -54,6 +74,8 @@ protected:
         return vexa::access::accessState(*applet);
     }
 
+    // Set before start(): the object builds its description trees too.
+    bool describe = false;
     std::unique_ptr<vexa::core::AppletDefinition> definition;
     std::unique_ptr<::FgPxWrapper> object;
     ::FgPxWrapperImpl* applet = nullptr;

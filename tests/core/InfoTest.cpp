@@ -1,6 +1,7 @@
 // The Info export of every applet, without any applet object (but for the board cells,
 // which follow the last successful open).
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <latch>
 #include <string>
@@ -93,11 +94,41 @@ Symbols areaSymbols(const std::string& colour) {
     return {};
 }
 
+// Names a single area-scan applet knows or not, by its colour and Camera Link interface:
+// one port's trigger names, its pixel formats and Bayer orders, its camera types.
+Symbols singleAreaSymbols(const AppletFacts& a) {
+    Symbols s = {{"FG_YES", 1}, {"FG_NO", 0}, {"PULSEGEN2", 2}, {"NOT_PULSEGEN3", 9}, {"VCC", 5},
+                 {"CAM_A_PULSEGEN1", 51}, {"CAM_A_NOT_PULSEGEN3", 63}, {"NOT_BYPASS_FRONT_GPI_3", 43},
+                 {"TRGINSRC_FRONT_GPI_3", 19}, {"ATM_SOFTWARE", 4}, {"TS_SYNC_STOP", 2},
+                 {"FG_POCL_DISABLED", 8}, {"RISING_EDGE_TRIGGERS_FRAME", 9}, {"LUT_TYPE_PROCESSING", 3},
+                 {"FG_VANTAGEPOINT_TOP_RIGHT", 1},
+                 // the second camera's names of the dual applets
+                 {"ATM_SYNCHRONIZED", -2070}, {"CAM_B_PULSEGEN0", -2070}, {"CAM_B_NOT_PULSEGEN3", -2070}};
+    const std::string colour = a.text("colour"), interface = a.text("interface");
+    const bool gray = colour == "gray", bayer = colour == "bayer", rgb = colour == "rgb";
+    s.push_back({"FG_GRAY", gray ? 3 : -2070});
+    s.push_back({"FG_GRAY16", gray ? 1 : -2070});
+    s.push_back({"FG_COL24", gray ? -2070 : 2});
+    s.push_back({"GreenFollowedByRed", bayer ? 3 : -2070});
+    const struct { const char* interface; const char* monochrome; int monoValue; const char* colourName; int colourValue; }
+        cameras[] = {{"cl-base", "FG_CL_DUALTAP_8_BIT", 108, "FG_CL_RGB", 500},
+                     {"cl-medium", "FG_CL_MEDIUM_4_TAP_8_BIT", 208, "FG_CL_MEDIUM_RGB_24", 214},
+                     {"cl-full", "FG_CL_FULL_8_TAP_8_BIT", 308, "FG_CL_FULL_8_TAP_RGB_24", 320}};
+    for (const auto& c : cameras) {
+        const bool own = interface == c.interface;
+        s.push_back({c.monochrome, own && !rgb ? c.monoValue : -2070});
+        s.push_back({c.colourName, own && rgb ? c.colourValue : -2070});
+    }
+    return s;
+}
+
 // Names with their answers (-2070 for a name the applet does not know). For a dual
-// area-scan applet every name it knows; for a dual line-scan applet the names every one
-// of them knows (InfoSymbols.DifferPerApplet checks their own).
+// area-scan applet every name it knows; for a single area-scan applet the names above; for
+// a dual line-scan applet the names every one of them knows (InfoSymbols.DifferPerApplet
+// checks their own).
 Symbols expectedSymbols(const AppletFacts& a) {
     if (std::strcmp(a.family, "dual_area") == 0) return areaSymbols(a.text("colour"));
+    if (std::strcmp(a.family, "single_area") == 0) return singleAreaSymbols(a);
     return {{"FG_OTHER", -1}, {"TRGINSOFTWARE", -1}, {"ASYNC_TRIGGER", 2}, {"CC_NOT_FRONT_GPI_3", 1110}};
 }
 
@@ -118,11 +149,14 @@ protected:
 
 TEST_P(InfoOfApplet, PlainAnswers) {
     const AppletFacts& a = *GetParam();
+    // Camera ports and processes are the same number; Medium and Full say so.
+    const int ports = a.ports;
+    const int medium = a.is("interface", "cl-medium") ? 1 : 0, full = a.is("interface", "cl-full") ? 1 : 0;
     const struct { int query; int result; } cases[] = {
-        {0x0350, static_cast<int>(a.number("rgbCamera"))}, {0x0410, 0}, {0x0415, 1}, {0x0700, 2}, {0x0750, 2},
-        {0x0760, 2}, {0x0800, 0x00020001}, {0x0870, 0}, {0x0880, 30017}, {0x0890, 0}, {0x0A00, 0},
-        {0x0B00, static_cast<int>(a.number("areaScan"))}, {0x0C00, 0}, {0x0D00, 0}, {0x1200, 2}, {0, -2130},
-        {0x0416, -2130}, {0x1080, -2130}, {0x1270, -2130},
+        {0x0350, static_cast<int>(a.number("rgbCamera"))}, {0x0410, 0}, {0x0415, 1}, {0x0700, ports},
+        {0x0750, ports}, {0x0760, ports}, {0x0800, 0x00020001}, {0x0870, 0}, {0x0880, 30017}, {0x0890, 0},
+        {0x0A00, 0}, {0x0B00, static_cast<int>(a.number("areaScan"))}, {0x0C00, medium}, {0x0D00, full},
+        {0x1200, ports}, {0, -2130}, {0x0416, -2130}, {0x1001, -2130}, {0x1080, -2130}, {0x1270, -2130},
     };
     for (const auto& c : cases) {
         int32_t value = 77;
@@ -133,8 +167,28 @@ TEST_P(InfoOfApplet, PlainAnswers) {
 
 TEST_P(InfoOfApplet, Texts) {
     const AppletFacts& a = *GetParam();
-    EXPECT_EQ(text(0x0413), a.text("hardwareAppletId"));
-    EXPECT_EQ(text(0x0414), a.text("hardwareAppletMultiDataId"));
+    // The two identifiers have the form of a GUID; the embedded design carries the first as
+    // its applet id.
+    int32_t size = 0;
+    const void* image = nullptr;
+    ASSERT_EQ(api.Info(0x0412, 0, 0, &size, &image), 0);
+    const std::string design(static_cast<const char*>(image), static_cast<std::size_t>(size));
+    for (const int query : {0x0413, 0x0414}) {
+        const std::string id = text(query);
+        ASSERT_EQ(id.size(), 36u) << std::hex << query;
+        for (std::size_t i = 0; i < id.size(); ++i) {
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            EXPECT_TRUE(dash ? id[i] == '-' : std::isxdigit(static_cast<unsigned char>(id[i])) && !std::isupper(id[i]))
+                << id;
+        }
+        if (query == 0x0413) {
+            EXPECT_NE(design.find("init=" + id), std::string::npos) << id;
+        }
+    }
+    if (a.find("hardwareAppletId") != nullptr) {
+        EXPECT_EQ(text(0x0413), a.text("hardwareAppletId"));
+        EXPECT_EQ(text(0x0414), a.text("hardwareAppletMultiDataId"));
+    }
     EXPECT_EQ(text(0x1000), a.text("description"));
     EXPECT_EQ(text(0x1010), a.text("category"));
     EXPECT_EQ(text(0x1020), a.text("classString"));
@@ -182,10 +236,13 @@ TEST_P(InfoOfApplet, BoardCellsFollowTheLastOpen) {
 
 TEST_P(InfoOfApplet, PerPortQueries) {
     const int perPort = static_cast<int>(GetParam()->number("perPortNumber"));
+    // The last port and the first index past the ports.
+    const auto last = static_cast<uint32_t>(GetParam()->ports - 1), past = last + 1;
     const struct { int query; uint32_t index; int parameter; int result; } cases[] = {
-        {0x1210, 0, 0, 1}, {0x1210, 2, 0, -2070}, {0x1220, 1, 0, 1}, {0x1250, 1, 0, 1},
-        {0x1230, 1, 0, 1}, {0x1230, 1, 1, -2070}, {0x1230, 2, 0, -2070}, {0x1240, 0, 0, 0},
-        {0x1260, 0, 0, perPort}, {0x1260, 1, 0, perPort}, {0x1260, 2, 0, -2070},
+        {0x1210, 0, 0, 1}, {0x1210, past, 0, -2070}, {0x1220, last, 0, 1}, {0x1220, past, 0, -2070},
+        {0x1250, last, 0, 1}, {0x1230, last, 0, static_cast<int>(last)}, {0x1230, 0, 0, 0},
+        {0x1230, last, 1, -2070}, {0x1230, past, 0, -2070}, {0x1240, 0, 0, 0}, {0x1240, 0, 1, -2070},
+        {0x1260, 0, 0, perPort}, {0x1260, last, 0, perPort}, {0x1260, past, 0, -2070},
         {0x1260, 0xFFFFFFFFu, 0, -2070},
     };
     for (const auto& c : cases) {
@@ -239,6 +296,8 @@ TEST_P(InfoOfApplet, SymbolMapBuiltOnceUnderConcurrentFirstQueries) {
 INSTANTIATE_TEST_SUITE_P(DualLine, InfoOfApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DualArea, InfoOfApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, InfoOfApplet, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
                          vexa::facts::AppletName());
 
 TEST(InfoSymbols, DifferPerApplet) {

@@ -1,5 +1,5 @@
-// The description trees and GenApi documents of the dual line-scan and dual area-scan
-// applets, read through their C interface as an application reads them.
+// The description trees and GenApi documents of the dual line-scan, dual area-scan and
+// single area-scan applets, read through their C interface as an application reads them.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -147,10 +147,11 @@ TEST_P(DescApplet, TreesOfBothPortsHaveTheGeneratedShape) {
     const AppletFacts& c = *GetParam();
     Grabber g(api);
     ASSERT_TRUE(g.open());
-    const Node* roots[2] = {api.Fg_getParameterInfo(g.handle(), 0),
-                            api.Fg_getParameterInfo(g.handle(), 1)};
-    EXPECT_EQ(api.Fg_getParameterInfo(g.handle(), 2), nullptr);
-    for (int port = 0; port < 2; ++port) {
+    const int ports = c.ports;
+    std::vector<const Node*> roots;
+    for (int port = 0; port < ports; ++port) roots.push_back(api.Fg_getParameterInfo(g.handle(), port));
+    EXPECT_EQ(api.Fg_getParameterInfo(g.handle(), ports), nullptr);
+    for (int port = 0; port < ports; ++port) {
         SCOPED_TRACE(port);
         ASSERT_NE(roots[port], nullptr);
         const auto rows = rowsOfPort(c, port);
@@ -231,7 +232,9 @@ TEST_P(DescApplet, TreesOfBothPortsHaveTheGeneratedShape) {
         }
     }
     // The ports hold distinct records with the same content.
-    EXPECT_NE(roots[0], roots[1]);
+    if (ports > 1) {
+        EXPECT_NE(roots[0], roots[1]);
+    }
 }
 
 TEST(DescGrayApplet, SpotValuesOfTheTable) {
@@ -297,6 +300,53 @@ std::vector<std::string> childNames(const Node* category) {
     return out;
 }
 
+// Values that the trees of both area-scan families state alike (the trigger-output selects
+// list `outputSources` entries), read from one port's tree.
+void expectAreaTreeValues(const Node* root, int outputSources) {
+    auto node = [&](const std::string& name) {
+        const Node* n = findNode(root, name);
+        EXPECT_NE(n, nullptr) << name;
+        return n;
+    };
+    const Node* rate = node("FG_TRIGGER_FRAMESPERSECOND");
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->value.dbl.min, 0.0291038304567337);
+    EXPECT_LT(rate->value.dbl.min, 125000000.0 / 4294967296.0);
+    EXPECT_EQ(rate->value.dbl.max, 12500000.0);
+    EXPECT_EQ(rate->value.dbl.inc, 0x1p-52);
+    EXPECT_EQ(text(rate->unit), "Hz");
+    for (const char* micro : {"FG_TRIGGERIN_DEBOUNCE", "FG_TRIGGER_PULSEFORMGEN3_WIDTH"}) {
+        ASSERT_NE(node(micro), nullptr);
+        EXPECT_EQ(text(node(micro)->unit), "\xB5s") << micro;
+    }
+    EXPECT_EQ(text(node("FG_TRIGGERIN_SRC")->unit), "");  // no unit: the empty text
+    EXPECT_EQ(node("Trigger Input")->unit, nullptr);       // a category has none
+    EXPECT_EQ(node("FG_TRIGGERIN_DOWNSCALE_PHASE")->value.u32.max, 4294967294u);
+    EXPECT_EQ(node("FG_DEBUGWRITEPIXEL")->value.u64.max, (uint64_t{1} << 57) - 1);
+    EXPECT_EQ(node("FG_SYSTEMMONITOR_FPGA_DNA")->value.u64.inc, 0u);
+    EXPECT_EQ(text(node("FG_SYSTEMMONITOR_FPGA_VCC_INT")->description), "FGPA Vcc Int");
+    for (const char* zero :
+         {"FG_APPLET_VERSION", "FG_APPLET_REVISION", "FG_DMASTATUS", "FG_LUT_IN_BITS", "FG_LUT_OUT_BITS"}) {
+        const auto& v = node(zero)->value.u32;
+        EXPECT_EQ(v.min + v.max + v.inc, 0u) << zero;
+    }
+    for (const char* apply :
+         {"FG_TRIGGERIN_STATS_PULSECOUNT_CLEAR", "FG_TRIGGERIN_STATS_MINMAXFREQUENCY_CLEAR",
+          "FG_TRIGGER_EXCEEDED_PERIOD_LIMITS_CLEAR", "FG_TRIGGEROUT_STATS_PULSECOUNT_CLEAR",
+          "FG_MISSING_CAMERA_FRAME_RESPONSE_CLEAR", "FG_DEBUGINSERT"}) {
+        EXPECT_EQ(entriesOf(node(apply)), (std::vector<std::pair<std::string, int>>{{"Apply", 1}})) << apply;
+        EXPECT_STREQ(node(apply)->value.enumeration.descriptions[0], "FG_APPLY");
+    }
+    for (const char* select : {"FG_TRIGGERCC_SELECT0", "FG_TRIGGEROUT_SELECT_GPO_7",
+                               "FG_TRIGGEROUT_SELECT_FRONT_GPO_1"})
+        EXPECT_EQ(node(select)->value.enumeration.count, outputSources) << select;
+    // Two "Statistics" categories, one for the trigger input, one for the digital output.
+    EXPECT_EQ(childNames(findChild(node("Trigger Input"), "Statistics")).front(), "FG_TRIGGERIN_STATS_SOURCE");
+    EXPECT_EQ(childNames(findChild(node("Digital Output"), "Statistics")).front(),
+              "FG_TRIGGER_EXCEEDED_PERIOD_LIMITS");
+
+}
+
 // Values of the dual area-scan trees stated exactly, on both ports of every applet.
 using DescAreaTree = DescApplet;
 
@@ -323,42 +373,7 @@ TEST_P(DescAreaTree, TreesHoldTheirExactValues) {
         EXPECT_STREQ(node("FG_AREATRIGGERMODE")->value.enumeration.descriptions[port == 1 ? 3 : 2],
                      port == 1 ? "ATM_SYNCHRONIZED" : "ATM_SOFTWARE");
 
-        const Node* rate = node("FG_TRIGGER_FRAMESPERSECOND");
-        ASSERT_NE(rate, nullptr);
-        EXPECT_EQ(rate->value.dbl.min, 0.0291038304567337);
-        EXPECT_LT(rate->value.dbl.min, 125000000.0 / 4294967296.0);
-        EXPECT_EQ(rate->value.dbl.max, 12500000.0);
-        EXPECT_EQ(rate->value.dbl.inc, 0x1p-52);
-        EXPECT_EQ(text(rate->unit), "Hz");
-        for (const char* micro : {"FG_TRIGGERIN_DEBOUNCE", "FG_TRIGGER_PULSEFORMGEN3_WIDTH"}) {
-            ASSERT_NE(node(micro), nullptr);
-            EXPECT_EQ(text(node(micro)->unit), "\xB5s") << micro;
-        }
-        EXPECT_EQ(text(node("FG_TRIGGERIN_SRC")->unit), "");  // no unit: the empty text
-        EXPECT_EQ(node("Trigger Input")->unit, nullptr);       // a category has none
-        EXPECT_EQ(node("FG_TRIGGERIN_DOWNSCALE_PHASE")->value.u32.max, 4294967294u);
-        EXPECT_EQ(node("FG_DEBUGWRITEPIXEL")->value.u64.max, (uint64_t{1} << 57) - 1);
-        EXPECT_EQ(node("FG_SYSTEMMONITOR_FPGA_DNA")->value.u64.inc, 0u);
-        EXPECT_EQ(text(node("FG_SYSTEMMONITOR_FPGA_VCC_INT")->description), "FGPA Vcc Int");
-        for (const char* zero :
-             {"FG_APPLET_VERSION", "FG_APPLET_REVISION", "FG_DMASTATUS", "FG_LUT_IN_BITS", "FG_LUT_OUT_BITS"}) {
-            const auto& v = node(zero)->value.u32;
-            EXPECT_EQ(v.min + v.max + v.inc, 0u) << zero;
-        }
-        for (const char* apply :
-             {"FG_TRIGGERIN_STATS_PULSECOUNT_CLEAR", "FG_TRIGGERIN_STATS_MINMAXFREQUENCY_CLEAR",
-              "FG_TRIGGER_EXCEEDED_PERIOD_LIMITS_CLEAR", "FG_TRIGGEROUT_STATS_PULSECOUNT_CLEAR",
-              "FG_MISSING_CAMERA_FRAME_RESPONSE_CLEAR", "FG_DEBUGINSERT"}) {
-            EXPECT_EQ(entriesOf(node(apply)), (std::vector<std::pair<std::string, int>>{{"Apply", 1}})) << apply;
-            EXPECT_STREQ(node(apply)->value.enumeration.descriptions[0], "FG_APPLY");
-        }
-        for (const char* select : {"FG_TRIGGERCC_SELECT0", "FG_TRIGGEROUT_SELECT_GPO_7",
-                                   "FG_TRIGGEROUT_SELECT_FRONT_GPO_1"})
-            EXPECT_EQ(node(select)->value.enumeration.count, 50) << select;
-        // Two "Statistics" categories, one for the trigger input, one for the digital output.
-        EXPECT_EQ(childNames(findChild(node("Trigger Input"), "Statistics")).front(), "FG_TRIGGERIN_STATS_SOURCE");
-        EXPECT_EQ(childNames(findChild(node("Digital Output"), "Statistics")).front(),
-                  "FG_TRIGGER_EXCEEDED_PERIOD_LIMITS");
+        expectAreaTreeValues(root, 50);
 
         // What the applets' colours change.
         const Node* format = node("FG_FORMAT");
@@ -395,6 +410,117 @@ TEST_P(DescAreaTree, TreesHoldTheirExactValues) {
             EXPECT_EQ(node(geometry)->accessMode, 3) << geometry;
         EXPECT_EQ(node("FG_TIMEOUT")->accessMode, 7);
     }
+}
+
+// Values of the single area-scan trees stated exactly, per applet by its Camera Link
+// interface and colour.
+using DescSingleAreaTree = DescApplet;
+
+struct SingleAreaTree {
+    const char* interface;
+    const char* colour;
+    std::pair<const char*, int> firstCameraType;
+    int cameraTypes;
+    std::uint32_t widthMin, widthStep;  // FG_WIDTH; FG_XOFFSET's maximum is 16384 less the minimum
+    std::uint32_t heightMin;            // FG_HEIGHT; FG_YOFFSET's maximum is 65535 less it
+    int lutElements, lutMaximum;        // each LUT parameter's elements and element maximum
+    int formats;
+};
+const SingleAreaTree kSingleAreaTrees[] = {
+    {"cl-medium", "bayer", {"Medium 4 Tap 8bit", 208}, 5, 8, 4, 4, 4096, 4095, 2},
+    {"cl-base", "bayer", {"Single Tap 8bit", 8}, 9, 8, 4, 1, 4096, 4095, 2},
+    {"cl-medium", "rgb", {"24bit RGB Medium", 214}, 3, 8, 4, 1, 4096, 4095, 2},
+    {"cl-base", "gray", {"Single Tap 8bit", 8}, 9, 8, 4, 1, 4096, 65535, 2},
+    {"cl-medium", "gray", {"Medium 4 Tap 8bit", 208}, 5, 8, 4, 1, 4096, 4095, 2},
+    {"cl-full", "rgb", {"8 Tap RGB 24Bit", 320}, 3, 8, 4, 1, 1024, 1023, 2},
+    {"cl-full", "bayer", {"8 Tap 8bit", 308}, 3, 16, 8, 4, 1024, 1023, 2},
+    {"cl-base", "rgb", {"1x24bit RGB (Parallel 8bit)", 500}, 1, 4, 1, 1, 256, 255, 1},
+    {"cl-full", "gray", {"8 Tap 8bit", 308}, 3, 8, 8, 1, 1024, 1023, 3},
+};
+
+TEST_P(DescSingleAreaTree, TreesHoldTheirExactValues) {
+    const AppletFacts& a = *GetParam();
+    const SingleAreaTree* want = nullptr;
+    for (const auto& t : kSingleAreaTrees)
+        if (a.is("interface", t.interface) && a.is("colour", t.colour)) want = &t;
+    ASSERT_NE(want, nullptr);
+    const std::string colour = want->colour;
+    const bool full = std::string(want->interface) == "cl-full";
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    const Node* root = api.Fg_getParameterInfo(g.handle(), 0);
+    ASSERT_NE(root, nullptr);
+    auto node = [&](const std::string& name) {
+        const Node* n = findNode(root, name);
+        EXPECT_NE(n, nullptr) << name;
+        return n;
+    };
+    expectAreaTreeValues(root, 42);
+    EXPECT_STREQ(node("FG_TRIGGEROUT_SELECT_GPO_0")->value.enumeration.names[0], "Vcc");
+    EXPECT_EQ(entriesOf(node("FG_AREATRIGGERMODE")),
+              (std::vector<std::pair<std::string, int>>{{"Generator", 1}, {"External", 2}, {"Software", 4}}));
+
+    // Top-level categories, newest first, without the colour categories the applet lacks.
+    std::vector<std::string> tops = {"Miscellaneous", "Camera Simulator", "Output Format", "Processing",
+                                     "Lookup Table",  "Bayer Filter",     "White Balance", "Image Selector",
+                                     "Overflow",      "Trigger",          "ROI",           "Tap Geometry",
+                                     "Camera Link"};
+    std::erase_if(tops, [&](const std::string& t) {
+        return (t == "Bayer Filter" && colour != "bayer") || (t == "White Balance" && colour == "gray");
+    });
+    std::vector<std::string> seen;
+    for (const Node* n : topLevel(root)) seen.push_back(text(n->description));
+    EXPECT_EQ(seen, tops);
+
+    const Node* link = findTop(root, "Camera Link");
+    ASSERT_NE(link, nullptr);
+    const Node* camType = link->value.category.children[0];
+    EXPECT_EQ(text(camType->name), "FG_CAMERA_LINK_CAMTYPE");
+    ASSERT_EQ(camType->value.enumeration.count, want->cameraTypes);
+    EXPECT_EQ(entriesOf(camType).front(), (std::pair<std::string, int>{want->firstCameraType}));
+
+    const auto& width = node("FG_WIDTH")->value.u32;
+    EXPECT_EQ(width.min, want->widthMin);
+    EXPECT_EQ(width.max, 16384u);
+    EXPECT_EQ(width.inc, want->widthStep);
+    EXPECT_EQ(node("FG_XOFFSET")->value.u32.max, 16384u - want->widthMin);
+    EXPECT_EQ(node("FG_XOFFSET")->value.u32.inc, want->widthStep);
+    EXPECT_EQ(node("FG_HEIGHT")->value.u32.min, want->heightMin);
+    EXPECT_EQ(node("FG_YOFFSET")->value.u32.max, 65535u - want->heightMin);
+    EXPECT_EQ(node("FG_WIDTH")->accessMode, 3);
+    EXPECT_EQ(node("FG_WIDTH")->attribute, 2);
+    EXPECT_EQ(findNode(root, "FG_SENSORHEIGHT") == nullptr, full);
+    EXPECT_EQ(node("FG_VANTAGEPOINT")->value.enumeration.count, full ? 2 : 4);
+
+    // Colour: white balance order, Bayer orders in table order, the LUT parameters.
+    if (colour != "gray") {
+        EXPECT_EQ(childNames(findTop(root, "White Balance")),
+                  colour == "rgb" ? (std::vector<std::string>{"FG_SCALINGFACTOR_RED", "FG_SCALINGFACTOR_BLUE",
+                                                              "FG_SCALINGFACTOR_GREEN"})
+                                  : (std::vector<std::string>{"FG_SCALINGFACTOR_GREEN", "FG_SCALINGFACTOR_RED",
+                                                              "FG_SCALINGFACTOR_BLUE"}));
+    }
+    if (colour == "bayer") {
+        EXPECT_EQ(entriesOf(node("FG_BAYERINIT")).front(), (std::pair<std::string, int>{"Green Followed By Red", 3}));
+    }
+    const std::vector<std::string> luts = colour == "gray"
+                                              ? std::vector<std::string>{"FG_LUT_VALUE"}
+                                              : std::vector<std::string>{"FG_LUT_VALUE_RED", "FG_LUT_VALUE_GREEN",
+                                                                         "FG_LUT_VALUE_BLUE"};
+    for (const auto& lut : luts) {
+        EXPECT_EQ(node(lut)->value.intField.count, want->lutElements) << lut;
+        EXPECT_EQ(node(lut)->value.intField.max, want->lutMaximum) << lut;
+    }
+    EXPECT_EQ(node("FG_PROCESSING_GAIN")->value.dbl.max, static_cast<double>(want->lutElements));
+    const bool lutSwitch = colour == "gray" && want->lutMaximum == 65535;  // the Base gray applet alone
+    EXPECT_EQ(findNode(root, "FG_LUT_ENABLE") != nullptr, lutSwitch);
+    EXPECT_EQ(node("FG_FORMAT")->value.enumeration.count, want->formats);
+    const bool alignment = want->formats > 1 || colour == "gray";
+    EXPECT_EQ(findNode(root, "FG_BITALIGNMENT") != nullptr, alignment);
+    EXPECT_EQ(findNode(root, "FG_CUSTOM_BIT_SHIFT_RIGHT") != nullptr, alignment);
+    // The host's own parameters are not described.
+    for (const char* hostOwn : {"FG_NR_OF_DMAS", "FG_CAM_PORT", "FG_NR_OF_PROCESSES", "FG_TRANSFER_LEN"})
+        EXPECT_EQ(findNode(root, hostOwn), nullptr) << hostOwn;
 }
 
 // --- the XML document -------------------------------------------------------------------
@@ -529,15 +655,17 @@ void expectFeaturesMatchTree(const XmlDocument& xml, const Node* root) {
 TEST_P(DescApplet, DocumentsOfBothPortsAreWellFormedAndMatchTheTree) {
     Grabber g(api);
     ASSERT_TRUE(g.open());
-    const std::string doc0 = document(g.handle(), 0);
-    const std::string doc1 = document(g.handle(), 1);
+    std::vector<std::string> docs;
+    for (int port = 0; port < GetParam()->ports; ++port) docs.push_back(document(g.handle(), port));
     // The ports' trees are alike unless the applet has rows of one port.
     bool portRows = false;
     for (const auto& r : GetParam()->tables().descriptions) portRows |= r.port != vexa::tables::kEveryPort;
-    EXPECT_EQ(doc0 == doc1, !portRows);
-    EXPECT_NE(doc0.find(std::string("ModelName=\"") + GetParam()->name + "\""), std::string::npos);
-    for (int port = 0; port < 2; ++port) {
-        XmlDocument xml(port == 0 ? doc0 : doc1);
+    if (docs.size() > 1) {
+        EXPECT_EQ(docs[0] == docs[1], !portRows);
+    }
+    EXPECT_NE(docs[0].find(std::string("ModelName=\"") + GetParam()->name + "\""), std::string::npos);
+    for (int port = 0; port < GetParam()->ports; ++port) {
+        XmlDocument xml(docs[static_cast<size_t>(port)]);
         ASSERT_NE(xml.doc, nullptr) << "port " << port;
         expectFeaturesMatchTree(xml, api.Fg_getParameterInfo(g.handle(), port));
     }
@@ -570,7 +698,7 @@ TEST_P(DescApplet, BufferRulesOfTheDocumentCall) {
     EXPECT_EQ(api.Fg_getParameterInfoXML(h, 0, shortBuffer.data(), &length), -500);
     EXPECT_EQ(api.Fg_getParameterInfoXML(h, 0, nullptr, nullptr), -500);
     length = size;
-    EXPECT_EQ(api.Fg_getParameterInfoXML(h, 2, exact.data(), &length), -2075);
+    EXPECT_EQ(api.Fg_getParameterInfoXML(h, GetParam()->ports, exact.data(), &length), -2075);
     EXPECT_EQ(g.lastError(), -2075);
     EXPECT_EQ(api.Fg_getParameterInfoXML(h, -1, nullptr, &length), -2075);
     EXPECT_EQ(length, size);
@@ -627,8 +755,10 @@ std::string designWithDirectAccess(const std::string& applet) {
     std::string design = readFile(buildDir() + "/designs/" + applet + ".hap");
     design +=
         "\nregister TestReg8 id=900005 bits=8 writable=1\n"
+        "register TestReg12 id=900007 bits=12 writable=0\n"
         "register TestReg32 id=900001 bits=32 writable=1\n"
         "register TestReg33 id=900002 bits=33 writable=0\n"
+        "register TestReg40 id=900008 bits=40 writable=1\n"
         "register TestReg63 id=900006 bits=63 writable=1\n"
         "register TestReg64 id=900003 bits=64 writable=1\n"
         "register TestReg100 id=900004 bits=100 writable=1\n"
@@ -666,7 +796,7 @@ TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
     // Wide registers get all their bits, at most the family's largest register maximum.
     const uint64_t wide = GetParam()->tables().descriptionOptions.registerMaximumCap;
 
-    for (int port = 0; port < 2; ++port) {
+    for (int port = 0; port < GetParam()->ports; ++port) {
         SCOPED_TRACE(port);
         const Node* root = api.Fg_getParameterInfo(h, port);
         ASSERT_NE(root, nullptr);
@@ -685,8 +815,10 @@ TEST_P(DescApplet, RegisterAndDirectDesignBranchesWhenSwitchedOn) {
             int access;
         } wants[] = {
             {"DRA_TestReg8", "TestReg8 (8)", 1, 255u, 7},
+            {"DRA_TestReg12", "TestReg12 (12)", 1, 4095u, 1},
             {"DRA_TestReg32", "TestReg32 (32)", 1, 4294967295u, 7},
             {"DRA_TestReg33", "TestReg33 (33)", 9, 8589934591u, 1},
+            {"DRA_TestReg40", "TestReg40 (40)", 9, 1099511627775u, 7},
             {"DRA_TestReg63", "TestReg63 (63)", 9, 9223372036854775807u, 7},
             {"DRA_TestReg64", "TestReg64 (64)", 9, wide, 7},
             {"DRA_TestReg100", "TestReg100 (100)", 9, wide, 7},
@@ -754,14 +886,17 @@ INSTANTIATE_TEST_SUITE_P(DescDualLine, DescApplet, ::testing::ValuesIn(vexa::fac
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DescDualArea, DescApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(DescSingleArea, DescApplet, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(DescSingleArea, DescSingleAreaTree,
+                         ::testing::ValuesIn(vexa::facts::appletsOf("single_area")), vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DescDualArea, DescAreaTree, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
 
-// The dual area-scan family describes a register of 63 bits and more with the largest signed
-// 64-bit value (its family.json), on both ports; 63 bits give that value in every family.
-TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
+// The register maxima of an applet's trees for registers of 63 bits and more, which its
+// family's options decide; narrower registers get all their bits in every family.
+void expectWideRegisterMaxima(const AppletFacts& applet, uint64_t wide) {
     prepareStandIns();
-    const AppletFacts& applet = vexa::facts::appletOfColour("dual_area", "bayer");
     AppletApi api{appletPath(applet.name)};
     ASSERT_EQ(simrun_useDesign(designWithDirectAccess(applet.name).c_str()), 0) << simrun_lastError();
     setenv("VEXA_ENABLE_DRA", "1", 1);
@@ -772,12 +907,14 @@ TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
         const char* name;
         uint64_t maximum;
     } wants[] = {{"DRA_TestReg8", 255u},
+                 {"DRA_TestReg12", 4095u},
                  {"DRA_TestReg32", 4294967295u},
                  {"DRA_TestReg33", 8589934591u},
+                 {"DRA_TestReg40", 1099511627775u},
                  {"DRA_TestReg63", 9223372036854775807u},
-                 {"DRA_TestReg64", 9223372036854775807u},
-                 {"DRA_TestReg100", 9223372036854775807u}};
-    for (int port = 0; port < 2; ++port) {
+                 {"DRA_TestReg64", wide},
+                 {"DRA_TestReg100", wide}};
+    for (int port = 0; port < applet.ports; ++port) {
         SCOPED_TRACE(port);
         const Node* root = api.Fg_getParameterInfo(g.handle(), port);
         ASSERT_NE(root, nullptr);
@@ -790,6 +927,17 @@ TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
         }
     }
     simrun_useDesign(nullptr);
+}
+
+// The dual area-scan family stops at the largest signed 64-bit value (its family.json).
+TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
+    expectWideRegisterMaxima(vexa::facts::appletOfColour("dual_area", "bayer"), 9223372036854775807u);
+}
+
+// The single area-scan family describes a register of n bits with all n bits set, all 64 for
+// 64 bits and more.
+TEST(DescSingleAreaApplet, WideRegistersHaveAllTheirBitsSet) {
+    expectWideRegisterMaxima(*vexa::facts::appletsOf("single_area").front(), 18446744073709551615u);
 }
 
 }  // namespace

@@ -39,20 +39,8 @@ protected:
     int designId(const std::string& name) { return applet->getPxParameterIdByName(name.c_str()); }
 };
 
-struct Format {
-    std::int32_t format, bits;
-    bool select;
-    bool operator==(const Format&) const = default;
-};
-
-std::vector<Format> formatsOf(const OutputFormatTable& table) {
-    std::vector<Format> out;
-    for (std::int32_t j = 0; j < table.count; ++j) {
-        const auto& e = table.entries[static_cast<std::size_t>(j)];
-        out.push_back({e.format, e.bits, e.hasSelect});
-    }
-    return out;
-}
+using coretest::Format;
+using coretest::formatsOf;
 
 TEST_F(MetadataReader, OutputFormatsOfTheGrayDesign) {
     AccessState& state = gray();

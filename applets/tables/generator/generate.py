@@ -484,8 +484,11 @@ def design_text(t):
     ports = info["portCount"]
     params = []  # (name, attributes)
 
+    # The applet's own rules (applet.json "typeRules") come before the family's.
+    type_rules = meta.get("typeRules", []) + rules.get("typeRules", [])
+
     def typed(name):
-        for rule in rules.get("typeRules", []):
+        for rule in type_rules:
             if re.search(rule["match"], name):
                 attrs = {k: rule[k] for k in ("type", "bits", "count", "access", "init", "cell") if k in rule}
                 if "init" in attrs:

@@ -1,0 +1,194 @@
+// The single line-scan applets through their exports against the stand-ins: what is the
+// line family's own of the start values, the catalogue order (with the line names of the
+// ids that other families name otherwise), the descriptions, the event names and the
+// binding list. What both single families share is tested over both in
+// tests/single_registration.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AppletFacts.h"
+#include "AppletSession.h"
+#include "DesignText.h"
+#include "RegistrationFixture.h"
+
+namespace {
+using namespace coretest;
+
+class SingleLine : public RegistrationFixture {
+protected:
+    bool is(const char* key, const char* value) const { return applet().is(key, value); }
+};
+
+// Opened without the defaults, the line trigger, the routing values and the geometry hold
+// their start values; the Bayer applets start on their own pattern and a wide sensor.
+TEST_P(SingleLine, LineStartValues) {
+    Grabber g(api, 1);
+    ASSERT_TRUE(g.open());
+    ASSERT_EQ(g.error(), 0);
+    auto* h = g.handle();
+    const struct {
+        int id;
+        std::int64_t value;
+    } cases[] = {
+        {200220, applet().number("startWidth")},  // FG_SENSORWIDTH
+        {200, 1024},                              // FG_HEIGHT
+        {200328, 1},                              // FG_CAMERASIMULATOR_SELECT_MODE (2 in the area applets)
+        {8102, 1},                                // FG_LINETRIGGERMODE
+        {9100, 2},                                // FG_SHAFTENCODERINSRC
+        {110067, 1024},                           // FG_IMGTRIGGER_ASYNC_HEIGHT
+        {14041, 2000},                            // FG_CC1_SOURCE
+        {14042, 5},                               // FG_CC2_SOURCE
+        {200384, 2002},                           // FG_TRIGGEROUT_GPO_0_SOURCE
+        {200393, 2001},                           // FG_TRIGGEROUT_FRONT_GPO_1_SOURCE
+        {200430, 2100},                           // FG_SIGNAL_ANALYZER_1_SOURCE
+        {200442, 2002},                           // FG_CUSTOM_SIGNAL_EVENT_1_SOURCE
+        {14020, 3},                               // FG_DIGIO_OUTPUT
+    };
+    for (const auto& c : cases) EXPECT_EQ(readAs<std::int32_t>(api, h, c.id, 0, 2, 0, -12345), c.value) << c.id;
+    const std::pair<int, double> doubles[] = {
+        {96, 200.0},      // FG_LINEPERIODE
+        {10030, 19.0},    // FG_LINEEXPOSURE
+        {110063, 0.112},  // FG_LINETRIGGERDEBOUNCING
+        {110064, 0.112},  // FG_IMGTRIGGERDEBOUNCING
+    };
+    for (const auto& [id, value] : doubles) EXPECT_EQ(readAs<double>(api, h, id, 0, 5, 0, -1.0), value) << id;
+    if (is("colour", "bayer")) {
+        EXPECT_EQ(readAs<std::int32_t>(api, h, 13020, 0, 2, 0, -12345), applet().number("startBayerPattern"));
+        EXPECT_EQ(readAs<std::int32_t>(api, h, 200365, 0, 2, 0, -12345), 2);  // FG_SAMPLING_RATE
+    } else {
+        EXPECT_EQ(readAs<std::int32_t>(api, h, 13020, 0, 2, -2070, -12345), -12345);
+    }
+}
+
+// Where the registration orders differ: the pixel clocks by Camera Link interface.
+const std::map<std::string, std::vector<IndexRow>> kInterfaceRows = {
+    {"cl-base", {{33, "FG_CAMERA_LINK_PIXEL_CLOCK", 11013}, {34, "FG_DEBUGSOURCE", 900001}}},
+    {"cl-medium",
+     {{33, "FG_CAMERA_LINK_PIXEL_CLOCK_X", 11014}, {34, "FG_CAMERA_LINK_PIXEL_CLOCK_Y", 11015},
+      {35, "FG_DEBUGSOURCE", 900001}}},
+    {"cl-full",
+     {{34, "FG_CAMERA_LINK_PIXEL_CLOCK_Y", 11015}, {35, "FG_CAMERA_LINK_PIXEL_CLOCK_Z", 11016},
+      {36, "FG_DEBUGSOURCE", 900001}}},
+};
+
+// The colour and lookup-table rows of each applet at their indexes; a name of the other
+// applets of the family has no id.
+const std::map<std::string, std::vector<IndexRow>> kColourRows = {
+    {"grab_single_full_line_rgb",
+     {{79, "FG_SCALINGFACTOR_RED", 13000}, {81, "FG_SCALINGFACTOR_GREEN", 13030}, {86, "FG_LUT_VALUE_RED", 300009}}},
+    {"grab_single_medium_line_rgb", {{78, "FG_SCALINGFACTOR_RED", 13000}, {85, "FG_LUT_VALUE_RED", 300009}}},
+    {"grab_single_base_line_rgb", {{75, "FG_SCALINGFACTOR_RED", 13000}, {82, "FG_LUT_VALUE_RED", 300009}}},
+    {"grab_single_base_line_gray", {{77, "FG_LUT_ENABLE", 12030}, {82, "FG_LUT_VALUE", 300001}}},
+    {"grab_single_medium_line_gray", {{82, "FG_LUT_VALUE", 300001}}},
+    {"grab_single_full_line_gray", {{83, "FG_LUT_VALUE", 300001}}},
+    {"grab_single_full_line_bayer_rb_gg",
+     {{79, "FG_SCALINGFACTOR_GREEN", 13030}, {80, "FG_BAYERINIT", 13020}, {81, "FG_SAMPLING_RATE", 200365},
+      {86, "FG_LUT_VALUE_RED", 300009}}},
+    {"grab_single_full_line_bayer_rg_gb",
+     {{79, "FG_SCALINGFACTOR_GREEN", 13030}, {80, "FG_BAYERINIT", 13020}, {81, "FG_SAMPLING_RATE", 200365},
+      {86, "FG_LUT_VALUE_RED", 300009}}},
+};
+const char* const kColourNames[] = {"FG_LUT_VALUE_RED", "FG_LUT_VALUE", "FG_LUT_ENABLE", "FG_BAYERINIT",
+                                    "FG_SAMPLING_RATE"};
+
+TEST_P(SingleLine, PublicNamesInRegistrationOrder) {
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    auto* h = g.handle();
+    std::vector<IndexRow> rows = {{30, "FG_CAMERA_LINK_CAMTYPE", 11011}, {32, "FG_CAMERA_LINK_CORE_RESET", 11012}};
+    for (const IndexRow& row : kInterfaceRows.at(applet().text("interface"))) rows.push_back(row);
+    const auto& colour = kColourRows.at(applet().name);
+    for (const IndexRow& row : colour) rows.push_back(row);
+    expectRows(api, h, rows);
+    for (const char* name : kColourNames) {
+        const bool listed = std::any_of(colour.begin(), colour.end(),
+                                        [&](const IndexRow& r) { return std::strcmp(r.name, name) == 0; });
+        if (!listed) EXPECT_EQ(api.Fg_getParameterIdByName(h, name), -2070) << name;
+    }
+    // white balance in every colour applet
+    for (const char* name : {"FG_SCALINGFACTOR_RED", "FG_SCALINGFACTOR_BLUE", "FG_SCALINGFACTOR_GREEN"})
+        EXPECT_EQ(api.Fg_getParameterIdByName(h, name) > 0, !is("colour", "gray")) << name;
+
+    // The Bayer applets and the Base RGB applet have no bit alignment; no line applet has a
+    // sensor height or an area trigger.
+    const bool aligned = !is("colour", "bayer") && !(is("colour", "rgb") && is("interface", "cl-base"));
+    EXPECT_EQ(api.Fg_getParameterIdByName(h, "FG_BITALIGNMENT") == 4010, aligned);
+    EXPECT_EQ(api.Fg_getParameterIdByName(h, "FG_CUSTOM_BIT_SHIFT_RIGHT") == 200396, aligned);
+    for (const char* name : {"FG_SENSORHEIGHT", "FG_AREATRIGGERMODE", "FG_TRIGGERSTATE", "FG_TRIGGERCC_SELECT0"})
+        EXPECT_EQ(api.Fg_getParameterIdByName(h, name), -2070) << name;
+
+    // the ids that carry other names in the area-scan applets carry the line names here
+    const std::pair<const char*, int> lineNames[] = {
+        {"FG_IMGTRIGGERINPOLARITY", 8116},         {"FG_TRIGGEROUT_GPO_0_SOURCE", 200384},
+        {"FG_TRIGGEROUT_GPO_7_SOURCE", 200391},    {"FG_TRIGGEROUT_FRONT_GPO_1_SOURCE", 200393},
+        {"FG_CUSTOM_SIGNAL_EVENT_1_POLARITY", 200443},
+    };
+    for (const auto& [name, id] : lineNames) EXPECT_EQ(api.Fg_getParameterIdByName(h, name), id) << name;
+    for (const char* area : {"FG_TRIGGERIN_POLARITY", "FG_TRIGGEROUT_SELECT_GPO_0", "FG_TRIGGEROUT_SELECT_FRONT_GPO_1"})
+        EXPECT_EQ(api.Fg_getParameterIdByName(h, area), -2070) << area;
+}
+
+TEST_P(SingleLine, DescriptionsOfThePublicNames) {
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    const bool gray = is("colour", "gray");
+    const std::pair<const char*, std::string> cases[] = {
+        {"FG_TIMEOUT", "Internal framegrabber image timeout. This is independend of the runtime timeout value."},
+        {"FG_TRANSFER_LEN", "FG_TRANSFER_LEN"},  // the own name, where the area applets have none
+        {"FG_APC_STOP_TIMEOUT", "FG_APC_STOP_TIMEOUT"},
+        {"FG_DEBUGREADY", "Debug-Interface, Internal Use ONLY."},
+        {"FG_SIGNAL_ANALYZER_1_SOURCE", "Select the signal source analyzer module 0"},
+        {"FG_SIGNAL_ANALYZER_CLEAR", "Clear all measurement results. "},
+        {"FG_CUSTOM_SIGNAL_EVENT_1_POLARITY", "Select the signal polarity for the custom signal event 1"},
+        {"FG_CAMERA_LINK_PIXEL_CLOCK_Z",
+         is("interface", "cl-full") ? "Returns the currently measured pixel clock for Camera Link chip Z." : "-"},
+        {"FG_SCALINGFACTOR_GREEN", gray ? "-" : "Green gain of the Rgb white balancing."},
+        {"FG_LUT_VALUE", gray ? "Field with LUT Values." : "-"},
+        {"FG_BAYERINIT", is("colour", "bayer") ? "Select the Bayer pattern starting at the top left corner." : "-"},
+        {"FG_PARAM_DESCR", "-"},
+    };
+    for (const auto& [name, text] : cases) EXPECT_EQ(description(api, g.handle(), name, 0), text) << name;
+}
+
+// The line family's design events of the internal events: the overflow of the camera path
+// and the inputs, frame, line and custom events of the trigger block in process 1.
+TEST_P(SingleLine, InternalEventsOfTheLineDesign) {
+    const std::vector<std::string> designEvents = DesignText(applet().name).names("event");
+    Grabber g(api);
+    ASSERT_TRUE(g.open());
+    auto* h = g.handle();
+    const std::pair<const char*, const char*> cases[] = {
+        {"FG_OVERFLOW_CAM0", "Device1_Process0_Overflow_Overflow"},
+        {"FG_TRIGGER_INPUT0_RISING", "Device1_Process1_Trigger_Inputs_InputEvents_InputEvents_Pin0"},
+        {"FG_TRIGGER_FRONT_GPI3_FALLING", "Device1_Process1_Trigger_Inputs_InputEvents_InputFrontEvents_FrontNotPin3"},
+        {"FG_START_OF_LINE_CAM_PORT_0", "Device1_Process1_Trigger_Events_Events_LVAL_FVAL_Cam0LineStart"},
+        {"FG_CUSTOM_SIGNAL_EVENT_1", "Device1_Process1_Trigger_Events_Events_LVAL_FVAL_CustomSignalEvent1"},
+    };
+    for (const auto& [name, designEvent] : cases) {
+        SCOPED_TRACE(name);
+        const auto at = std::find(designEvents.begin(), designEvents.end(), designEvent);
+        ASSERT_NE(at, designEvents.end());
+        EXPECT_EQ(api.Fg_getEventMask(h, name), std::uint64_t{1} << (at - designEvents.begin()));
+    }
+}
+
+// The binding list runs from the frame buffer to the custom signal events of the trigger
+// block; its 48 names in process 1 are the same in every applet of the family.
+TEST_P(SingleLine, BindingListRunsFromTheBufferToTheTriggerBlock) {
+    const auto asked = bindingWarningsWithoutAnyPath();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), std::string(kUnresolved) + "Device1_Process0_Buffer_0_DRAM_A_0_RamAddressWidth'");
+    EXPECT_EQ(asked.back(),
+              std::string(kUnresolved) + "Device1_Process1_Trigger_Events_SelectCustomSignalEvent1_Polarity_Invert'");
+    const std::string trigger = std::string(kUnresolved) + "Device1_Process1_";
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [&](const std::string& w) { return w.rfind(trigger, 0) == 0; }),
+              48);
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleLine, SingleLine, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
+                         vexa::facts::AppletName());
+
+}  // namespace
