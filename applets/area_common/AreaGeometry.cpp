@@ -20,6 +20,7 @@
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
 #include "ImageCommon.h"
+#include "Logging.h"
 #include "PortParameters.h"
 
 namespace vexa::area_common {
@@ -47,6 +48,13 @@ struct Axis {
 constexpr Axis kX{ids::kWidth, ids::kXOffset, ids::kSensorWidth, 1, "sensorWidthLimit", 0x4000};
 constexpr Axis kY{ids::kHeight, ids::kYOffset, kSensorHeight, 2, "sensorHeightLimit", 0xFFFF};
 
+// The port's sensor size on an axis; an applet without a sensor height (the Full
+// configurations, bounded by the line counter and never mirrored in y) reads it as 0.
+std::uint32_t sensorOf(FgPxWrapperImpl& applet, int port, std::int32_t id) {
+    const ShadowCell* cell = applet.portShadow(port).find(id);
+    return cell == nullptr ? 0u : static_cast<std::uint32_t>(cell->integer);
+}
+
 std::int32_t vantageOf(FgPxWrapperImpl& applet, int port) {
     return shadowI32(applet, port, ids::kVantagePoint);
 }
@@ -62,7 +70,7 @@ std::int64_t fixedLimit(FgPxWrapperImpl& applet, const Axis& axis) {
 
 // The bound of offset + size on the axis.
 std::int64_t limitOf(FgPxWrapperImpl& applet, int port, const Axis& axis) {
-    return mirrors(vantageOf(applet, port), axis) ? std::int64_t{shadowU32(applet, port, axis.sensor)}
+    return mirrors(vantageOf(applet, port), axis) ? std::int64_t{sensorOf(applet, port, axis.sensor)}
                                                   : fixedLimit(applet, axis);
 }
 
@@ -88,9 +96,11 @@ std::uint32_t bitsPerPixel(FgPxWrapperImpl& applet, int port) {
 
 // How many pixels wide (`other` the sensor height) or lines high (`other` the sensor width)
 // a frame of `bits`-bit pixels may be for the port's frame buffer:
-// (2^AW / 2 x DW x banks / bits) / (other + DW - 1). A design whose address width is not
-// 1..62 or whose data width is 0 gives -2031; a failed read the host's code. A capacity
-// beyond 32 bits (far above every limit) is given as the largest 32-bit number.
+// (2^AW / 2 x DW x banks / bits) / (other + DW - 1). A failed read gives the host's code.
+// Design widths that give no capacity (an address width outside 1..62, a data width of 0,
+// a memory size beyond 64 bits or a zero divisor) are bad design data: -2031 and one
+// level-4 line naming them. A capacity beyond 32 bits (far above every limit) is given as
+// the largest 32-bit number.
 std::uint32_t frameBufferCapacity(FgPxWrapperImpl& applet, int port, std::uint32_t other,
                                   std::uint32_t bits) {
     // The memory's registers are named after the applet's constant: resolved once.
@@ -108,13 +118,20 @@ std::uint32_t frameBufferCapacity(FgPxWrapperImpl& applet, int port, std::uint32
     };
     const std::uint32_t addressWidth = memoryWord("RamAddressWidth");
     const std::uint32_t dataWidth = memoryWord("RamDataWidth");
-    if (addressWidth < 1 || addressWidth > 62 || dataWidth == 0) throw error::kBindFailed;
     const auto banks = static_cast<std::uint64_t>(intConstant(applet, "frameBufferBanks", 1));
     std::uint64_t capacity = 0;
-    if (__builtin_mul_overflow(std::uint64_t{1} << (addressWidth - 1), std::uint64_t{dataWidth}, &capacity) ||
-        __builtin_mul_overflow(capacity, banks, &capacity))
-        return std::numeric_limits<std::uint32_t>::max();
-    const std::uint64_t result = capacity / bits / (std::uint64_t{other} + dataWidth - 1);
+    const std::uint64_t divisor = std::uint64_t{other} + dataWidth - 1;
+    if (addressWidth < 1 || addressWidth > 62 || dataWidth == 0 || bits == 0 || divisor == 0 ||
+        __builtin_mul_overflow(std::uint64_t{1} << (addressWidth - 1), std::uint64_t{dataWidth}, &capacity) ||
+        __builtin_mul_overflow(capacity, banks, &capacity)) {
+        vexa::tools::logging::logIf(applet.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
+            return "frame buffer of process " + std::to_string(port) + " has no capacity: RamAddressWidth " +
+                   std::to_string(addressWidth) + ", RamDataWidth " + std::to_string(dataWidth) + ", line length " +
+                   std::to_string(other) + ", " + std::to_string(bits) + " bits per pixel";
+        });
+        throw error::kBindFailed;
+    }
+    const std::uint64_t result = capacity / bits / divisor;
     return result > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
                                                               : static_cast<std::uint32_t>(result);
 }
@@ -125,7 +142,7 @@ std::int64_t sensorWidthMax(FgPxWrapperImpl& applet, int port) {
     const std::int64_t limit = fixedLimit(applet, kX);
     if (!mirrors(vantageOf(applet, port), kY)) return limit;
     const std::int64_t capacity = frameBufferCapacity(
-        applet, port, shadowU32(applet, port, kSensorHeight), bitsPerPixel(applet, port));
+        applet, port, sensorOf(applet, port, kSensorHeight), bitsPerPixel(applet, port));
     const std::int64_t granule = intConstant(applet, "sensorWidthGranule", intConstant(applet, "widthAlignment", 1));
     const std::int64_t bound = granule > 1 ? capacity / granule * granule : capacity;
     return bound < limit ? bound : limit;
@@ -178,7 +195,7 @@ void apply(FgPxWrapperImpl& applet, int port, std::int32_t id) {
     if (y) checkFits(applet, port, kY);
     const auto value = [&](std::int32_t p) { return shadowI32(applet, port, p); };
     vexa::access::writeTapGeometrySorter(applet, port, value(ids::kTapGeometry), value(ids::kSensorWidth),
-                                         value(kSensorHeight), value(ids::kVantagePoint), value(ids::kXOffset),
+                                         static_cast<std::int32_t>(sensorOf(applet, port, kSensorHeight)), value(ids::kVantagePoint), value(ids::kXOffset),
                                          value(ids::kWidth), value(ids::kYOffset), value(ids::kHeight));
     if (id == ids::kTapGeometry) return;
     if (vexa::access::accessState(applet).tableConstant("bayerPatternStart") != nullptr)
@@ -238,7 +255,7 @@ void writeBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t requested,
         const std::uint32_t column =
             (mirrorX ? u(ids::kSensorWidth) - u(ids::kWidth) - u(ids::kXOffset) : u(ids::kXOffset)) & 1u;
         const std::uint32_t row =
-            (mirrorY ? u(kSensorHeight) - u(ids::kHeight) - u(ids::kYOffset) : u(ids::kYOffset)) & 1u;
+            (mirrorY ? sensorOf(applet, port, kSensorHeight) - u(ids::kHeight) - u(ids::kYOffset) : u(ids::kYOffset)) & 1u;
         const std::uint32_t flips = ((mirrorX ? 1u : 0u) ^ column) | (((mirrorY ? 1u : 0u) ^ row) << 1);
         effective = static_cast<std::int32_t>(static_cast<std::uint32_t>(requested) ^ flips);
     }

@@ -1,10 +1,14 @@
 // The single line-scan family: one camera port (process 0) with its board-level trigger
 // block in process 1. Registration, design-parameter binding, the description trees and the
-// design metadata are the shared table-driven steps over the applets' tables.
-//
-// The family registers no setter or getter bodies of its own yet: until its parameter rows
-// (families/single_line/setters.csv and getters.csv) name them, every shadow-valued
-// parameter reads back through its cached getter and a set answers "not supported" (-2130).
+// design metadata are the shared table-driven steps over the applets' tables; the family
+// registers the image-access bodies of the access layer and the colour routines of
+// area_common, with the colour state (per-colour LUTs) per applet object.
 #include "AppletDefinition.h"
+#include "AreaCommon.h"
+#include "ImageAccess.h"
 
-void vexa::core::registerFamily(FamilyHooks&) {}
+void vexa::core::registerFamily(FamilyHooks& hooks) {
+    vexa::access::registerImageAccess();
+    vexa::area_common::registerAreaCommon();
+    hooks.makeState = &vexa::area_common::makeColourState;
+}

@@ -27,8 +27,10 @@ std::int32_t accessModeOf(FgPxWrapperImpl& applet, int port, std::int32_t id) {
 void copyTextOut(void* out, const char* text) {
     if (out == nullptr) throw error::kInvalidArgument;
     const std::size_t length =
-        text == nullptr ? 0 : strnlen(text, FgPxWrapperImpl::kStringBufferSize);
-    std::memcpy(out, text, length);
+        text == nullptr ? 0 : strnlen(text, FgPxWrapperImpl::kStringBufferSize + 1);
+    // A text the string gets cannot hand back whole is refused, never cut.
+    if (length > FgPxWrapperImpl::kStringBufferSize) throw error::kOutOfRange;
+    if (length > 0) std::memcpy(out, text, length);
     static_cast<char*>(out)[length] = '\0';
 }
 

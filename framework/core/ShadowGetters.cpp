@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstring>
 
 #include "ErrorCodes.h"
@@ -20,9 +19,10 @@ void getShadowValue(FgPxWrapperImpl& applet, std::int32_t id, int port, void* ou
     case vexa::tables::ValueForm::Int64: std::memcpy(out, &cell.integer, sizeof cell.integer); return;
     case vexa::tables::ValueForm::Double: std::memcpy(out, &cell.real, sizeof cell.real); return;
     case vexa::tables::ValueForm::Text: {
-        // Never more than the scratch buffer of string gets holds.
-        const std::size_t length =
-            std::min(cell.text.size(), FgPxWrapperImpl::kStringBufferSize);
+        // Never more than the scratch buffer of string gets holds: a longer text is
+        // refused, never cut.
+        const std::size_t length = cell.text.size();
+        if (length > FgPxWrapperImpl::kStringBufferSize) throw vexa::core::error::kOutOfRange;
         std::memcpy(out, cell.text.data(), length);
         static_cast<char*>(out)[length] = '\0';
         return;

@@ -1,4 +1,4 @@
-// Every writable public parameter of each dual applet, on both ports, is set to a
+// Every writable public parameter of each applet, on each of its ports, is set to a
 // value of its range or table (the first allowed value; for numbers the value in force, or the
 // description's minimum when it cannot be read) and read back through the exports: none
 // is left without its setter or getter.
@@ -69,11 +69,11 @@ protected:
 
 }  // namespace
 
-TEST_P(AllParameters, EveryWritableParameterHasItsSetterAndGetterOnBothPorts) {
+TEST_P(AllParameters, EveryWritableParameterHasItsSetterAndGetterOnEachPort) {
     std::set<std::string> missing;
     std::ostringstream refused;
     int written = 0, writable = 0;
-    for (int port : {0, 1}) {
+    for (int port = 0; port < GetParam()->ports; ++port) {
         std::vector<const HostParameterInfoNode*> nodes;
         collect(api->Fg_getParameterInfo(grabber->handle(), port), nodes);
         ASSERT_GT(nodes.size(), 100u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "FgPxWrapperImpl.h"
 #include "LogCapture.h"
 #include "ParameterInfoTable.h"
+#include "PortParameters.h"
 #include "StartUp.h"
 #include "vexa/sim_control.h"
 
@@ -264,6 +266,69 @@ TEST_F(AccessEngine, AccessorsRefuseNullValuesWithoutCallingTheHost) {
     simhost_failParameter((P0 + "Trigger_Trigger_ExsyncEnable").c_str(), 77, SIMHOST_FAIL_SET);
     EXPECT_EQ(codeOf([&] { writeDesign(*applet, 132, &v, 0, 2, true); }), 77);
     EXPECT_EQ(writeDesign(*applet, 132, &v, 0, 2, false), 77);
+}
+
+// A text getter hands back the whole text or refuses it (-6000): the string gets' scratch
+// buffer holds 655,360 characters, and a longer text is never cut to fit.
+TEST_F(AccessEngine, TextGettersHandBackWholeTextsOrRefuseThem) {
+    constexpr std::size_t kLimit = FgPxWrapperImpl::kStringBufferSize;
+    ASSERT_EQ(kLimit, 655360u);
+    const std::string fits(kLimit, 'a'), tooLong(kLimit + 1, 'b');
+    std::vector<char> out(kLimit + 2, 'z');
+
+    copyTextOut(out.data(), fits.c_str());
+    EXPECT_EQ(std::string(out.data()), fits);
+    out[0] = 'z';
+    EXPECT_EQ(codeOf([&] { copyTextOut(out.data(), tooLong.c_str()); }), -6000);
+    EXPECT_EQ(out[0], 'z');  // nothing written
+
+    // Through the typed road, the text rows' getters (FG_LUT_SAVE_FILE).
+    constexpr std::int32_t kSaveFile = 110021;
+    for (const std::string* text : {&fits, &tooLong}) {
+        const bool whole = text->size() <= kLimit;
+        shadowOf(*applet, 0, kSaveFile).text = *text;
+        char* copy = nullptr;
+        EXPECT_EQ(applet->getParameterWithType(kSaveFile, &copy, 0, 22), whole ? 0 : -6000);
+        if (whole) {
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(std::string(copy), *text);
+            EXPECT_EQ(applet->freeParameterStringWithType(kSaveFile, copy, 0, 22), 0);
+        } else {
+            EXPECT_EQ(copy, nullptr);  // no copy handed out
+        }
+    }
+}
+
+// The cached getter of a text kept as a current value does the same.
+TEST(AccessTextGetters, CachedTextGetterRefusesWhatItCannotHandBackWhole) {
+    setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
+    handlers();  // the access layer's rows, which the object's state reads
+    constexpr std::int32_t kSaveFile = 110021;
+    vexa::tables::AppletTables tables = coretest::grayApplet().tables();
+    std::vector<vexa::tables::StartValue> starts(tables.startValues.begin(), tables.startValues.end());
+    for (auto& start : starts)
+        if (start.id == kSaveFile) start.requested = false;
+    tables.startValues = starts;
+    vexa::core::ParameterHandlers cached;
+    vexa::core::addShadowGetters(cached, tables);
+    const auto getter = cached.getter(kSaveFile);
+    ASSERT_NE(getter, nullptr);
+    vexa::core::AppletDefinition definition{tables, cached, steps()};
+    int error = 1;
+    std::unique_ptr<FgPxWrapper> object(vexa::core::startApplet(definition, 0, &error, 1));
+    ASSERT_EQ(error, 0);
+    auto& applet = dynamic_cast<FgPxWrapperImpl&>(*object);
+    constexpr std::size_t kLimit = FgPxWrapperImpl::kStringBufferSize;
+    std::vector<char> out(kLimit + 2, 'z');
+    applet.portShadow(0).cell(kSaveFile).text = std::string(kLimit, 'a');
+    EXPECT_EQ(codeOf([&] { getter(applet, kSaveFile, 0, out.data(), 2); }), 0);
+    EXPECT_EQ(std::strlen(out.data()), kLimit);
+    out[0] = 'z';
+    applet.portShadow(0).cell(kSaveFile).text = std::string(kLimit + 1, 'b');
+    EXPECT_EQ(codeOf([&] { getter(applet, kSaveFile, 0, out.data(), 2); }), -6000);
+    EXPECT_EQ(out[0], 'z');
+    object.reset();
+    simhost_reset();
 }
 
 TEST(AccessBindingUnresolved, EveryUnresolvedNameIsLoggedOnceInOrder) {

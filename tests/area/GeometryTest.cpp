@@ -1,9 +1,11 @@
-// The image geometry of the dual area-scan applets through their exports, on both ports,
+// The image geometry of the dual area-scan applets through their exports, on both ports
+// (the one-line sensor also in the single area-scan applets),
 // against the host stand-in's journal: the region and sensor checks by vantage point and
 // frame-buffer size, the tap-geometry sorter's write lists and the Bayer phase.
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "OpenedApplet.h"
 
 namespace {
@@ -26,16 +28,18 @@ protected:
     AreaGeometry() : OpenedApplet(GetParam()->name) {}
     bool is(const char* colour) const { return GetParam()->is("colour", colour); }
 
-    // The frame buffer of both ports: 2^27 / 2 words of 64 bits per bank.
+    // The frame buffer of every port: 2^27 / 2 words of 64 bits per bank.
     void SetUp() override {
         OpenedApplet::SetUp();
-        for (int port : {0, 1}) {
+        for (int port = 0; port < GetParam()->ports; ++port) {
             preset(memory(port) + "RamAddressWidth", "27");
             preset(memory(port) + "RamDataWidth", "64");
         }
     }
+    // Where the applet's frame buffer states its widths.
     std::string memory(int port) const {
-        return kP[port] + (is("gray") ? "Buffer_0_DRAM_A_0_DRAM_A_0_" : "Buffer_0_DRAM_A_0_");
+        const auto* memory = GetParam()->accessRows().findConstant("frameBufferMemory");
+        return kP[port] + (memory != nullptr ? memory->value.text : "Buffer_0_DRAM_A_0_");
     }
     void steps(std::initializer_list<Step> list, int port) {
         for (const Step& s : list) expectSet(s.id, s.value, port, s.result);
@@ -101,8 +105,9 @@ TEST_P(AreaGeometry, FrameBufferBoundsTheSensorWhenMirroredInY) {
     }
 }
 
-// Address widths outside 1..62 and a data width of 0 are refused as a design fault (-2031);
-// a failed read of the memory is the host's code. The sensor keeps its size.
+// Address widths outside 1..62, a data width of 0 and a memory beyond 64 bits (2^61 words
+// of 64 bits) are refused as a design fault (-2031), each with one level-4 line; a failed
+// read of the memory is the host's code. The sensor keeps its size.
 TEST_P(AreaGeometry, FrameBufferOfABadDesignIsRefused) {
     struct Case {
         const char* addressWidth;
@@ -110,14 +115,27 @@ TEST_P(AreaGeometry, FrameBufferOfABadDesignIsRefused) {
         int result;
     };
     const Case cases[] = {{"0", "64", -2031}, {"63", "64", -2031}, {"27", "0", -2031},
-                          {"62", "64", 0},    {"1", "64", -6000}};
+                          {"62", "64", -2031}, {"27", "64", 0},    {"1", "64", -6000}};
+    LogCapture log;
+    ASSERT_TRUE(log.available());
     for (int port : {0, 1}) {
         ASSERT_EQ(set(kVantagePoint, 2, port), 0);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.addressWidth << " " << c.dataWidth);
             preset(memory(port) + "RamAddressWidth", c.addressWidth);
             preset(memory(port) + "RamDataWidth", c.dataWidth);
+            log.clear();
             expectSet(kSensorHeight, 2000, port, c.result);
+            const std::string line = "frame buffer of process " + std::to_string(port) +
+                                     " has no capacity: RamAddressWidth " + c.addressWidth + ", RamDataWidth " +
+                                     c.dataWidth + ", line length 1024, " + (is("rgb") ? "24" : "8") +
+                                     " bits per pixel";
+            std::vector<std::string> expected;
+            if (c.result == -2031) expected.push_back(line);
+            std::vector<std::string> logged;
+            for (const LogRecord& r : log.records())
+                if (r.level == 4) logged.push_back(r.text);
+            EXPECT_EQ(logged, expected);
         }
         fail(memory(port) + "RamDataWidth", -77, SIMHOST_FAIL_GET);
         EXPECT_EQ(set(kSensorHeight, 3000, port), -77);
@@ -292,7 +310,7 @@ TEST_P(OneLineSensor, SorterRefusesAStartLineBeforeTheFirst) {
          {{kSensorHeight, 2, 0}, {kTapGeometry, 0x1100210, 0}, {kVantagePoint, 2, 0}},
          {kSensorHeight, 1, -6000}},
     };
-    for (int port : {0, 1}) {
+    for (int port = 0; port < GetParam()->ports; ++port) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << " on port " << port);
             steps({{kVantagePoint, 0, 0}, {kTapGeometry, 0x1100110, 0}, {kYOffset, 0, 0}, {kHeight, 1, 0}}, port);
@@ -306,10 +324,17 @@ TEST_P(OneLineSensor, SorterRefusesAStartLineBeforeTheFirst) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Area, OneLineSensor, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area", [](const AppletFacts& a) {
-                             const auto* least = a.accessRows().findConstant("minimumHeight");
-                             return least != nullptr && least->value.integer <= 1;
-                         })),
+// The area-scan applets, dual and single, with a sensor height that may be one line.
+std::vector<const AppletFacts*> oneLineSensors(const char* family) {
+    return vexa::facts::appletsOf(family, [](const AppletFacts& a) {
+        const auto* least = a.accessRows().findConstant("minimumHeight");
+        return least != nullptr && least->value.integer <= 1 && a.tables().findDispatch(kSensorHeight) != nullptr;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Area, OneLineSensor, ::testing::ValuesIn(oneLineSensors("dual_area")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, OneLineSensor, ::testing::ValuesIn(oneLineSensors("single_area")),
                          vexa::facts::AppletName());
 
 // --- the Bayer phase ----------------------------------------------------------------------------

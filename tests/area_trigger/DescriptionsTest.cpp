@@ -1,5 +1,5 @@
 // What the area trigger unit publishes in the applets' own description trees, through the
-// exports on both ports of every dual area-scan applet: the access modes every transition
+// exports on each port of every dual and single area-scan applet: the access modes every transition
 // sets on the port's trigger parameters, and the limits that the downscale-and-phase pairs
 // and the queue mode set.
 #include <vector>
@@ -41,26 +41,30 @@ TEST_P(TriggerDescriptions, EveryTransitionSetsTheAccessModes) {
         int port, mode, state;
     } const cases[] = {{0, kExt, kActive}, {0, kGen, kActive}, {0, kSoft, kSyncStop}, {0, kExt, kSyncStop},
                        {1, kSync, kActive}, {1, kExt, kActive}, {1, kSoft, kAsyncStop}, {1, kGen, kSyncStop}};
+    const bool twoPorts = applet().ports > 1;
     for (const Case& c : cases) {
+        if (c.port >= applet().ports) continue;
         SCOPED_TRACE(testing::Message() << "port " << c.port << ", mode " << c.mode << ", state " << c.state);
         reach(c.port, c.mode, c.state);
         const std::vector<int> readOnly = c.mode == kExt ? std::vector<int>{kSoftwareTrigger} : std::vector<int>{};
         EXPECT_EQ(inMode(c.port, 1), readOnly);
         EXPECT_EQ(inMode(c.port, 7).size(), std::size(kTriggerParameters) - readOnly.size());
         allReadOnly(c.port);
-        allReadOnly(1 - c.port);
+        if (twoPorts) allReadOnly(1 - c.port);
         clearJournal();
         ASSERT_EQ(set(kState, c.state, c.port), 0);
         EXPECT_TRUE(journal().empty());
         EXPECT_EQ(inMode(c.port, 1), readOnly);
-        EXPECT_EQ(inMode(1 - c.port, 1).size(), std::size(kTriggerParameters));
+        if (twoPorts) {
+            EXPECT_EQ(inMode(1 - c.port, 1).size(), std::size(kTriggerParameters));
+        }
     }
 }
 
 // A transition that a host error ends leaves every access mode as it was: into ATM_EXTERNAL
 // the software trigger stays read-write, out of it read-only.
 TEST_P(TriggerDescriptions, AFailedTransitionLeavesTheAccessModes) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         SCOPED_TRACE(port);
         reach(port, kSoft, kActive);
         fail(cam(port) + "TriggerMode_SelectExternal_Select", -2031);  // ext-on, the last step
@@ -88,7 +92,7 @@ TEST_P(TriggerDescriptions, LimitsFollowTheirParameters) {
         int downscale, phase;
         std::uint32_t phaseMaximum;  // as the description starts
     } const pairs[] = {{kDownscale, kPhase, 4294967294u}, {kGenerator0 + 8, kGenerator0 + 9, 6}};
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         SCOPED_TRACE(port);
         EXPECT_EQ(maximum(kSoftwareTrigger, port), 1u);
         for (const Pair& p : pairs) {
@@ -109,7 +113,7 @@ TEST_P(TriggerDescriptions, LimitsFollowTheirParameters) {
             fail(selected, 0);
             EXPECT_EQ(maximum(p.phase, port), 3u);
             EXPECT_EQ(minimum(p.downscale, port), 4u);
-            if (port == 0) {
+            if (port == 0 && applet().ports > 1) {
                 EXPECT_EQ(minimum(p.downscale, 1), 1u);
                 EXPECT_EQ(maximum(p.phase, 1), p.phaseMaximum);
             }
@@ -118,7 +122,9 @@ TEST_P(TriggerDescriptions, LimitsFollowTheirParameters) {
         clearJournal();
         ASSERT_EQ(set(kQueueMode, 1, port), 0);
         EXPECT_EQ(maximum(kSoftwareTrigger, port), 2040u);
-        EXPECT_EQ(maximum(kSoftwareTrigger, 1 - port), port == 0 ? 1u : 2040u);
+        if (applet().ports > 1) {
+            EXPECT_EQ(maximum(kSoftwareTrigger, 1 - port), port == 0 ? 1u : 2040u);
+        }
         ASSERT_EQ(set(kQueueMode, 0, port), 0);
         EXPECT_EQ(maximum(kSoftwareTrigger, port), 1u);
         EXPECT_TRUE(journal().empty());
@@ -127,6 +133,8 @@ TEST_P(TriggerDescriptions, LimitsFollowTheirParameters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DualArea, TriggerDescriptions, ::testing::ValuesIn(areaApplets()),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, TriggerDescriptions, ::testing::ValuesIn(singleAreaApplets()),
                          vexa::facts::AppletName());
 
 }  // namespace

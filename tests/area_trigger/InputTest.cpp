@@ -1,7 +1,8 @@
-// Trigger input and statistics through the exports, on both ports of every dual area-scan
-// applet: the debounce register both ports share, the input downscale and phase, the pulse
-// multiplier's write order, the input sources, the clear actions, the measured frequencies
-// and the monitoring flags.
+// Trigger input and statistics through the exports, on each port of every dual and single
+// area-scan applet (the trigger unit in the applet's trigger process, port p on DMA index p):
+// the debounce register both ports share, the input downscale and phase, the pulse
+// multiplier's write order, the input sources, the clear actions, the measured frequencies and
+// the monitoring flags.
 #include <cmath>
 #include <limits>
 
@@ -21,7 +22,7 @@ protected:
 };
 
 // Microseconds in 24 ns counts, rounded; the getter answers the register's value, the same
-// on both ports, whichever port set it last, and so does a saved configuration.
+// on every port, whichever port set it last.
 TEST_P(Input, DebounceIsOneRegisterInCountsOf24Nanoseconds) {
     struct Case {
         double value;
@@ -37,7 +38,7 @@ TEST_P(Input, DebounceIsOneRegisterInCountsOf24Nanoseconds) {
         {std::numeric_limits<double>::quiet_NaN(), -6000, nullptr, 0},
         {std::numeric_limits<double>::infinity(), -6000, nullptr, 0},
     };
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "port " << port << ": " << c.value);
             clearJournal();
@@ -47,14 +48,21 @@ TEST_P(Input, DebounceIsOneRegisterInCountsOf24Nanoseconds) {
                 continue;
             }
             EXPECT_EQ(journal(), (std::vector<Write>{{debounceRegister(), c.counts, dma(port)}}));
-            EXPECT_DOUBLE_EQ(getDouble(kDebounce, 0), c.reads);
-            EXPECT_DOUBLE_EQ(getDouble(kDebounce, 1), c.reads);
+            for (int reader : ports()) EXPECT_DOUBLE_EQ(getDouble(kDebounce, reader), c.reads);
         }
     }
     ASSERT_EQ(setDouble(kDebounce, 0.5, 0), 0);
-    ASSERT_EQ(setDouble(kDebounce, 1.0, 1), 0);
+    ASSERT_EQ(setDouble(kDebounce, 1.0, ports().back()), 0);
     EXPECT_DOUBLE_EQ(getDouble(kDebounce, 0), 1.008);
-    // A configuration file keeps what the getter answers: the last debounce, on both ports.
+}
+
+// The two-port applets: a configuration file keeps what the getter answers, the last
+// debounce, on both ports.
+class TwoPortInput : public Input {};
+
+TEST_P(TwoPortInput, ASavedConfigurationKeepsTheLastDebounceOnBothPorts) {
+    ASSERT_EQ(setDouble(kDebounce, 0.5, 0), 0);
+    ASSERT_EQ(setDouble(kDebounce, 1.0, 1), 0);
     const TempDir dir;
     const std::string file = dir.file("debounce.mcf");
     ASSERT_EQ(api->Fg_saveConfig(grabber->handle(), file.c_str()), 0);
@@ -65,10 +73,12 @@ TEST_P(Input, DebounceIsOneRegisterInCountsOf24Nanoseconds) {
     EXPECT_NE(text.find("\r\nFG_TRIGGERIN_DEBOUNCE=1.008;\r\n", portB), std::string::npos);
 }
 
+INSTANTIATE_TEST_SUITE_P(DualArea, TwoPortInput, ::testing::ValuesIn(areaApplets()), vexa::facts::AppletName());
+
 // Downscale at least phase + 1, phase at most downscale - 1 (written 1-based): lowering both
 // sets the phase first.
 TEST_P(Input, DownscaleAndPhaseLimitEachOther) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         const std::string c = cam(port);
         clearJournal();
         expectSet(kPhase, 3, port, -6000);
@@ -92,7 +102,7 @@ TEST_P(Input, DownscaleAndPhaseLimitEachOther) {
 // Growing writes the sequence's downscale before its selected pulse, shrinking (or the same
 // value) the selected pulse first; a clear pulse follows.
 TEST_P(Input, MultiplyPulsesKeepTheSelectedPulseWithinTheDownscale) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         const std::string c = cam(port);
         const auto w = [&](const char* name, const char* value) { return Write{c + name, value, dma(port)}; };
         for (int refused : {0, 65536}) expectSet(kMultiply, refused, port, -6000);
@@ -111,7 +121,7 @@ TEST_P(Input, MultiplyPulsesKeepTheSelectedPulseWithinTheDownscale) {
 
 // Inputs 0 to 7 keep their index, front inputs 16 to 19 become 8 to 11; other codes are refused.
 TEST_P(Input, SourcesWriteTheInputIndex) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         clearJournal();
         for (int refused : {8, 15, 20, -1}) {
             expectSet(kInputSource, refused, port, -6000);
@@ -128,7 +138,7 @@ TEST_P(Input, SourcesWriteTheInputIndex) {
 
 // Each clear action takes only 1; four write one pulse, the min/max clear toggles its register.
 TEST_P(Input, ClearActions) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         const std::string p = std::to_string(port);
         const std::string minMax = cam(port) + "InputStatistics_ClearMinMax_Value";
         preset(minMax, "1");
@@ -150,7 +160,7 @@ TEST_P(Input, ClearActions) {
 
 // A period register of 8 ns counts as a frequency; a count of 0 is positive infinity.
 TEST_P(Input, FrequenciesFromPeriodCounts) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         preset(cam(port) + "InputStatistics_ReadPeriod_Status", "125000");
         preset(cam(port) + "InputStatistics_ReadMax_Status", "0");
         preset(cam(port) + "InputStatistics_ReadMin_Status", "1");
@@ -173,6 +183,7 @@ TEST_P(Input, MonitoringFlagsOfEachPort) {
         {1, kExt, "32", 0, 1},
     };
     for (const Case& c : cases) {
+        if (c.port >= applet().ports) continue;
         SCOPED_TRACE(testing::Message() << "port " << c.port << ", mode " << c.mode << ", status " << c.status);
         reach(c.port, c.mode, kSyncStop);
         preset(trigger() + "Monitoring_ReadQueueStatus_Status", c.status);
@@ -182,5 +193,6 @@ TEST_P(Input, MonitoringFlagsOfEachPort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DualArea, Input, ::testing::ValuesIn(areaApplets()), vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, Input, ::testing::ValuesIn(singleAreaApplets()), vexa::facts::AppletName());
 
 }  // namespace

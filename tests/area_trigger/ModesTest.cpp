@@ -1,6 +1,7 @@
-// Area trigger modes and states through the exports, on both ports of every dual area-scan
-// applet, against the host's journal: every transition of a pair (mode, state) that differs
-// in one half, the refusals, and a transition that a host error ends.
+// Area trigger modes and states through the exports, on each port of every dual and single
+// area-scan applet (the trigger unit in the applet's trigger process, port p on DMA index p),
+// against the host's journal: every transition of a pair (mode, state) that differs in one
+// half, the refusals, and a transition that a host error ends.
 #include <sstream>
 
 #include "TriggerSession.h"
@@ -128,7 +129,7 @@ protected:
 };
 
 TEST_P(Modes, EveryTransitionWritesItsStepsOnItsPort) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         for (const Cell& c : kCells) {
             if (port == 0 && (c.oldMode == kSync || c.newMode == kSync)) continue;
             SCOPED_TRACE(testing::Message() << "port " << port << ": (" << c.oldMode << ", " << c.oldState
@@ -145,7 +146,7 @@ TEST_P(Modes, EveryTransitionWritesItsStepsOnItsPort) {
 }
 
 TEST_P(Modes, ASetToTheCurrentValueWritesNothing) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         reach(port, kExt, kActive);
         clearJournal();
         EXPECT_EQ(set(kMode, kExt, port), 0);
@@ -162,6 +163,7 @@ TEST_P(Modes, OnlyPortOneHasTheSynchronizedMode) {
         {kState, -1, 1, -6000},   {kMode, kSync, 1, 0}, {kMode, kSoft, 0, 0},
     };
     for (const Case& c : cases) {
+        if (c.port >= applet().ports) continue;
         clearJournal();
         expectSet(c.id, c.value, c.port, c.result);
         if (c.result != 0) {
@@ -173,7 +175,7 @@ TEST_P(Modes, OnlyPortOneHasTheSynchronizedMode) {
 // A host error in the third step of a transition: the first two steps stay written, the set
 // answers the host's code and the state keeps its old value.
 TEST_P(Modes, AHostErrorEndsTheTransitionAtItsStep) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         reach(port, kExt, kSyncStop);
         clearJournal();
         fail(cam(port) + "Generators_ClearQueuePulse_Mode", -2031);  // qstart, the third step
@@ -185,5 +187,6 @@ TEST_P(Modes, AHostErrorEndsTheTransitionAtItsStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DualArea, Modes, ::testing::ValuesIn(areaApplets()), vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, Modes, ::testing::ValuesIn(singleAreaApplets()), vexa::facts::AppletName());
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Frame rate and pulse-form generators through the exports, on both ports of every dual
-// area-scan applet: the tick counts written (the period and the width whole in a 64-bit
-// cell), the ranges, the rule that every generator fits into the frame period, and the
-// downscale and phase of a generator.
+// Frame rate and pulse-form generators through the exports, on each port of every dual and
+// single area-scan applet (the trigger unit in the applet's trigger process, port p on DMA
+// index p): the tick counts written (the period and the width whole in a 64-bit cell), the
+// ranges, the rule that every generator fits into the frame period, and the downscale and
+// phase of a generator.
 #include <limits>
 
 #include "TriggerSession.h"
@@ -33,7 +34,7 @@ protected:
 // The period in whole ticks (truncated) less 9; the range's ends; values outside it leave the
 // register and the value as they were.
 TEST_P(Pulses, FrameRateWritesThePeriodInTicks) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         clearJournal();
         EXPECT_EQ(setDouble(kFrameRate, 0.0291038304567337, port), 0);
         EXPECT_EQ(journal(), (std::vector<Write>{{period(port), "4294967287", dma(port)}}));
@@ -62,7 +63,7 @@ TEST_P(Pulses, EveryGeneratorFitsIntoTheFramePeriod) {
         {"downscale 7, width 1 us: 1/7 us does not fit", 7, 0, 1, 7000000, -2079},
         {"no rate at the top of the range fits a written width", 7, 0, 1, 12500000, -2079},
     };
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "port " << port << ": " << c.what);
             ASSERT_EQ(setDouble(kFrameRate, 8.0, port), 0);
@@ -89,9 +90,10 @@ TEST_P(Pulses, DelayAndWidthTicks) {
         {delayId(1), 0.004, "Delay_Delay_Width", "1", 0.008},
         {delayId(2), 0.012, "Delay_Delay_Width", "2", 0.016},
         {widthId(3), 1, "Width_Width", "125", 1.0},
+        {widthId(1), 4, "Width_Width", "500", 4.0},
         {widthId(0), 35000000, "Width_Width", "4375000000", 35000000.0},
     };
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         // A period of about 34.4 s, with downscale 2 room for a width of 35 s.
         ASSERT_EQ(setDouble(kFrameRate, 0.0291038304567337, port), 0);
         for (int n = 0; n < 4; ++n) ASSERT_EQ(set(downscaleId(n), 2, port), 0);
@@ -116,7 +118,7 @@ TEST_P(Pulses, DelayAndWidthTicks) {
 // refused (-2079) and leaves the register; a register the check cannot read gives the host's
 // code.
 TEST_P(Pulses, DelayAndWidthMustFitTheFramePeriod) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         ASSERT_EQ(setDouble(kFrameRate, 8.0, port), 0);  // 125000 us
         allGenerators(port, 1, 0, 4);
         clearJournal();
@@ -126,6 +128,7 @@ TEST_P(Pulses, DelayAndWidthMustFitTheFramePeriod) {
         EXPECT_DOUBLE_EQ(getDouble(widthId(0), port), 4.0);
         EXPECT_EQ(setDouble(widthId(0), 120000, port), 0);
         ASSERT_EQ(set(downscaleId(1), 2, port), 0);
+        EXPECT_EQ(setDouble(widthId(1), 130000, port), 0);
         EXPECT_EQ(setDouble(delayId(1), 125000, port), 0);
         // A register the check cannot read ends the set with the host's code.
         fail(generator(port, 3) + "Width_Width", -77, SIMHOST_FAIL_GET);
@@ -142,7 +145,7 @@ TEST_P(Pulses, DelayAndWidthMustFitTheFramePeriod) {
 // From the start values: downscale 2, 200000 Hz (5 us) and width 6 us fit (6 / 2 < 5); going
 // back to downscale 1 would not (-2078) and leaves downscale 2.
 TEST_P(Pulses, ADownscaleTheGeneratorWouldNotFitIsRefused) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         allGenerators(port, 1, 0, 4);
         EXPECT_EQ(set(downscaleId(0), 2, port), 0);
         EXPECT_EQ(setDouble(kFrameRate, 200000, port), 0);
@@ -155,7 +158,7 @@ TEST_P(Pulses, ADownscaleTheGeneratorWouldNotFitIsRefused) {
 
 // Phase 0 to downscale - 1, written 1-based; downscale from phase + 1 to 7.
 TEST_P(Pulses, GeneratorDownscaleAndPhase) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         const std::string g = generator(port, 2);
         clearJournal();
         expectSet(phaseId(2), 0, port, 0);
@@ -172,5 +175,6 @@ TEST_P(Pulses, GeneratorDownscaleAndPhase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DualArea, Pulses, ::testing::ValuesIn(areaApplets()), vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, Pulses, ::testing::ValuesIn(singleAreaApplets()), vexa::facts::AppletName());
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Software trigger and trigger queue through the exports, on both ports of every dual
-// area-scan applet: the count limits, the order of the software trigger's checks, the busy
-// flag and the fill levels read from the design, the queue mode and the thresholds.
+// Software trigger and trigger queue through the exports, on each port of every dual and
+// single area-scan applet (the trigger unit in the applet's trigger process, port p on DMA
+// index p): the count limits, the order of the software trigger's checks, the busy flag and
+// the fill levels read from the design, the queue mode and the thresholds.
 #include "TriggerSession.h"
 
 namespace {
@@ -22,7 +23,7 @@ protected:
 };
 
 TEST_P(Queue, TheCountIsOneWithTheQueueOffAndUpToTheCapacityWithItOn) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         reach(port, kSoft, kActive);
         status(port, "1", "0");
         for (auto [queue, limit] : {std::pair{0, 1}, std::pair{1, 2040}}) {
@@ -54,7 +55,7 @@ TEST_P(Queue, TheChecksRunInTheirOrder) {
         {"state before the busy flag", kSoft, kSyncStop, 1, "0", -2141},
         {"busy with the queue off", kSoft, kActive, 1, "0", -60},
     };
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "port " << port << ": " << c.what);
             reach(port, c.mode, c.state);
@@ -68,7 +69,7 @@ TEST_P(Queue, TheChecksRunInTheirOrder) {
 
 // With the queue on the busy flag is not asked: pulses are queued while the generator works.
 TEST_P(Queue, TheQueueTakesPulsesWhileTheGeneratorWorks) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         reach(port, kSoft, kActive);
         ASSERT_EQ(set(kQueueMode, 1, port), 0);
         status(port, "0", "3");
@@ -95,7 +96,7 @@ TEST_P(Queue, BusyFlagAndFillLevels) {
         {"empty queue, generator working", kSoft, kActive, "0", "0", "0", 1, 1, 3},
         {"empty queue, generator done", kSoft, kSyncStop, "1", "0", "0", 0, 0, 0},
     };
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         ASSERT_EQ(set(kMultiply, 3, port), 0);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "port " << port << ": " << c.what);
@@ -112,7 +113,8 @@ TEST_P(Queue, BusyFlagAndFillLevels) {
         preset(trigger() + "Monitoring_ReadQueueStatus_Status", port == 0 ? "16" : "2");
         EXPECT_EQ(get(kQueueFillLevel, port), 0);
     }
-    // In ATM_SYNCHRONIZED (port 1) the queue does not feed the generator.
+    // In ATM_SYNCHRONIZED (port 1 of a two-port applet) the queue does not feed the generator.
+    if (applet().ports < 2) return;
     reach(1, kSync, kActive);
     status(1, "0", "5");
     EXPECT_EQ(get(kQueueFillLevel, 1), 0);
@@ -122,7 +124,7 @@ TEST_P(Queue, BusyFlagAndFillLevels) {
 // period 10, the queue-full value 1 and the queue off, on the period from the frame rate,
 // 2040 and the queue on.
 TEST_P(Queue, TheQueueModeSwitchesTheQueueOutsideTheGeneratorMode) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         const std::string c = cam(port);
         const auto w = [&](const char* name, const char* value) { return Write{c + name, value, dma(port)}; };
         reach(port, kGen, kActive);
@@ -150,7 +152,7 @@ TEST_P(Queue, TheQueueModeSwitchesTheQueueOutsideTheGeneratorMode) {
 
 // 2 to 2047, written in every mode; neither is compared with the other.
 TEST_P(Queue, ThresholdsAreWrittenAsTheyCome) {
-    for (int port : {0, 1}) {
+    for (int port : ports()) {
         clearJournal();
         for (int id : {kOnThreshold, kOffThreshold})
             for (int refused : {1, 2048, -1}) expectSet(id, refused, port, -6000);
@@ -162,5 +164,6 @@ TEST_P(Queue, ThresholdsAreWrittenAsTheyCome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DualArea, Queue, ::testing::ValuesIn(areaApplets()), vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, Queue, ::testing::ValuesIn(singleAreaApplets()), vexa::facts::AppletName());
 
 }  // namespace

@@ -14,8 +14,10 @@ using coretest::Write;
 using vexa::facts::AppletFacts;
 using coretest::clearJournal;
 
-// The area-scan applets whose trigger unit the tests drive: every dual area-scan applet.
+// The area-scan applets whose trigger unit the tests drive: every dual area-scan applet and
+// every single area-scan applet (one port, its trigger unit in the trigger process).
 inline std::vector<const AppletFacts*> areaApplets() { return vexa::facts::appletsOf("dual_area"); }
+inline std::vector<const AppletFacts*> singleAreaApplets() { return vexa::facts::appletsOf("single_area"); }
 
 // Public ids.
 inline constexpr int kFrameRate = 90, kInputSource = 8110, kSoftwareTrigger = 8800, kFillLevel = 8802;
@@ -38,6 +40,12 @@ protected:
     // The trigger block of a port.
     std::string cam(int port) const { return trigger() + "TriggerCam" + std::to_string(port) + "_"; }
     static std::uint32_t dma(int port) { return static_cast<std::uint32_t>(port); }
+    // The applet's ports.
+    std::vector<int> ports() const {
+        std::vector<int> out;
+        for (int port = 0; port < applet().ports; ++port) out.push_back(port);
+        return out;
+    }
 
     // Brings the port to the pair (mode, state) through the setters, stopping first.
     void reach(int port, int mode, int state) {

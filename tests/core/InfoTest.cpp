@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 #include <latch>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -122,13 +124,53 @@ Symbols singleAreaSymbols(const AppletFacts& a) {
     return s;
 }
 
+// Names of a single line-scan applet with their answers: names of the tables all eight
+// share, and names of the tables that differ, known where the applet's kind has them.
+Symbols singleLineSymbols(const AppletFacts& a) {
+    const bool gray = a.is("colour", "gray"), rgb = a.is("colour", "rgb"), bayer = a.is("colour", "bayer");
+    const bool base = a.is("interface", "cl-base"), medium = a.is("interface", "cl-medium");
+    const bool full = a.is("interface", "cl-full");
+    const bool eightTaps = full && !rgb;             // the Full gray and Bayer applets' geometries
+    const bool ownCcTable = medium && rgb;           // the medium RGB applet's eight CC selections
+    const bool alignment = a.is("metadataForm", "full");  // the applets that read output formats
+    const auto known = [](bool has, int value) { return has ? value : -2070; };
+    const std::int64_t bayerStart = bayer ? a.number("startBayerPattern") : -1;
+    return {{"TRGINSOFTWARE", -1}, {"ASYNC_TRIGGER", 2}, {"ASYNC_GATED", 5}, {"GND", 4}, {"VCC", 5},
+            {"FG_SIGNAL_CAM0_LINE_START", 2100}, {"FG_SIGNAL_FRONT_GPI_3", 1111}, {"HIGH_ON_ZERO_LOW", 1},
+            {"HIGH_ON_ZERO_HIGH", 0}, {"FG_LOW", 0}, {"FG_HIGH", 1}, {"TRGINSRC_FRONT_GPI_3", 19},
+            {"TRGINSRC_GPI_7", 7}, {"GRABBER_CONTROLLED_GATED", 6}, {"CAMERA_FVAL_MULTIFRAME", 9},
+            {"FILTER_X4", 3}, {"SOURCE_B", 1}, {"IS_BUSY", 1}, {"LUT_IMPLEMENTATION_KNEELUT", 1},
+            {"LUT_TYPE_PROCESSING", 3}, {"FG_CAMERASIMULATOR", 1}, {"FG_DIAGONAL", 3}, {"FG_FRAMERATE", 2},
+            {"RISING_EDGE_TRIGGERS_FRAME", 9}, {"FG_ENDOFFRAME", 1}, {"FG_POCL_WAIT_FOR_CONNECTION", 6},
+            {"FG_POCL_DISABLED", 8}, {"FG_APPLY", 1}, {"FG_VANTAGEPOINT_TOP_RIGHT", 1},
+            {"FG_VANTAGEPOINT_BOTTOM_LEFT", -2070}, {"PULSEGEN0", -2070}, {"CC_EXSYNC", 0},
+            {"CC_STROBEPULSE", 2}, {"FG_OTHER", known(!ownCcTable, -1)}, {"CC_PRESCALER", known(!ownCcTable, 1)},
+            {"CC_NOT_FRONT_GPI_3", known(!ownCcTable, 1110)}, {"CC_EXSYNC2", known(ownCcTable, 1)},
+            {"CC_NOT_EXSYNC2", known(ownCcTable, 7)}, {"FG_CL_RGB", known(rgb && base, 500)},
+            {"FG_CL_FULL_8_TAP_RGB_30", known(rgb && full, 322)}, {"FG_CL_MEDIUM_RGB_36", known(rgb && medium, 218)},
+            {"FG_CL_SINGLETAP_16_BIT", known(gray && base, 16)}, {"FG_CL_MEDIUM_3_TAP_12_BIT", known(gray && medium, 220)},
+            {"FG_CL_FULL_8_TAP_8_BIT", known(eightTaps, 308)},
+            {"FG_CL_FULL_8_TAP_10_BIT", known(eightTaps && bayerStart != 11, 311)},
+            {"FG_GEOMETRY_1X", known(!eightTaps, 17825792)}, {"FG_GEOMETRY_2X2M", known(!eightTaps, 35782656)},
+            {"FG_GEOMETRY_3X", known(gray && !full, 51380224)}, {"FG_GEOMETRY_4XE", known(gray && medium, 68222976)},
+            {"FG_GEOMETRY_4X2E", known(eightTaps || (gray && medium), 69271552)},
+            {"FG_GEOMETRY_10X", known(eightTaps, 168820736)}, {"FG_GRAY", known(gray, 3)},
+            {"FG_GRAY16", known(gray, 1)}, {"FG_COL24", known(!gray, 2)}, {"FG_COL48", known(rgb && !base, 6)},
+            {"FG_CUSTOM_BIT_SHIFT_MODE", known(alignment, 2)}, {"FG_RIGHT_ALIGNED", known(alignment, 0)},
+            {"FG_DOUBLE", known(bayer, 2)}, {"FG_SINGLE", known(bayer, 1)},
+            {"BlueRedLineFollowedByGreenLine", known(bayerStart == 11, 11)},
+            {"GreenLineFollowedByBlueRedLine", known(bayerStart == 11, 13)},
+            {"GreenFollowedByRed", known(bayerStart == 2, 3)}, {"BlueFollowedByGreen", known(bayerStart == 2, 1)}};
+}
+
 // Names with their answers (-2070 for a name the applet does not know). For a dual
-// area-scan applet every name it knows; for a single area-scan applet the names above; for
-// a dual line-scan applet the names every one of them knows (InfoSymbols.DifferPerApplet
-// checks their own).
+// area-scan applet every name it knows; for a single area-scan or line-scan applet the names
+// above; for a dual line-scan applet the names every one of them knows
+// (InfoSymbols.DifferPerApplet checks their own).
 Symbols expectedSymbols(const AppletFacts& a) {
     if (std::strcmp(a.family, "dual_area") == 0) return areaSymbols(a.text("colour"));
     if (std::strcmp(a.family, "single_area") == 0) return singleAreaSymbols(a);
+    if (std::strcmp(a.family, "single_line") == 0) return singleLineSymbols(a);
     return {{"FG_OTHER", -1}, {"TRGINSOFTWARE", -1}, {"ASYNC_TRIGGER", 2}, {"CC_NOT_FRONT_GPI_3", 1110}};
 }
 
@@ -299,6 +341,54 @@ INSTANTIATE_TEST_SUITE_P(DualArea, InfoOfApplet, ::testing::ValuesIn(vexa::facts
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(SingleArea, InfoOfApplet, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
                          vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleLine, InfoOfApplet, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
+                         vexa::facts::AppletName());
+
+// The symbol map of a single line-scan applet holds every row of its allowed-value tables
+// (their stated count), each name once: the 33 names that two tables share agree on their
+// value, and no other name stands in two tables.
+class InfoSingleLineTables : public ::testing::TestWithParam<const AppletFacts*> {};
+
+TEST_P(InfoSingleLineTables, EveryRowOfEveryTableIsKnownOnce) {
+    const AppletFacts& a = *GetParam();
+    AppletApi api{appletPath(a.name)};
+    std::map<std::string, std::vector<int>> valuesByName;
+    std::size_t rows = 0;
+    for (const auto& table : a.tables().valueTables) {
+        for (const auto& entry : table.entries) {
+            ++rows;
+            valuesByName[entry.symbolicName].push_back(entry.value);
+            EXPECT_EQ(api.Info(0x1100, 0, 0, const_cast<char*>(entry.symbolicName), nullptr), entry.value)
+                << entry.symbolicName;
+        }
+    }
+    EXPECT_EQ(rows, a.count("valueRows"));
+    EXPECT_EQ(valuesByName.size(), a.count("symbols"));
+    std::set<std::string> twice;
+    for (const auto& [name, values] : valuesByName) {
+        if (values.size() < 2) continue;
+        twice.insert(name);
+        EXPECT_EQ(values.size(), 2u) << name;
+        EXPECT_EQ(values.front(), values.back()) << name;
+    }
+    std::set<std::string> shared = {"ASYNC_TRIGGER", "ASYNC_GATED", "VCC", "GND", "FG_SIGNAL_CAM0_EXSYNC",
+                                    "FG_SIGNAL_CAM0_EXSYNC2", "FG_SIGNAL_CAM0_FLASH", "FG_SIGNAL_CAM0_FVAL",
+                                    "FG_SIGNAL_CAM0_LVAL"};
+    for (int k = 0; k < 8; ++k) {
+        shared.insert("TRGINSRC_GPI_" + std::to_string(k));
+        shared.insert("FG_SIGNAL_GPI_" + std::to_string(k));
+    }
+    for (int k = 0; k < 4; ++k) {
+        shared.insert("TRGINSRC_FRONT_GPI_" + std::to_string(k));
+        shared.insert("FG_SIGNAL_FRONT_GPI_" + std::to_string(k));
+    }
+    EXPECT_EQ(shared.size(), 33u);
+    EXPECT_EQ(twice, shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleLine, InfoSingleLineTables,
+                         ::testing::ValuesIn(vexa::facts::appletsOf("single_line")), vexa::facts::AppletName());
+
 
 TEST(InfoSymbols, DifferPerApplet) {
     AppletApi gray{appletPath(vexa::facts::appletOfColour("dual_line", "gray").name)};

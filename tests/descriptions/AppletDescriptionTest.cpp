@@ -1,5 +1,6 @@
-// The description trees and GenApi documents of the dual line-scan, dual area-scan and
-// single area-scan applets, read through their C interface as an application reads them.
+// The description trees and GenApi documents of the dual line-scan, dual area-scan, single
+// area-scan and single line-scan applets, read through their C interface as an application
+// reads them.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -888,6 +889,8 @@ INSTANTIATE_TEST_SUITE_P(DescDualArea, DescApplet, ::testing::ValuesIn(vexa::fac
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DescSingleArea, DescApplet, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
                          vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(DescSingleLine, DescApplet, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
+                         vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DescSingleArea, DescSingleAreaTree,
                          ::testing::ValuesIn(vexa::facts::appletsOf("single_area")), vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DescDualArea, DescAreaTree, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
@@ -934,10 +937,13 @@ TEST(DescAreaApplet, WideRegistersStopAtTheLargestSigned64BitValue) {
     expectWideRegisterMaxima(vexa::facts::appletOfColour("dual_area", "bayer"), 9223372036854775807u);
 }
 
-// The single area-scan family describes a register of n bits with all n bits set, all 64 for
-// 64 bits and more.
+// The single families describe a register of n bits with all n bits set, all 64 for 64 bits
+// and more.
 TEST(DescSingleAreaApplet, WideRegistersHaveAllTheirBitsSet) {
     expectWideRegisterMaxima(*vexa::facts::appletsOf("single_area").front(), 18446744073709551615u);
+}
+TEST(DescSingleLineApplet, WideRegistersHaveAllTheirBitsSet) {
+    expectWideRegisterMaxima(*vexa::facts::appletsOf("single_line").front(), 18446744073709551615u);
 }
 
 }  // namespace

@@ -33,6 +33,18 @@ std::vector<const vexa::facts::AppletFacts*> simulatorApplets() {
     return out;
 }
 
+// Of those, the applets that save the simulator width in their configuration files.
+std::vector<const vexa::facts::AppletFacts*> simulatorAppletsSavingTheWidth() {
+    std::vector<const vexa::facts::AppletFacts*> out;
+    for (const auto* a : simulatorApplets())
+        for (const auto& key : a->tables().configKeys)
+            if (key.id == kWidth) {
+                out.push_back(a);
+                break;
+            }
+    return out;
+}
+
 struct Value {
     int id;
     bool real;
@@ -179,9 +191,11 @@ TEST_P(SimulatorFailedSet, EachRefusedWriteLeavesTheSimulatorAsItWas) {
     }
 }
 
+class SimulatorFailedSave : public SimulatorFailedSet {};
+
 // The width's two writes, each refused: the width reads as before, and so does the
 // configuration saved afterwards.
-TEST_P(SimulatorFailedSet, RefusedWidthIsNeitherReadNorSaved) {
+TEST_P(SimulatorFailedSave, RefusedWidthIsNeitherReadNorSaved) {
     for (int port = 0; port < GetParam()->ports; ++port) {
         const std::int32_t width = get(kWidth, port);
         const std::string saved = savedWidthLine(port);
@@ -221,4 +235,6 @@ TEST_P(SimulatorFailedSet, RefusedHeightInModeTwoKeepsFrameRateAndWidthRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WithSimulator, SimulatorFailedSet, ::testing::ValuesIn(simulatorApplets()),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(WithSimulator, SimulatorFailedSave, ::testing::ValuesIn(simulatorAppletsSavingTheWidth()),
                          vexa::facts::AppletName());

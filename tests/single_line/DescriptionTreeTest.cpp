@@ -1,0 +1,260 @@
+// The description trees of the single line-scan applets as an application reads them
+// through Fg_getParameterInfo: the order of the top-level categories, where subcategories
+// stand among their siblings, the values that differ from what a reader would guess, the
+// allowed-value tables as enumeration entries, and the parameters left undescribed.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppletFacts.h"
+#include "AppletSession.h"
+#include "RegistrationFixture.h"
+
+namespace {
+using namespace coretest;
+using Node = HostParameterInfoNode;
+
+std::string text(const char* t) { return t ? t : "<null>"; }
+
+std::vector<const Node*> topLevel(const Node* root) {
+    std::vector<const Node*> chain;
+    for (const Node* n = root; n != nullptr; n = n->next) chain.push_back(n);
+    return chain;  // newest first
+}
+
+const Node* child(const Node* category, int index) {
+    if (category == nullptr || index >= category->value.category.childCount) return nullptr;
+    return category->value.category.children[index];
+}
+
+// A category by its path of display texts from the top level.
+const Node* category(const Node* root, const std::vector<std::string>& path) {
+    const Node* at = nullptr;
+    for (const Node* n : topLevel(root))
+        if (text(n->description) == path.front()) at = n;
+    for (std::size_t i = 1; at != nullptr && i < path.size(); ++i) {
+        const Node* next = nullptr;
+        for (int c = 0; c < at->value.category.childCount; ++c) {
+            const Node* n = at->value.category.children[c];
+            if (n->kind == VEXA_NODE_GROUP && text(n->description) == path[i]) next = n;
+        }
+        at = next;
+    }
+    return at;
+}
+
+struct Entry {
+    std::string display;
+    int value;
+    std::string symbol;
+    bool operator==(const Entry&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Entry& e) {
+    return os << '"' << e.display << "\" = " << e.value << ' ' << e.symbol;
+}
+std::vector<Entry> entries(const Node* n) {
+    std::vector<Entry> out;
+    if (n == nullptr || n->kind != VEXA_NODE_ENUM) return out;
+    for (int i = 0; i < n->value.enumeration.count; ++i)
+        out.push_back({text(n->value.enumeration.names[i]), n->value.enumeration.values[i],
+                       text(n->value.enumeration.descriptions[i])});
+    return out;
+}
+
+class LineTree : public RegistrationFixture {
+protected:
+    void SetUp() override {
+        RegistrationFixture::SetUp();
+        if (IsSkipped()) return;
+        grabber = std::make_unique<Grabber>(api, 1);
+        ASSERT_TRUE(grabber->open());
+        root = api.Fg_getParameterInfo(grabber->handle(), 0);
+        ASSERT_NE(root, nullptr);
+    }
+    const Node* node(int id) const { return findRecord(root, id); }
+    bool is(const char* key, const char* value) const { return applet().is(key, value); }
+
+    AppletApi api{appletPath(GetParam()->name)};
+    std::unique_ptr<Grabber> grabber;
+    const Node* root = nullptr;
+};
+
+// Newest first: "Legacy Parameter" leads and "Camera Link" closes; the gray applets have no
+// "White Balance", the Bayer applets their "Color Interpolation" made after it.
+TEST_P(LineTree, TopLevelCategoriesNewestFirst) {
+    std::vector<std::string> expected = {
+        "Legacy Parameter", "Miscellaneous",  "Camera Simulator",      "Output Format",
+        "Processing",       "Lookup Table",   "White Balance",         "Image Selector",
+        "Overflow",         "Signal Analyzer", "Image Trigger / Flash", "Line Trigger / ExSync",
+        "CC Signal Mapping", "Digital I/O",   "ROI",                   "Tap Geometry",
+        "Camera Link"};
+    const auto whiteBalance = std::find(expected.begin(), expected.end(), "White Balance");
+    if (is("colour", "gray")) expected.erase(whiteBalance);
+    if (is("colour", "bayer")) expected.insert(whiteBalance, "Color Interpolation");
+    std::vector<std::string> tops;
+    for (const Node* n : topLevel(root)) tops.push_back(text(n->description));
+    EXPECT_EQ(tops, expected);
+    // nothing past the one port
+    EXPECT_EQ(api.Fg_getParameterInfo(grabber->handle(), 1), nullptr);
+
+    // With register and direct design-parameter access on, their categories come first.
+    setenv("VEXA_ENABLE_DRA", "1", 1);
+    setenv("VEXA_ENABLE_DPXA", "yes", 1);
+    Grabber direct(api, 1);
+    unsetenv("VEXA_ENABLE_DRA");
+    unsetenv("VEXA_ENABLE_DPXA");
+    ASSERT_TRUE(direct.open());
+    std::vector<std::string> withBranches;
+    for (const Node* n : topLevel(api.Fg_getParameterInfo(direct.handle(), 0))) withBranches.push_back(text(n->description));
+    expected.insert(expected.begin(), {"Direct PX Access", "Direct Register Access"});
+    EXPECT_EQ(withBranches, expected);
+}
+
+// A subcategory stands among its siblings where it was made: before the rows of its parent.
+TEST_P(LineTree, SubcategoriesComeBeforeTheirParentsRows) {
+    const Node* misc = category(root, {"Miscellaneous"});
+    ASSERT_NE(misc, nullptr);
+    EXPECT_EQ(text(child(misc, 0)->description), "Debug");
+    EXPECT_EQ(child(misc, 0)->kind, VEXA_NODE_GROUP);
+    EXPECT_EQ(text(child(misc, 1)->name), "FG_TIMEOUT");
+    const Node* input = category(root, {"Line Trigger / ExSync", "Line Trigger Input"});
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(text(child(input, 0)->description), "Downscale");
+    EXPECT_EQ(text(child(input, 1)->name), "FG_LINETRIGGERINSRC");
+    const Node* lut = category(root, {"Lookup Table"});
+    ASSERT_NE(lut, nullptr);
+    EXPECT_EQ(text(child(lut, 0)->description), "Applet Properties");
+    EXPECT_EQ(text(child(lut, 1)->name), is("interface", "cl-base") && is("colour", "gray") ? "FG_LUT_ENABLE" : "FG_LUT_TYPE");
+    const Node* digital = category(root, {"Digital I/O"});
+    ASSERT_NE(digital, nullptr);
+    ASSERT_EQ(digital->value.category.childCount, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(text(child(digital, i)->description), (std::vector<std::string>{"GPO", "GPI", "Event Source"}[i]));
+}
+
+// The values a reader would not guess: the exposure's maximum below the delay's, the only
+// signed nodes, full 32-bit maxima, zero steps, the micro sign as one Latin-1 byte.
+TEST_P(LineTree, ValuesOfNote) {
+    const Node* exposure = node(10030);
+    const Node* delay = node(8900);
+    ASSERT_NE(exposure, nullptr);
+    ASSERT_NE(delay, nullptr);
+    EXPECT_EQ(exposure->value.dbl.max, 1048.0);
+    EXPECT_EQ(delay->value.dbl.max, 1048.568);
+    EXPECT_EQ(exposure->value.dbl.inc, 0.008);
+    EXPECT_EQ(delay->value.dbl.inc, 0.008);
+    EXPECT_EQ(text(exposure->unit), "\xB5s");
+    EXPECT_EQ(std::strlen(exposure->unit), 2u);
+
+    // the only int64 and int32 nodes
+    std::vector<std::string> int64s, int32s;
+    std::vector<const Node*> stack = topLevel(root);
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (n->kind == VEXA_NODE_GROUP) {
+            for (int c = 0; c < n->value.category.childCount; ++c) stack.push_back(n->value.category.children[c]);
+        } else if (n->kind == VEXA_NODE_INT64) {
+            int64s.push_back(text(n->name));
+        } else if (n->kind == VEXA_NODE_INT32) {
+            int32s.push_back(text(n->name));
+        }
+    }
+    EXPECT_EQ(int64s, std::vector<std::string>{"FG_SIGNAL_ANALYZER_PULSE_COUNT_DIFFERENCE"});
+    EXPECT_EQ(int32s, std::vector<std::string>{"FG_DIGIO_OUTPUT"});
+    EXPECT_EQ(node(200439)->value.i64.min, -4294967296);
+    EXPECT_EQ(node(200439)->value.i64.max, 4294967295);
+    EXPECT_EQ(node(14020)->value.i32.min, -1);
+    EXPECT_EQ(node(14020)->value.i32.max, 3);
+
+    for (int id : {200425, 200435, 900009})  // the pulse counts and the debug output pixel
+        EXPECT_EQ(node(id)->value.u32.max, 4294967295u) << id;
+    for (int id : {200341, 200342, 200343, 200372, 200374}) EXPECT_EQ(node(id)->value.dbl.inc, 0.0) << id;
+    for (int id : {200373, 200377}) EXPECT_EQ(node(id)->value.u32.inc, 0u) << id;
+    for (int id : {300007, 300008, 24020, 24030, 24092}) {  // LUT widths, version, revision, DMA status
+        const Node* n = node(id);
+        ASSERT_NE(n, nullptr) << id;
+        EXPECT_EQ(n->value.u32.min, 0u) << id;
+        EXPECT_EQ(n->value.u32.max, 0u) << id;
+        EXPECT_EQ(n->value.u32.inc, 0u) << id;
+    }
+    EXPECT_EQ(node(200349)->value.u64.max, (std::uint64_t{1} << 57) - 1);  // FG_SYSTEMMONITOR_FPGA_DNA
+}
+
+// The allowed-value tables as the enumeration entries show them.
+TEST_P(LineTree, AllowedValuesAsEnumerationEntries) {
+    const std::vector<Entry> apply = {{"Apply", 1, "FG_APPLY"}};
+    for (int id : {8800, 200438, 900003}) EXPECT_EQ(entries(node(id)), apply) << id;
+    // input polarities and active levels read "Low Active" the other way round
+    EXPECT_EQ(entries(node(8115)), (std::vector<Entry>{{"Low Active", 1, "HIGH_ON_ZERO_LOW"},
+                                                        {"High Active", 0, "HIGH_ON_ZERO_HIGH"}}));
+    EXPECT_EQ(entries(node(8420)), (std::vector<Entry>{{"Low Active", 0, "FG_LOW"}, {"High Active", 1, "FG_HIGH"}}));
+
+    const auto sources = entries(node(8112));  // FG_LINETRIGGERINSRC
+    ASSERT_EQ(sources.size(), 12u);
+    EXPECT_EQ(sources[3], (Entry{"GPI Trigger Source 3", 3, "TRGINSRC_GPI_3"}));
+    EXPECT_EQ(sources[4], (Entry{"GPI Trigger Source 4 (not available on Tessaline)", 4, "TRGINSRC_GPI_4"}));
+    EXPECT_EQ(sources[11], (Entry{"Front GPI Trigger Source 3", 19, "TRGINSRC_FRONT_GPI_3"}));
+    const auto imageSources = entries(node(8113));
+    ASSERT_EQ(imageSources.size(), 13u);
+    EXPECT_EQ(imageSources.back(), (Entry{"Software Trigger", -1, "TRGINSOFTWARE"}));
+
+    const auto outputs = entries(node(200384));
+    ASSERT_EQ(outputs.size(), 19u);
+    EXPECT_EQ(outputs.front(), (Entry{"Gnd", 4, "GND"}));
+    EXPECT_EQ(outputs.back(), (Entry{"Front GPI 3", 1111, "FG_SIGNAL_FRONT_GPI_3"}));
+    const auto analyzer = entries(node(200420));
+    ASSERT_EQ(analyzer.size(), 23u);
+    EXPECT_EQ(analyzer[7], (Entry{"Cam0 Line Transfer Start", 2100, "FG_SIGNAL_CAM0_LINE_START"}));
+
+    const auto cc = entries(node(14001));  // FG_CCSEL0
+    if (is("colour", "rgb") && is("interface", "cl-medium")) {
+        ASSERT_EQ(cc.size(), 8u);
+        EXPECT_EQ(cc[2], (Entry{"Exsync2", 1, "CC_EXSYNC2"}));
+        EXPECT_EQ(cc.back(), (Entry{"Vcc", 5, "CC_VCC"}));
+    } else {
+        ASSERT_EQ(cc.size(), 33u);
+        EXPECT_EQ(cc[2], (Entry{"Prescaler", 1, "CC_PRESCALER"}));
+        EXPECT_EQ(cc.back(), (Entry{"Other", -1, "FG_OTHER"}));
+    }
+
+    // the start values are allowed values
+    const auto holds = [](const std::vector<Entry>& table, std::int64_t value) {
+        return std::any_of(table.begin(), table.end(), [&](const Entry& e) { return e.value == value; });
+    };
+    const auto cameras = entries(node(11011));
+    EXPECT_TRUE(holds(cameras, applet().number("startCameraType")));
+    if (is("colour", "rgb") && is("interface", "cl-base")) {
+        EXPECT_EQ(cameras, (std::vector<Entry>{{"1x24bit RGB (Parallel 8bit)", 500, "FG_CL_RGB"}}));
+    }
+    EXPECT_TRUE(holds(entries(node(300111)), applet().number("startTapGeometry")));
+    const auto formats = entries(node(700));
+    EXPECT_TRUE(holds(formats, applet().number("startFormat")));
+    EXPECT_EQ(formats.size(), is("colour", "bayer") || (is("colour", "rgb") && is("interface", "cl-base")) ? 1u : 2u);
+    if (is("colour", "bayer")) {
+        const auto orders = entries(node(13020));
+        ASSERT_EQ(orders.size(), 4u);
+        EXPECT_TRUE(holds(orders, applet().number("startBayerPattern")));
+        EXPECT_EQ(entries(node(200365)), (std::vector<Entry>{{"Single", 1, "FG_SINGLE"}, {"Double", 2, "FG_DOUBLE"}}));
+    }
+}
+
+// A public name without a description row has no node: the host's own numbers.
+TEST_P(LineTree, HostOwnedIdsAreNotDescribed) {
+    const int count = static_cast<int>(applet().number("catalogue"));
+    std::vector<std::string> undescribed;
+    for (int i = 0; i < count; ++i)
+        if (node(api.Fg_getParameterId(grabber->handle(), i)) == nullptr)
+            undescribed.push_back(api.Fg_getParameterName(grabber->handle(), i));
+    EXPECT_EQ(undescribed, (std::vector<std::string>{"FG_TRANSFER_LEN", "FG_NR_OF_PROCESSES", "FG_NR_OF_DMAS",
+                                                     "FG_NR_OF_CAMS", "FG_DMA_PORT", "FG_CAM_PORT",
+                                                     "FG_APC_STOP_TIMEOUT"}));
+    EXPECT_EQ(count - static_cast<int>(undescribed.size()), applet().number("descriptionParameters"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleLine, LineTree, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
+                         vexa::facts::AppletName());
+
+}  // namespace
