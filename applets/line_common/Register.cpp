@@ -5,8 +5,12 @@ namespace vexa::line_common {
 
 namespace detail {
 void registerLineSorters();
+void registerLineBayer();
 }  // namespace detail
 
-void registerLineCommon() { detail::registerLineSorters(); }
+void registerLineCommon() {
+    detail::registerLineSorters();
+    detail::registerLineBayer();
+}
 
 }  // namespace vexa::line_common

@@ -77,6 +77,7 @@ struct Registry {
     std::map<std::string, Updater> updaters;
     std::map<std::string, TapSorterWriter> tapSorters;
     std::map<std::string, LutForm> lutForms;
+    std::map<std::string, BayerPhaseWriter> bayerPhases;
     const vexa::tables::AccessRows* rows = nullptr;
     // Per setter row (same order as rows->setters): its body and resolved updaters, found
     // by id through the index (of several rows with one id the first counts).
@@ -323,6 +324,10 @@ AccessState::AccessState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows
         const auto it = reg.lutForms.find(name);
         if (it != reg.lutForms.end()) lutForm = &it->second;
     }
+    if (const char* name = variant("bayerPhase")) {
+        const auto it = reg.bayerPhases.find(name);
+        if (it != reg.bayerPhases.end()) bayerPhase = it->second;
+    }
 }
 
 namespace {
@@ -480,6 +485,7 @@ void registerTapSorter(const char* name, TapSorterWriter writer) {
     registry().tapSorters[name] = writer;
 }
 void registerLutForm(const char* name, const LutForm& form) { registry().lutForms[name] = form; }
+void registerBayerPhase(const char* name, BayerPhaseWriter writer) { registry().bayerPhases[name] = writer; }
 
 void callSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, std::int32_t value,
                 bool throwOnError) {

@@ -52,6 +52,13 @@ using TapSorterWriter = void (*)(FgPxWrapperImpl& applet, int port, std::int32_t
                                  std::int32_t sensorWidth, std::int32_t sensorHeight,
                                  std::int32_t vantagePoint, std::int32_t xOffset,
                                  std::int32_t width, std::int32_t yOffset, std::int32_t height);
+// An applet's Bayer phase writer: programs the debayer and white-balance blocks of the port
+// for a requested Bayer start pattern and the vantage point, and keeps the pattern as the
+// port's applied one (AccessState::bayerPattern). Registered by name and chosen per applet
+// by the text access constant "bayerPhase"; the geometry setters re-apply the applied
+// pattern through it right after the sorter.
+using BayerPhaseWriter = void (*)(FgPxWrapperImpl& applet, int port, std::int32_t pattern,
+                                  std::int32_t vantagePoint);
 struct LutForm {
     void (*update)(FgPxWrapperImpl& applet, int port) = nullptr;
     void (*load)(FgPxWrapperImpl& applet, int port, const char* path) = nullptr;
@@ -120,6 +127,7 @@ public:
     // The applet's variants (null: the forms of this layer).
     TapSorterWriter tapSorter = nullptr;
     const LutForm* lutForm = nullptr;
+    BayerPhaseWriter bayerPhase = nullptr;
 
     // An access constant of the applet (access_constants.csv), or `fallback`; the entry
     // itself (null without one). Resolved once per object (names).
@@ -216,6 +224,7 @@ void registerSetterBody(const char* name, SetterBody body);
 void registerGetterBody(const char* name, vexa::core::Getter getter);
 void registerUpdater(const char* name, Updater updater);
 void registerTapSorter(const char* name, TapSorterWriter writer);
+void registerBayerPhase(const char* name, BayerPhaseWriter writer);
 void registerLutForm(const char* name, const LutForm& form);
 
 // Fills `handlers` from the rows; run once per applet library, before any applet object
@@ -375,6 +384,11 @@ void setLutValue(FgPxWrapperImpl& applet, const LutChannel& channel, int port,
 void getLutValue(const LutChannel& channel, void* out, int type);
 void writeImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t yOffset,
                              std::int32_t height, std::int32_t imageTriggerMode);
+// The port's held y offset and height as its image trigger window counts them: halved
+// (line pairs) while the applet's FG_SAMPLING_RATE is single (1), as they are in an applet
+// without a sampling rate. Every setter that writes the window takes them from here.
+std::int32_t imageTriggerWindowYOffset(FgPxWrapperImpl& applet, int port);
+void writePortImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t imageTriggerMode);
 
 // --- output routing -------------------------------------------------------------------------
 

@@ -84,8 +84,10 @@ void widthMax(FgPxWrapperImpl& applet, int port) {
 void xOffsetMax(FgPxWrapperImpl& applet, int port) {
     publishMaximum(applet, port, ids::kXOffset, lineLimit(applet, port) - shadowU32(applet, port, ids::kWidth));
 }
-void heightMax(FgPxWrapperImpl& applet, int port) { publishMaximum(applet, port, ids::kHeight, 0xFFFFFF); }
-void yOffsetMax(FgPxWrapperImpl& applet, int port) { publishMaximum(applet, port, ids::kYOffset, 0xFFFFFF); }
+// The applet's largest height and y offset (access constant heightLimit, 0xFFFFFF by default).
+std::int64_t heightLimit(FgPxWrapperImpl& applet) { return detail::intConstant(applet, "heightLimit", 0xFFFFFF); }
+void heightMax(FgPxWrapperImpl& applet, int port) { publishMaximum(applet, port, ids::kHeight, heightLimit(applet)); }
+void yOffsetMax(FgPxWrapperImpl& applet, int port) { publishMaximum(applet, port, ids::kYOffset, heightLimit(applet)); }
 void customBitShiftMax(FgPxWrapperImpl& applet, int port) {
     publishMaximum(applet, port, ids::kCustomBitShift, formatBits(shadowI32(applet, port, ids::kFormat)) - 1);
 }

@@ -114,10 +114,7 @@ void imageTriggerMode(FgPxWrapperImpl& applet, const SetterRow& row, int port, c
         writeWord(applet, port, "Trigger_CameraFVALMode_SelectSource", w->selectSource);
         writeWord(applet, port, "Trigger_Trigger_ImgTriggerMode", w->triggerMode);
         writeWord(applet, port, "Trigger_Trigger_MaxGatedHeight", w->maxGatedHeight);
-        writeImageTriggerWindow(applet, port,
-                                static_cast<std::int32_t>(shadowInt(applet, port, id::kYOffset)),
-                                static_cast<std::int32_t>(shadowInt(applet, port, id::kHeight)),
-                                value.int32);
+        writePortImageTriggerWindow(applet, port, value.int32);
     });
     requestImageTriggerAccessModes(applet, port, value.int32);
 }

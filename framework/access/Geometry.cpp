@@ -58,8 +58,24 @@ void checkGeometry(FgPxWrapperImpl& applet, int port, std::int32_t id, std::uint
             throw error::kOutOfRange;
         checkAlignment(applet, v);
         return;
+    case ids::kHeight: {
+        const auto multiple = static_cast<std::uint32_t>(intConstant(applet, "heightAlignment", 1));
+        if (multiple > 1 && v % multiple != 0) throw error::kAlignment;
+        return;
+    }
     default: return;
     }
+}
+
+// The lines the frame buffer stores for a height: twice the height at a double sampling
+// rate in an applet whose buffer follows it (access constant yLengthFollowsSamplingRate).
+std::int32_t bufferLines(FgPxWrapperImpl& applet, int port, std::int32_t height) {
+    constexpr std::int32_t kSamplingRate = 200365;
+    if (intConstant(applet, "yLengthFollowsSamplingRate", 0) == 0 || !applet.portShadow(port).has(kSamplingRate))
+        return height;
+    return shadowI32(applet, port, kSamplingRate) == 2
+               ? static_cast<std::int32_t>(static_cast<std::uint32_t>(height) * 2u)
+               : height;
 }
 
 void applyGeometry(FgPxWrapperImpl& applet, int port, std::int32_t id) {
@@ -73,16 +89,18 @@ void applyGeometry(FgPxWrapperImpl& applet, int port, std::int32_t id) {
     if (y) checkYOffsetAndHeight(w.vantagePoint, 0, u(w.yOffset), u(w.height));
     writeTapGeometrySorter(applet, port, w.tapGeometry, w.sensorWidth, 0, w.vantagePoint, w.xOffset,
                            w.width, w.yOffset, w.height);
+    // A Bayer applet's phase follows every geometry change, with the pattern last applied.
+    AccessState& state = accessState(applet);
+    if (state.bayerPhase != nullptr)
+        state.bayerPhase(applet, port, state.bayerPattern.at(static_cast<std::size_t>(port)), w.vantagePoint);
     switch (id) {
     case ids::kWidth: writePortInt(applet, port, "Buffer_0_DRAM_A_0_XLength", w.width); break;
     case ids::kXOffset: writePortInt(applet, port, "Buffer_0_DRAM_A_0_XOffset", w.xOffset); break;
     case ids::kHeight:
-        writePortInt(applet, port, "Buffer_0_DRAM_A_0_YLength", w.height);
-        writeImageTriggerWindow(applet, port, w.yOffset, w.height, w.imageTriggerMode);
+        writePortInt(applet, port, "Buffer_0_DRAM_A_0_YLength", bufferLines(applet, port, w.height));
+        writePortImageTriggerWindow(applet, port, w.imageTriggerMode);
         break;
-    case ids::kYOffset:
-        writeImageTriggerWindow(applet, port, w.yOffset, w.height, w.imageTriggerMode);
-        break;
+    case ids::kYOffset: writePortImageTriggerWindow(applet, port, w.imageTriggerMode); break;
     default: break;
     }
 }

@@ -97,8 +97,7 @@ void shaftEncoderMode(FgPxWrapperImpl& applet, const SetterRow& row, int port, c
 
 void imageTriggerAsyncHeight(FgPxWrapperImpl& applet, const SetterRow& row, int port,
                              const SetValue& value) {
-    setImageTriggerAsyncHeight(applet, row, port, value,
-                               static_cast<std::int32_t>(shadowInt(applet, port, id::kYOffset)));
+    setImageTriggerAsyncHeight(applet, row, port, value, imageTriggerWindowYOffset(applet, port));
 }
 
 void tapGeometry(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {

@@ -402,6 +402,30 @@ void writeImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t yOf
     writeInt(applet, port, ids[kImageHeight], height);
 }
 
+namespace {
+constexpr std::int32_t kSamplingRate = 200365;  // FG_SAMPLING_RATE: 1 single, 2 double
+constexpr std::int32_t kHeight = 200, kYOffset = 400;
+
+// The shift of the window's unit: 1 (line pairs) at a single sampling rate.
+std::uint32_t windowShift(FgPxWrapperImpl& applet, int port) {
+    PortShadow& shadow = applet.portShadow(port);
+    return shadow.has(kSamplingRate) && shadow.cell(kSamplingRate).integer == 1 ? 1 : 0;
+}
+std::int32_t inWindowUnit(FgPxWrapperImpl& applet, int port, std::int32_t parameter) {
+    const auto held = static_cast<std::uint32_t>(shadowOf(applet, port, parameter).integer);
+    return static_cast<std::int32_t>(held >> windowShift(applet, port));
+}
+}  // namespace
+
+std::int32_t imageTriggerWindowYOffset(FgPxWrapperImpl& applet, int port) {
+    return inWindowUnit(applet, port, kYOffset);
+}
+
+void writePortImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t imageTriggerMode) {
+    writeImageTriggerWindow(applet, port, inWindowUnit(applet, port, kYOffset),
+                            inWindowUnit(applet, port, kHeight), imageTriggerMode);
+}
+
 // --- getters of the writers' state ------------------------------------------------------------
 
 namespace {

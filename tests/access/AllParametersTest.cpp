@@ -103,3 +103,5 @@ INSTANTIATE_TEST_SUITE_P(DualLine, AllParameters, ::testing::ValuesIn(vexa::fact
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(DualArea, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleLine, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
+                         vexa::facts::AppletName());

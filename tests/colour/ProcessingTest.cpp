@@ -260,7 +260,9 @@ TEST_P(ColourLut, ShortSectionReplacesOnlyItsEntriesAndALongOneGivesItsFirstEntr
 // A section holding an entry the tables cannot hold (above the output maximum, or below 0)
 // refuses the whole file: -5001, no table, design write or file name changes, although
 // the sections before it are good.
-TEST_P(ColourLut, EntryOutsideTheTablesRefusesTheFile) {
+class ColourLutFile : public ColourLut {};
+
+TEST_P(ColourLutFile, EntryOutsideTheTablesRefusesTheFile) {
     constexpr int kLutOutBits = 300008;
     const int port = 0;
     const std::int32_t maximum = (1 << get(kLutOutBits, port)) - 1;
@@ -310,6 +312,16 @@ TEST_P(SimulatorTiming, FollowsThePixelsPerClock) {
 
 INSTANTIATE_TEST_SUITE_P(Colour, ColourEach, ::testing::ValuesIn(colourLutApplets()), vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(Colour, ColourLut, ::testing::ValuesIn(colourLutApplets()), vexa::facts::AppletName());
+// The file check of the colour applets, a single area-scan one among them (8-bit tables).
+INSTANTIATE_TEST_SUITE_P(Colour, ColourLutFile, ::testing::ValuesIn([] {
+                             auto applets = colourLutApplets();
+                             for (const AppletFacts* a : vexa::facts::appletsOf("single_area", [](const AppletFacts& a) {
+                                      return a.is("colour", "rgb") && a.is("interface", "cl-base");
+                                  }))
+                                 applets.push_back(a);
+                             return applets;
+                         }()),
+                         vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(Colour, SimulatorTiming, ::testing::ValuesIn([] {
                              auto applets = colourLutApplets();
                              applets.push_back(&vexa::facts::appletOfColour("dual_area", "gray"));

@@ -125,6 +125,27 @@ const ConfigKey* lastKeyRead(const AppletTables& tables, const ConfigRead* read 
     return last;
 }
 
+// Every applet that saves configuration keys, of those that `keep`; a family joins the
+// tests below with its key list.
+template <typename Keep>
+std::vector<const AppletFacts*> appletsWithKeys(Keep keep) {
+    std::vector<const AppletFacts*> out;
+    for (const AppletFacts& a : vexa::facts::applets())
+        if (!a.tables().configKeys.empty() && keep(a)) out.push_back(&a);
+    return out;
+}
+std::vector<const AppletFacts*> appletsWithKeys() {
+    return appletsWithKeys([](const AppletFacts&) { return true; });
+}
+// The applets of the area-scan families.
+bool isArea(const AppletFacts& a) {
+    const vexa::facts::Fact* f = a.find("areaScan");
+    return f != nullptr && !f->isText && f->number == 1;
+}
+
+// The section line of a port's keys.
+std::string section(int port) { return std::string("[Port ") + static_cast<char>('A' + port) + "]"; }
+
 class ConfigFixture {
 protected:
     void prepare() {
@@ -161,7 +182,7 @@ protected:
 
 // --- save ----------------------------------------------------------------------------------
 
-TEST_P(ConfigEveryApplet, SaveWritesHeaderIdentityAndBothPortSectionsInKeyOrder) {
+TEST_P(ConfigEveryApplet, SaveWritesHeaderIdentityAndEachPortSectionInKeyOrder) {
     const std::string applet = GetParam()->name;
     AppletApi api{appletPath(applet)};
     Grabber g(api, 0);
@@ -188,20 +209,28 @@ TEST_P(ConfigEveryApplet, SaveWritesHeaderIdentityAndBothPortSectionsInKeyOrder)
     ASSERT_GT(lines.size(), head.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head);
 
-    // Each section: key lines in list order. Every key the load reads is there; a key
-    // written for information only is left out when its value cannot be had.
-    const auto portB = std::find(lines.begin(), lines.end(), "[Port B]");
-    ASSERT_NE(portB, lines.end());
-    ASSERT_EQ(*(portB - 1), "");
-    const std::vector<std::string> sectionA(lines.begin() + head.size(), portB - 1);
-    const std::vector<std::string> sectionB(portB + 1, lines.end());
-    for (const auto* section : {&sectionA, &sectionB}) {
+    // One section per port, each after an empty line: key lines in list order. Every key
+    // the load reads is there; a key written for information only is left out when its
+    // value cannot be had.
+    std::vector<std::vector<std::string>> sections(1);
+    for (auto line = lines.begin() + head.size(); line != lines.end(); ++line) {
+        if (line->starts_with("[Port ")) {
+            ASSERT_EQ(*(line - 1), "");
+            ASSERT_EQ(*line, section(static_cast<int>(sections.size())));
+            sections.back().pop_back();
+            sections.emplace_back();
+        } else {
+            sections.back().push_back(*line);
+        }
+    }
+    ASSERT_EQ(sections.size(), static_cast<size_t>(GetParam()->ports));
+    for (const auto& lines : sections) {
         std::vector<std::string> names;
-        for (const std::string& line : *section) names.push_back(line.substr(0, line.find('=')));
+        for (const std::string& line : lines) names.push_back(line.substr(0, line.find('=')));
         size_t next = 0;
         for (const ConfigKey& key : GetParam()->tables().configKeys) {
             if (next < names.size() && names[next] == key.name) {
-                const std::string& line = (*section)[next];
+                const std::string& line = lines[next];
                 EXPECT_TRUE(line.ends_with(";")) << line;
                 if (key.form == ValueForm::Text) {
                     EXPECT_TRUE(line.ends_with("';")) << line;
@@ -223,7 +252,7 @@ TEST_P(ConfigEveryApplet, FreshObjectLoadingTheFileAnswersLikeTheSaver) {
     // Move a few values away from the defaults where the setters take them (the line
     // period where the applet has one).
     const int32_t timeouts[] = {1234, 4321};
-    for (int port = 0; port < 2; ++port) {
+    for (int port = 0; port < GetParam()->ports; ++port) {
         api.Fg_setParameterWithType(saver.handle(), kTimeout, &timeouts[port], port, 2);
         const int32_t offset = 17 + port;
         api.Fg_setParameterWithType(saver.handle(), kPatternOffset, &offset, port, 2);
@@ -238,7 +267,7 @@ TEST_P(ConfigEveryApplet, FreshObjectLoadingTheFileAnswersLikeTheSaver) {
     ASSERT_TRUE(loader.open());
     ASSERT_EQ(api.Fg_loadConfig(loader.handle(), path.c_str()), 0);
     EXPECT_EQ(loader.lastError(), 0);
-    for (int port = 0; port < 2; ++port) {
+    for (int port = 0; port < GetParam()->ports; ++port) {
         for (const ConfigKey& key : GetParam()->tables().configKeys) {
             if (key.read == ConfigRead::NotRead) continue;
             EXPECT_EQ(getKey(api, loader, key.id, key.form, port),
@@ -254,7 +283,7 @@ TEST_P(ConfigEveryApplet, EverySetterOfTheLoadMeetsTheFilesStoredValues) {
     AppletApi api{appletPath(GetParam()->name)};
     Grabber saver(api, 0), loader(api, 0);
     ASSERT_TRUE(saver.open() && loader.open());
-    for (int port = 0; port < 2; ++port) {
+    for (int port = 0; port < GetParam()->ports; ++port) {
         const int32_t period = 10, select = 7, widePeriod = 256, wideSelect = 200;
         ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kImgSelectPeriod, &period, port, 2), 0);
         ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kImgSelect, &select, port, 2), 0);
@@ -263,7 +292,7 @@ TEST_P(ConfigEveryApplet, EverySetterOfTheLoadMeetsTheFilesStoredValues) {
     }
     ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("s.mcf").c_str()), 0);
     ASSERT_EQ(api.Fg_loadConfig(loader.handle(), file("s.mcf").c_str()), 0);
-    for (int port = 0; port < 2; ++port) {
+    for (int port = 0; port < GetParam()->ports; ++port) {
         EXPECT_EQ(getInt(api, loader, kImgSelectPeriod, port), 10);
         EXPECT_EQ(getInt(api, loader, kImgSelect, port), 7);
     }
@@ -281,9 +310,9 @@ TEST_P(ConfigEveryApplet, KeysWrittenOnlyAreInertWhenLoaded) {
     int edits = 0;
     for (const ConfigKey& key : GetParam()->tables().configKeys) {
         if (key.read != ConfigRead::NotRead) continue;
-        for (const char* section : {"[Port A]", "[Port B]"}) {
+        for (int port = 0; port < GetParam()->ports; ++port) {
             const std::string line = std::string(key.name) + "=7;";
-            const std::string next = replaceKey(edited, section, key.name, line);
+            const std::string next = replaceKey(edited, section(port), key.name, line);
             edits += next != edited;
             edited = next;
         }
@@ -308,7 +337,7 @@ TEST_P(ConfigEveryApplet, TextKeysTheSaveCannotWriteBackWholeAreRefused) {
     } texts[] = {{kDebugFile, VEXA_HOST_TEXT_CAPACITY - 1}, {kLutCustomFile, 655360}};
     for (const auto& t : texts) {
         ASSERT_NE(GetParam()->tables().findDispatch(t.id), nullptr) << t.id;
-        for (int port = 0; port < 2; ++port) {
+        for (int port = 0; port < GetParam()->ports; ++port) {
             SCOPED_TRACE(std::to_string(t.id) + " port " + std::to_string(port));
             const std::string longest(t.longest, static_cast<char>('a' + port));
             const std::string tooLong = longest + "z";
@@ -325,17 +354,14 @@ TEST_P(ConfigEveryApplet, TextKeysTheSaveCannotWriteBackWholeAreRefused) {
     ASSERT_TRUE(loader.open());
     ASSERT_EQ(api.Fg_loadConfig(loader.handle(), file("long.mcf").c_str()), 0);
     for (const auto& t : texts)
-        for (int port = 0; port < 2; ++port) {
+        for (int port = 0; port < GetParam()->ports; ++port) {
             const std::string got = getKey(api, loader, t.id, ValueForm::Text, port).value;
             EXPECT_TRUE(got == std::string(t.longest, static_cast<char>('a' + port)))
                 << t.id << " port " << port << " loaded " << got.size() << " characters";
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(ConfigDualLine, ConfigEveryApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
-                         vexa::facts::AppletName());
-INSTANTIATE_TEST_SUITE_P(ConfigDualArea, ConfigEveryApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
-                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(Config, ConfigEveryApplet, ::testing::ValuesIn(appletsWithKeys()), vexa::facts::AppletName());
 
 // Values that only the store pass reads reach no setter that checks them, while later
 // computations divide by them or raise to them: one outside the range its parameter is
@@ -366,15 +392,17 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesOutsideTheirRangeKeepTheirValues) {
         ASSERT_TRUE(stored.count(o.key)) << o.key << " is not stored only";
         text = replaceKey(text, "[Port A]", o.key, std::string(o.key) + "=" + o.value + ";");
     }
-    text = replaceKey(text, "[Port B]", "FG_PROCESSING_GAIN", "FG_PROCESSING_GAIN=2.5;");
+    // A value inside its range on the other ports is taken.
+    for (int port = 1; port < GetParam()->ports; ++port)
+        text = replaceKey(text, section(port), "FG_PROCESSING_GAIN", "FG_PROCESSING_GAIN=2.5;");
     writeFile(file("outside.mcf"), text);
 
-    std::map<std::string, Answer> before[2] = {getterAnswers(api, g, GetParam()->tables(), 0),
-                                               getterAnswers(api, g, GetParam()->tables(), 1)};
+    std::vector<std::map<std::string, Answer>> before;
+    for (int port = 0; port < GetParam()->ports; ++port) before.push_back(getterAnswers(api, g, GetParam()->tables(), port));
     log.clear();
     EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("outside.mcf").c_str()), 0);
-    before[1]["FG_PROCESSING_GAIN"] = {0, "2.5"};
-    for (int port = 0; port < 2; ++port) {
+    for (int port = 1; port < GetParam()->ports; ++port) before[port]["FG_PROCESSING_GAIN"] = {0, "2.5"};
+    for (int port = 0; port < GetParam()->ports; ++port) {
         for (const auto& [name, answer] : getterAnswers(api, g, GetParam()->tables(), port))
             EXPECT_EQ(answer, before[port].at(name)) << name << " port " << port;
     }
@@ -439,19 +467,24 @@ class ConfigFailedLaterPass : public ConfigEveryApplet {};
 
 TEST_P(ConfigFailedLaterPass, MissingKeyOfALaterPassKeepsTheSettersThatRan) {
     const AppletTables& tables = GetParam()->tables();
-    const ConfigKey* missing = lastKeyRead(tables, &kAppliedOnly);
-    ASSERT_NE(missing, nullptr);
     AppletApi api{appletPath(GetParam()->name)};
-    Grabber saver(api, 0), loader(api, 0);
-    ASSERT_TRUE(saver.open() && loader.open());
+    Grabber saver(api, 0);
+    ASSERT_TRUE(saver.open());
     // Values of the saver's port 0 apart from the loader's: keys before the missing one,
     // keys stored only, and the last key of the list, after it.
     const ConfigKey* after = lastKeyRead(tables);
-    ASSERT_TRUE(after != nullptr && after > missing && after->form == ValueForm::Int32);
+    ASSERT_TRUE(after != nullptr && after->read == ConfigRead::Applied && after->form == ValueForm::Int32);
     const int32_t timeout = 1234, height = 100, afterValue = getInt(api, saver, after->id, 0) + 1;
     const double gain = 2.5;
     ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kTimeout, &timeout, 0, 2), 0);
     ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kProcessingGain, &gain, 0, 5), 0);
+    // The white balance, where there is one, is applied right before the trigger keys.
+    constexpr int kScalingBlue = 13010;
+    const double blue = 1.5;
+    const bool whiteBalance = tables.findDispatch(kScalingBlue) != nullptr;
+    if (whiteBalance) {
+        ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kScalingBlue, &blue, 0, 5), 0);
+    }
     clearJournal();
     ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kSimulatorHeight, &height, 0, 2), 0);
     const std::string heightDesign = prefix(0) + "CameraSimulator_Size_ImageHeight";
@@ -461,30 +494,45 @@ TEST_P(ConfigFailedLaterPass, MissingKeyOfALaterPassKeepsTheSettersThatRan) {
     ASSERT_FALSE(heightWritten.empty());
     ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), after->id, &afterValue, 0, 2), 0) << after->name;
     ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("s.mcf").c_str()), 0);
-    writeFile(file("partial.mcf"), replaceKey(readFile(file("s.mcf")), "[Port A]", missing->name, ""));
 
-    std::map<std::string, Answer> before[2] = {getterAnswers(api, loader, tables, 0), getterAnswers(api, loader, tables, 1)};
-    clearJournal();
-    EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("partial.mcf").c_str()), -5000);
-    bool heightReached = false;
-    for (const Write& w : readJournal()) heightReached |= w.name == heightDesign && w.value == heightWritten;
-    EXPECT_TRUE(heightReached);
-    EXPECT_EQ(getInt(api, loader, kTimeout, 0), timeout);
-    EXPECT_EQ(getDouble(api, loader, kProcessingGain, 0), gain);
-    EXPECT_EQ(getInt(api, loader, kSimulatorHeight, 0), height);
-    EXPECT_NE(getInt(api, loader, after->id, 0), afterValue);
-    // Key by key: before the missing key and stored only, the saver's answer; from it on,
-    // the loader's from before the load.
-    bool reached = false;
-    for (const ConfigKey& key : tables.configKeys) {
-        reached |= &key == missing;
-        if (key.read == ConfigRead::NotRead) continue;
-        const Answer expected = !reached || key.read == ConfigRead::Stored
-                                    ? getKey(api, saver, key.id, key.form, 0)
-                                    : before[0].at(key.name);
-        EXPECT_EQ(getKey(api, loader, key.id, key.form, 0), expected) << key.name;
+    // Each key applied only in turn (the area trigger mode, with the setters up to the
+    // white balance run, and the trigger state after it).
+    int missingKeys = 0;
+    for (const ConfigKey& missing : tables.configKeys) {
+        if (missing.read != ConfigRead::AppliedOnly) continue;
+        SCOPED_TRACE(missing.name);
+        ++missingKeys;
+        writeFile(file("partial.mcf"), replaceKey(readFile(file("s.mcf")), section(0), missing.name, ""));
+        Grabber loader(api, 0);
+        ASSERT_TRUE(loader.open());
+        std::vector<std::map<std::string, Answer>> before;
+        for (int port = 0; port < GetParam()->ports; ++port) before.push_back(getterAnswers(api, loader, tables, port));
+        clearJournal();
+        EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("partial.mcf").c_str()), -5000);
+        bool heightReached = false;
+        for (const Write& w : readJournal()) heightReached |= w.name == heightDesign && w.value == heightWritten;
+        EXPECT_TRUE(heightReached);
+        EXPECT_EQ(getInt(api, loader, kTimeout, 0), timeout);
+        EXPECT_EQ(getDouble(api, loader, kProcessingGain, 0), gain);
+        EXPECT_EQ(getInt(api, loader, kSimulatorHeight, 0), height);
+        if (whiteBalance) {
+            EXPECT_EQ(getDouble(api, loader, kScalingBlue, 0), blue);
+        }
+        EXPECT_NE(getInt(api, loader, after->id, 0), afterValue);
+        // Key by key: before the missing key and stored only, the saver's answer; from it
+        // on, the loader's from before the load.
+        bool reached = false;
+        for (const ConfigKey& key : tables.configKeys) {
+            reached |= &key == &missing;
+            if (key.read == ConfigRead::NotRead) continue;
+            const Answer expected = !reached || key.read == ConfigRead::Stored ? getKey(api, saver, key.id, key.form, 0)
+                                                                               : before[0].at(key.name);
+            EXPECT_EQ(getKey(api, loader, key.id, key.form, 0), expected) << key.name;
+        }
+        for (int port = 1; port < GetParam()->ports; ++port)
+            EXPECT_EQ(getterAnswers(api, loader, tables, port), before[port]);
     }
-    EXPECT_EQ(getterAnswers(api, loader, tables, 1), before[1]);
+    EXPECT_EQ(static_cast<size_t>(missingKeys), GetParam()->count("configAppliedOnly"));
 }
 
 // Every family whose applets save and load configuration keys.
@@ -549,20 +597,35 @@ TEST_P(ConfigAreaApplet, MissingKeysEndTheLoadWithPortAApplied) {
 constexpr int kTriggerMode = 300200, kTriggerState = 300201;
 constexpr int kGenerator = 1, kExternal = 2, kSynchronized = 3, kActive = 0, kSyncStop = 2;
 
-// The value of a number key in a section of a saved file, as a set through the exports
-// takes it.
-int setFromFile(AppletApi& api, Grabber& g, const std::string& text, const char* section, const ConfigKey& key,
+// The value of a key in a section of a saved file, as a set through the exports takes it.
+int setFromFile(AppletApi& api, Grabber& g, const std::string& text, const std::string& section, const ConfigKey& key,
                 int port) {
     const size_t at = text.find("\r\n" + std::string(key.name) + "=", text.find(section));
     EXPECT_NE(at, std::string::npos) << key.name;
+    if (at == std::string::npos) return -1;
     const char* value = text.c_str() + at + 3 + std::strlen(key.name);
-    if (key.form == ValueForm::Double) {
+    switch (key.form) {
+    case ValueForm::Double: {
         const double d = std::strtod(value, nullptr);
         return api.Fg_setParameterWithType(g.handle(), key.id, &d, port, 5);
     }
-    EXPECT_EQ(key.form, ValueForm::Int32) << key.name;
-    const int32_t i = static_cast<int32_t>(std::strtol(value, nullptr, 10));
-    return api.Fg_setParameterWithType(g.handle(), key.id, &i, port, 2);
+    case ValueForm::Int64: {
+        const int64_t l = std::strtoll(value, nullptr, 10);
+        return api.Fg_setParameterWithType(g.handle(), key.id, &l, port, 3);
+    }
+    case ValueForm::Text: {
+        const std::string quoted(value, std::strchr(value, ';') - value);
+        const std::string unquoted = quoted.substr(1, quoted.size() - 2);
+        return api.Fg_setParameterWithType(g.handle(), key.id, unquoted.c_str(), port, 6);
+    }
+    case ValueForm::Int32: {
+        const int32_t i = static_cast<int32_t>(std::strtol(value, nullptr, 10));
+        return api.Fg_setParameterWithType(g.handle(), key.id, &i, port, 2);
+    }
+    case ValueForm::Array: break;
+    }
+    ADD_FAILURE() << key.name;
+    return -1;
 }
 
 // Brings a port to the trigger pair (mode, state) through the setters, stopping first.
@@ -641,10 +704,143 @@ TEST_P(ConfigAreaApplet, MissingKeyAfterAFailedWriteAnswersTheMissingKey) {
     EXPECT_EQ(getInt(api, g, entry->id, 1), before);
 }
 
+INSTANTIATE_TEST_SUITE_P(ConfigDualArea, ConfigAreaApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+                         vexa::facts::AppletName());
+
+// --- the key list through the exports ------------------------------------------------------
+
+// Each key is read in its own pass. A file lacking one key of port A's section loads when
+// the load reads that key in neither pass; ends the load with -5000 before any setter when
+// the store pass reads it; and, where the keys applied only are read right before their
+// setters, ends it with -5000 after the setters before it. So many keys of each kind as the
+// applet states: written, read by the store pass, applied without being stored.
+TEST_P(ConfigEveryApplet, EachKeyIsMissedInItsOwnPass) {
+    const AppletFacts& a = *GetParam();
+    const AppletTables& tables = a.tables();
+    const bool atSetter = tables.configLoadOrder == vexa::tables::ConfigLoadOrder::ReadAppliedAtSetter;
+    AppletApi api{appletPath(a.name)};
+    Grabber saver(api, 0), loader(api, 0);
+    ASSERT_TRUE(saver.open() && loader.open());
+    ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("s.mcf").c_str()), 0);
+    const std::string saved = readFile(file("s.mcf"));
+    size_t written = 0, notRead = 0, storePass = 0, atItsSetter = 0;
+    for (const ConfigKey& key : tables.configKeys) {
+        SCOPED_TRACE(key.name);
+        const std::string partial = replaceKey(saved, section(0), key.name, "");
+        written += partial != saved;
+        writeFile(file("partial.mcf"), partial);
+        clearJournal();
+        const int rc = api.Fg_loadConfig(loader.handle(), file("partial.mcf").c_str());
+        const bool settersRan = !journalEntries().empty();
+        notRead += rc == 0;
+        storePass += rc == -5000 && !settersRan;
+        atItsSetter += rc == -5000 && settersRan;
+        switch (key.read) {
+        case ConfigRead::NotRead: EXPECT_EQ(rc, 0); break;
+        case ConfigRead::AppliedOnly:
+            EXPECT_EQ(rc, -5000);
+            EXPECT_EQ(settersRan, atSetter);
+            break;
+        case ConfigRead::Applied:
+        case ConfigRead::Stored:
+            EXPECT_EQ(rc, -5000);
+            EXPECT_FALSE(settersRan);
+            break;
+        }
+    }
+    EXPECT_EQ(written, a.count("configKeys"));
+    EXPECT_EQ(notRead, a.count("configKeys") - a.count("configRead"));
+    EXPECT_EQ(atItsSetter, atSetter ? a.count("configAppliedOnly") : 0);
+    EXPECT_EQ(storePass, a.count("configRead") - atItsSetter);
+}
+
+// A load hands its applied keys to their setters port by port, in list order (the keys
+// applied only among them): it writes what the same setters, called through the exports
+// with the file's values in that order, write on an object like the loader.
+TEST_P(ConfigEveryApplet, LoadWritesWhatItsSettersWriteInListOrder) {
+    const AppletFacts& a = *GetParam();
+    AppletApi api{appletPath(a.name)};
+    Grabber saver(api, 0), loader(api, 0), direct(api, 0);
+    ASSERT_TRUE(saver.open() && loader.open() && direct.open());
+    for (int port = 0; port < a.ports; ++port) {
+        const int32_t timeout = 1234 + port, offset = 17 + port;
+        ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kTimeout, &timeout, port, 2), 0);
+        ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), kPatternOffset, &offset, port, 2), 0);
+    }
+    ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("s.mcf").c_str()), 0);
+    const std::string saved = readFile(file("s.mcf"));
+    clearJournal();
+    ASSERT_EQ(api.Fg_loadConfig(loader.handle(), file("s.mcf").c_str()), 0);
+    const std::vector<Write> loaded = readJournal();
+    clearJournal();
+    for (int port = 0; port < a.ports; ++port)
+        for (const ConfigKey& key : a.tables().configKeys)
+            if (key.read == ConfigRead::Applied || key.read == ConfigRead::AppliedOnly)
+                setFromFile(api, direct, saved, section(port), key, port);
+    const std::vector<Write> called = readJournal();
+    ASSERT_FALSE(called.empty());
+    EXPECT_EQ(loaded, called);
+    EXPECT_EQ(getInt(api, loader, kTimeout, a.ports - 1), 1233 + a.ports);
+}
+
+// Keys that begin with another key each find their own line, since the key must be
+// followed by "=": a file giving each of a pair its own value loads both, and one lacking
+// the shorter key is refused although the longer one's line is there.
+TEST_P(ConfigEveryApplet, KeysBeginningWithAnotherKeyFindTheirOwnLines) {
+    const AppletTables& tables = GetParam()->tables();
+    const struct {
+        const char* shorter;
+        int32_t shorterValue;
+        const char* longer;
+        int32_t longerValue;
+    } pairs[] = {
+        {"FG_IMG_SELECT", 4, "FG_IMG_SELECT_PERIOD", 9},
+        {"FG_TRIGGERIN_DOWNSCALE", 3, "FG_TRIGGERIN_DOWNSCALE_PHASE", 2},
+        {"FG_CAMERASIMULATOR_PATTERN", 1, "FG_CAMERASIMULATOR_PATTERN_OFFSET", 17},
+    };
+    auto keyOf = [&](const char* name) -> const ConfigKey* {
+        for (const ConfigKey& key : tables.configKeys)
+            if (std::strcmp(key.name, name) == 0) return &key;
+        return nullptr;
+    };
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
+    const std::string saved = readFile(file("s.mcf"));
+    int pairsMet = 0;
+    for (const auto& p : pairs) {
+        const ConfigKey* shorter = keyOf(p.shorter);
+        const ConfigKey* longer = keyOf(p.longer);
+        if (shorter == nullptr || longer == nullptr) continue;
+        SCOPED_TRACE(p.shorter);
+        ++pairsMet;
+        std::string both = saved;
+        for (int port = 0; port < GetParam()->ports; ++port) {
+            both = replaceKey(both, section(port), p.shorter, std::string(p.shorter) + "=" + std::to_string(p.shorterValue) + ";");
+            both = replaceKey(both, section(port), p.longer, std::string(p.longer) + "=" + std::to_string(p.longerValue) + ";");
+        }
+        writeFile(file("both.mcf"), both);
+        Grabber loader(api, 0);
+        ASSERT_TRUE(loader.open());
+        ASSERT_EQ(api.Fg_loadConfig(loader.handle(), file("both.mcf").c_str()), 0);
+        for (int port = 0; port < GetParam()->ports; ++port) {
+            EXPECT_EQ(getInt(api, loader, shorter->id, port), p.shorterValue);
+            EXPECT_EQ(getInt(api, loader, longer->id, port), p.longerValue);
+        }
+        writeFile(file("shorter.mcf"), replaceKey(both, section(0), p.shorter, ""));
+        EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("shorter.mcf").c_str()), -5000);
+    }
+    EXPECT_GT(pairsMet, 0);
+}
+
+// The area-scan applets of every family that saves keys.
+class ConfigAreaKeys : public ConfigEveryApplet {};
+
 // The trigger mode and state reach their setters without being stored first: each
 // transition of a load starts from the pair in force before it, and writes what the same
 // transition writes through the setters.
-TEST_P(ConfigAreaApplet, TriggerTransitionsOfALoadStartFromThePairInForce) {
+TEST_P(ConfigAreaKeys, TriggerTransitionsOfALoadStartFromThePairInForce) {
     AppletApi api{appletPath(GetParam()->name)};
     const struct {
         const char* what;
@@ -655,6 +851,7 @@ TEST_P(ConfigAreaApplet, TriggerTransitionsOfALoadStartFromThePairInForce) {
         {"mode and state", 1, kGenerator, kSyncStop, kSynchronized, kActive},
     };
     for (const auto& c : cases) {
+        if (c.port >= GetParam()->ports) continue;  // the synchronized mode is port B's
         SCOPED_TRACE(c.what);
         Grabber saver(api, 0), loader(api, 0), direct(api, 0);
         ASSERT_TRUE(saver.open() && loader.open() && direct.open());
@@ -676,7 +873,71 @@ TEST_P(ConfigAreaApplet, TriggerTransitionsOfALoadStartFromThePairInForce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ConfigDualArea, ConfigAreaApplet, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+// The white balance keys stand in the applet's order, red, blue, green in the RGB applets
+// and green, red, blue in the Bayer ones: so they are saved, so a load applies them and so
+// the defaults set them.
+TEST_P(ConfigAreaKeys, ScalingFactorsAreSavedAndAppliedInTheAppletsOrder) {
+    const std::map<std::string, std::vector<std::string>> orders = {
+        {"rgb", {"Red", "Blue", "Green"}}, {"bayer", {"Green", "Red", "Blue"}}, {"gray", {}}};
+    const std::vector<std::string>& order = orders.at(GetParam()->text("colour"));
+    // The colours in the order their coefficients are first written on port 0.
+    auto written = [&order] {
+        std::vector<std::string> colours;
+        for (const Write& w : readJournal())
+            for (const std::string& colour : order)
+                if (w.name.starts_with(prefix(0)) && w.name.ends_with(colour + "Coefficient") &&
+                    std::find(colours.begin(), colours.end(), colour) == colours.end())
+                    colours.push_back(colour);
+        return colours;
+    };
+    AppletApi api{appletPath(GetParam()->name)};
+    clearJournal();
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    EXPECT_EQ(written(), order) << "defaults";
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
+    const std::string saved = readFile(file("s.mcf"));
+    std::vector<std::string> keys;
+    for (size_t at = saved.find("\r\nFG_SCALINGFACTOR_"); at < saved.find(section(1));
+         at = saved.find("\r\nFG_SCALINGFACTOR_", at + 2))
+        keys.push_back(saved.substr(at + 2, saved.find('=', at) - at - 2));
+    std::vector<std::string> expected;
+    for (std::string colour : order) expected.push_back("FG_SCALINGFACTOR_" + upperCase(colour));
+    EXPECT_EQ(keys, expected);
+    clearJournal();
+    ASSERT_EQ(api.Fg_loadConfig(g.handle(), file("s.mcf").c_str()), 0);
+    EXPECT_EQ(written(), order) << "load";
+}
+
+INSTANTIATE_TEST_SUITE_P(Area, ConfigAreaKeys, ::testing::ValuesIn(appletsWithKeys(isArea)), vexa::facts::AppletName());
+
+// Opening without init bit 0 leaves the start values of the defaults, the applet's own
+// camera type, tap geometry and format among them; with it, the start values of the
+// object, which these equal.
+class ConfigStartValues : public ConfigEveryApplet {};
+
+TEST_P(ConfigStartValues, OpeningLeavesTheStartValues) {
+    const AppletFacts& a = *GetParam();
+    const std::pair<int, int64_t> values[] = {
+        {100, 1024},                              // FG_WIDTH
+        {kTimeout, 1000000},                      //
+        {300250, 6},                              // FG_TRIGGERCC_SELECT0: NOT_PULSEGEN0
+        {700, a.number("startFormat")},           // FG_FORMAT
+        {11011, a.number("startCameraType")},     // FG_CAMERA_LINK_CAMTYPE
+        {300111, a.number("startTapGeometry")},   // FG_TAPGEOMETRY
+    };
+    AppletApi api{appletPath(a.name)};
+    for (int flags : {0, 1}) {
+        Grabber g(api, flags);
+        ASSERT_TRUE(g.open());
+        for (const auto& [id, value] : values)
+            for (int port = 0; port < a.ports; ++port)
+                EXPECT_EQ(getInt(api, g, id, port), value) << id << " port " << port << " flags " << flags;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Area, ConfigStartValues,
+                         ::testing::ValuesIn(appletsWithKeys([](const AppletFacts& a) { return a.find("startFormat") != nullptr; })),
                          vexa::facts::AppletName());
 
 TEST_F(ConfigGray, SaveFailuresCreateNothingAndKeepTheTarget) {
@@ -763,8 +1024,9 @@ TEST_F(ConfigGray, LoadCases) {
     EXPECT_EQ(api.Fg_loadConfig(g.handle(), nullptr), -2076);
 }
 
-TEST_F(ConfigGray, RefusedValueKeepsTheValueFromBeforeTheLoad) {
+TEST_P(ConfigEveryApplet, RefusedValueKeepsTheValueFromBeforeTheLoad) {
     LogCapture log;
+    AppletApi api{appletPath(GetParam()->name)};
     Grabber g(api, 0);
     ASSERT_TRUE(g.open());
     ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("t.mcf").c_str()), 0);
@@ -905,7 +1167,7 @@ std::vector<Written> written() {
 // Opening without init bit 0 calls the setter of every row of the defaults with the row's
 // value, port 0's rows first, in the table's order: it writes what the start-up without
 // the defaults writes, followed by what those calls, made one by one through the exports,
-// write. Every row has its setter.
+// write. Every row is a parameter of the applet and has its setter.
 TEST_P(ConfigEveryApplet, DefaultsAreTheTablesSetterCallsPortByPort) {
     const AppletFacts& a = *GetParam();
     AppletApi api{appletPath(a.name)};
@@ -922,7 +1184,7 @@ TEST_P(ConfigEveryApplet, DefaultsAreTheTablesSetterCallsPortByPort) {
     const size_t startUp = expected.size();
     clearJournal();
     ASSERT_EQ(a.tables().defaults.size(), a.count("defaults"));
-    for (int port = 0; port < 2; ++port) {
+    for (int port = 0; port < GetParam()->ports; ++port) {
         for (const auto& row : a.tables().defaults) {
             const auto& v = row.port[port];
             const int32_t i = static_cast<int32_t>(v.integer);
@@ -936,10 +1198,11 @@ TEST_P(ConfigEveryApplet, DefaultsAreTheTablesSetterCallsPortByPort) {
             case ValueForm::Array: FAIL() << row.name;
             }
             EXPECT_NE(rc, -2130) << row.name << " has no setter";
+            EXPECT_NE(rc, -2070) << row.name << " is no parameter of the applet";
         }
     }
     const std::vector<Written> replayed = written();
-    ASSERT_GT(replayed.size(), 2 * a.count("defaults"));
+    ASSERT_GT(replayed.size(), a.ports * a.count("defaults"));
     expected.insert(expected.end(), replayed.begin(), replayed.end());
     EXPECT_EQ(opened.size(), expected.size());
     for (size_t i = 0; i < std::min(opened.size(), expected.size()); ++i)
@@ -959,7 +1222,7 @@ TEST_P(ConfigEveryApplet, HostRefusingEveryWriteStillOpensWithTheStartValues) {
         EXPECT_TRUE(g.open());
         EXPECT_EQ(g.error(), 0);
         if (!g.open()) return out;
-        for (int port = 0; port < 2; ++port)
+        for (int port = 0; port < GetParam()->ports; ++port)
             for (const auto& [name, answer] : getterAnswers(api, g, a.tables(), port))
                 out[name + " port " + std::to_string(port)] = answer;
         return out;
@@ -1048,7 +1311,7 @@ TEST_P(ConfigAreaApplet, OneLineSensorOfAFileWritesNoStartLineBeforeTheFirst) {
 
 // Of the clear actions and the software trigger, the defaults carry out only the clear of
 // the input pulse counter, once per port.
-TEST_P(ConfigAreaApplet, DefaultsClearOnlyTheInputPulseCounter) {
+TEST_P(ConfigAreaKeys, DefaultsClearOnlyTheInputPulseCounter) {
     AppletApi api{appletPath(GetParam()->name)};
     clearJournal();
     Grabber g(api, 0);
@@ -1066,7 +1329,7 @@ TEST_P(ConfigAreaApplet, DefaultsClearOnlyTheInputPulseCounter) {
         {"TriggerCam{p}_TriggerMode_SoftwareTrigger_Mode", 0},
     };
     for (const auto& c : cases) {
-        for (int port = 0; port < 2; ++port) {
+        for (int port = 0; port < GetParam()->ports; ++port) {
             std::string design = trigger + c.design;
             design.replace(design.find("{p}"), 3, std::to_string(port));
             int writes = 0;

@@ -1,4 +1,5 @@
-// Every setter that switches access modes, in every dual line-scan applet and on both ports:
+// Every setter that switches access modes, in every dual and single line-scan applet and on each
+// of its ports:
 // when the host refuses one of its writes (or, for the debug source, the read it depends on)
 // the set answers the failure, the value is restored and the access modes stay as they were,
 // in the description records and in the XML; the same set without the failure switches them.
@@ -23,7 +24,7 @@ struct Step {
 struct ModeSwitch {
     const char* what;
     int setter;
-    std::vector<Step> setup;  // set before `from`
+    std::vector<Step> setup;  // set before `from` (in an applet that has the parameter)
     std::int32_t from, to;
     // The port's design parameter (name after the port prefix) that the host refuses, or
     // null for the first write of the set, whatever its name.
@@ -40,7 +41,8 @@ const ModeSwitch kSwitches[] = {
      {{110065, kRW}, {9100, kRW}, {9120, kRW}, {200370, kRW}, {200371, kRW}}},
     {"image trigger mode", 8104, {}, 9, 8, "Trigger_Trigger_ImgTriggerMode", SIMHOST_FAIL_SET, kHostCode,
      {{8113, kRW}, {8116, kRW}, {8118, kRW}, {110064, kRW}, {110067, kRW}}},
-    {"LUT type", 110017, {}, 0, 3, nullptr, SIMHOST_FAIL_SET, kHostCode,
+    // The LUT switch, in an applet with one, on: the processing parameters follow the type.
+    {"LUT type", 110017, {{12030, 1}}, 0, 3, nullptr, SIMHOST_FAIL_SET, kHostCode,
      {{300000, kRO}, {300002, kRW}, {300003, kRW}, {300004, kRW}, {300005, kRW}}},
     {"simulator select mode", 200328, {}, 2, 0, "CameraSimulator_ControlPixelClock_Mode", SIMHOST_FAIL_SET,
      kHostCode, {{30106, kRW}, {200329, kRO}, {200352, kRO}, {30105, kRW}, {200325, kRW}}},
@@ -100,15 +102,17 @@ protected:
 TEST_P(AccessModesOnFailure, FailedHostCallLeavesAccessModesAndSuccessSwitchesThem) {
     const auto failNth = hostFunction<simhost_failNthWrite_t>("simhost_failNthWrite");
     ASSERT_NE(failNth, nullptr);
-    for (int port : {0, 1}) {
+    const int ports = GetParam()->ports;
+    for (int port = 0; port < ports; ++port) {
         for (const ModeSwitch& s : kSwitches) {
             SCOPED_TRACE(std::string(s.what) + " port " + std::to_string(port));
-            for (const Step& step : s.setup) ASSERT_EQ(set(step.id, step.value, port), 0);
+            for (const Step& step : s.setup)
+                if (GetParam()->tables().findDispatch(step.id) != nullptr) ASSERT_EQ(set(step.id, step.value, port), 0);
             ASSERT_EQ(set(s.setter, s.from, port), 0);
             const Modes before = modes(s.switched, port);
             const Modes switched = expected(s.switched);
             ASSERT_NE(before.records, switched.records) << "the switch would show nothing";
-            const Modes otherPort = modes(s.switched, 1 - port);
+            const Modes otherPort = ports == 2 ? modes(s.switched, 1 - port) : Modes{};
 
             if (s.failing != nullptr) fail(prefix(port) + s.failing, kHostCode, s.which);
             else failNth(1, kHostCode);
@@ -120,11 +124,14 @@ TEST_P(AccessModesOnFailure, FailedHostCallLeavesAccessModesAndSuccessSwitchesTh
             EXPECT_EQ(set(s.setter, s.to, port), 0);
             EXPECT_EQ(get(s.setter, port), s.to);
             EXPECT_EQ(modes(s.switched, port), switched);
-            EXPECT_EQ(modes(s.switched, 1 - port), otherPort);
+            if (ports == 2) EXPECT_EQ(modes(s.switched, 1 - port), otherPort);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(DualLine, AccessModesOnFailure,
                          ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleLine, AccessModesOnFailure,
+                         ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
                          vexa::facts::AppletName());

@@ -54,7 +54,10 @@ TEST_P(ConfigLoadFailure, FailedDesignWriteAnswersItsCodeAndEveryOtherKeyIsAppli
     const std::string design = GetParam()->text("loadFaultDesign");
     const vexa::tables::CatalogueEntry* faultyEntry = GetParam()->tables().findCatalogue(faulty.c_str());
     ASSERT_NE(faultyEntry, nullptr) << faulty;
-    const std::string keyA = "[Port A]/" + faulty, keyB = "[Port B]/" + faulty;
+    // Port A's keys, and those of the applet's last port (port A again in a one-port applet).
+    const int last = GetParam()->ports - 1;
+    const std::string sectionLast = std::string("[Port ") + static_cast<char>('A' + last) + "]/";
+    const std::string keyA = "[Port A]/" + faulty, keyLast = sectionLast + faulty, timeoutLast = sectionLast + "FG_TIMEOUT";
     struct Fault {
         int port;
         std::string design;  // after the port prefix; empty: the file's value is refused instead
@@ -65,27 +68,28 @@ TEST_P(ConfigLoadFailure, FailedDesignWriteAnswersItsCodeAndEveryOtherKeyIsAppli
         std::vector<Fault> faults;
         std::vector<std::string> kept;  // keys at their value from before the load
         int answer;
-    } cases[] = {
-        {"one failed write", {{0, design, -4711}}, {keyA}, -4711},
-        {"failed writes on both ports: the last one", {{0, design, -4711}, {1, design, -4712}},
-         {keyA, keyB}, -4712},
-        {"a refused value alone", {{1, "", 0}}, {"[Port B]/FG_TIMEOUT"}, 0},
-        {"a refused value after a failed write", {{0, design, -4711}, {1, "", 0}},
-         {keyA, "[Port B]/FG_TIMEOUT"}, -4711},
     };
+    std::vector<Case> cases = {
+        {"one failed write", {{0, design, -4711}}, {keyA}, -4711},
+        {"a refused value alone", {{last, "", 0}}, {timeoutLast}, 0},
+        {"a refused value after a failed write", {{0, design, -4711}, {last, "", 0}}, {keyA, timeoutLast}, -4711},
+    };
+    if (last > 0)
+        cases.push_back({"failed writes on two ports: the last one", {{0, design, -4711}, {last, design, -4712}},
+                         {keyA, keyLast}, -4712});
 
-    // The saved file moves both keys of both ports away from the defaults; a file whose
-    // timeout is 1 (below its range) holds a value that its setter refuses.
-    for (int port : {0, 1}) {
+    // The saved file moves both keys of every port away from the defaults; a file whose
+    // timeout is 1 (below its range) on the last port holds a value that its setter refuses.
+    for (int port = 0; port <= last; ++port) {
         ASSERT_EQ(set(faultyEntry->id, 5 + port, port), 0);
         ASSERT_EQ(set(kTimeout, 1234 + port, port), 0);
     }
     const std::string saved = save(*grabber, "saved.mcf");
     const auto savedLines = keyLines(saved);
-    ASSERT_EQ(savedLines.count("[Port B]/FG_TIMEOUT"), 1u);
-    const std::string timeoutB = savedLines.at("[Port B]/FG_TIMEOUT");
+    ASSERT_EQ(savedLines.count(timeoutLast), 1u);
+    const std::string timeout = savedLines.at(timeoutLast);
     std::string refusing = saved;
-    refusing.replace(refusing.find(timeoutB), timeoutB.size(), "FG_TIMEOUT=1;");
+    refusing.replace(refusing.rfind(timeout), timeout.size(), "FG_TIMEOUT=1;");
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,9 +119,11 @@ TEST_P(ConfigLoadFailure, FailedDesignWriteAnswersItsCodeAndEveryOtherKeyIsAppli
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DualLine, ConfigLoadFailure,
-                         ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
-                         vexa::facts::AppletName());
-INSTANTIATE_TEST_SUITE_P(DualArea, ConfigLoadFailure,
-                         ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
+// Every applet whose family names a key for the fault.
+INSTANTIATE_TEST_SUITE_P(Config, ConfigLoadFailure, ::testing::ValuesIn([] {
+                             std::vector<const vexa::facts::AppletFacts*> out;
+                             for (const vexa::facts::AppletFacts& a : vexa::facts::applets())
+                                 if (a.find("loadFaultKey") != nullptr) out.push_back(&a);
+                             return out;
+                         }()),
                          vexa::facts::AppletName());

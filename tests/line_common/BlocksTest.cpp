@@ -374,3 +374,79 @@ INSTANTIATE_TEST_SUITE_P(LineBlocks, PixelFrequency,
                          vexa::facts::AppletName());
 
 }  // namespace
+
+namespace {
+
+// --- the Bayer phase of the RG/GB block: the region's parities correct the pattern -------------
+
+class RgGbPhase : public LineBlocks {};
+
+TEST_P(RgGbPhase, TheRegionsParitiesCorrectThePattern) {
+    AccessState& state = start();
+    ASSERT_NE(state.bayerPhase, nullptr);
+    struct Case {
+        std::int32_t pattern, vantage, sensorWidth, width, x, y;
+        std::int32_t mode, effective;
+    };
+    // An odd first column swaps the columns, an odd first line the lines; mirrored, the
+    // column parity is counted from the right-hand edge.
+    const Case cases[] = {{0, 0, 1024, 1000, 1, 0, 1, 1}, {0, 0, 1024, 1000, 0, 1, 0, 2},
+                          {3, 0, 1024, 1000, 1, 1, 2, 0}, {0, 1, 1024, 1000, 0, 0, 1, 1},
+                          {2, 1, 1024, 999, 0, 0, 0, 2}};
+    auto& shadow = applet->portShadow(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pattern << " vantage " << c.vantage << " x " << c.x << " y " << c.y);
+        shadow.cell(200220).integer = c.sensorWidth;
+        shadow.cell(100).integer = c.width;
+        shadow.cell(300).integer = c.x;
+        shadow.cell(400).integer = c.y;
+        simhost_clearJournal();
+        state.bayerPhase(*applet, 0, c.pattern, c.vantage);
+        EXPECT_EQ(journal(), (std::vector<Write>{{"Device1_Process0_DeBayerEnhancedRAW_Mode_Mode_Value", std::to_string(c.mode), 0},
+                                                 {"Device1_Process0_DeBayerRAW_Bayer_BayerInit", std::to_string(c.effective), 0},
+                                                 {"Device1_Process0_WhiteBalance_White_BayerInit", std::to_string(c.pattern), 0}}));
+        EXPECT_EQ(state.bayerPattern[0], c.pattern);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LineBlocks, RgGbPhase,
+                         ::testing::ValuesIn(singleApplets([](const AppletFacts& a) {
+                             return textConstant(a, "bayerPhase") == "lineRgGb";
+                         })),
+                         vexa::facts::AppletName());
+
+// --- the output-source decoder over the family's routing tables ---------------------------------
+
+class SourceDecoder : public ::testing::TestWithParam<const AppletFacts*> {};
+
+TEST_P(SourceDecoder, CodesGiveTheirSelectAndThePolarityTheInvertFlag) {
+    const auto& routing = GetParam()->accessRows().routing;
+    struct Case {
+        std::int32_t code, polarity, select, invert;
+    };
+    const Case cases[] = {{4, 1, 0, 0},       {5, 0, 0, 1},       {5, 1, 0, 1},       {2000, 1, 1, 0},
+                          {2008, 0, 5, 1},    {1031, 1, 24, 0},   {1031, 0, 24, 1},   {1071, 1, 28, 0},
+                          {1081, 1, 29, 0},   {1111, 0, 32, 1},   {2100, 1, 33, 0},   {2103, 1, 36, 0}};
+    for (const Case& c : cases) {
+        std::int32_t select = -1, invert = -1;
+        mapSignalCodeToSelect(routing, &select, &invert, c.code, c.polarity);
+        EXPECT_EQ(select, c.select) << c.code;
+        EXPECT_EQ(invert, c.invert) << c.code << " polarity " << c.polarity;
+    }
+    // A code without a select (another camera's signal) is refused; the select is untouched.
+    std::int32_t select = -1, invert = -1;
+    EXPECT_EQ([&] {
+        try {
+            mapSignalCodeToSelect(routing, &select, &invert, 2003, 1);
+        } catch (int e) {
+            return e;
+        }
+        return 0;
+    }(), -2031);
+    EXPECT_EQ(select, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineBlocks, SourceDecoder, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
+                         vexa::facts::AppletName());
+
+}  // namespace

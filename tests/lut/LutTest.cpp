@@ -2,6 +2,7 @@
 // of the gray applets.
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,9 +148,9 @@ TEST_F(Lut, SaveFileThenCustomFileRoundTripsTheTable) {
 
 namespace {
 
-// The one table of every gray dual applet follows the widths the applet publishes
-// (FG_LUT_IN_BITS entries of FG_LUT_OUT_BITS each): 12 and 12 bits in the line-scan applet,
-// 12 in and 16 out in the area-scan one.
+// The one table of the gray applets follows the widths the applet publishes
+// (FG_LUT_IN_BITS entries of FG_LUT_OUT_BITS each): 12 and 12 bits in the dual line-scan
+// applet, 12 in and 16 out in the dual area-scan one and in the single area-scan Base one.
 using vexa::facts::AppletFacts;
 
 struct GrayWidths {
@@ -167,7 +168,7 @@ TEST_P(GrayLutWidths, TheTableFollowsThePublishedWidths) {
     constexpr int kLutInBits = 300007, kLutOutBits = 300008;
     const std::uint32_t entries = 1u << GetParam().inBits;
     const std::int32_t maximum = (1 << GetParam().outBits) - 1;
-    for (int port : {0, 1}) {
+    for (int port = 0; port < GetParam().applet->ports; ++port) {
         SCOPED_TRACE(port);
         EXPECT_EQ(get(kLutInBits, port), GetParam().inBits);
         EXPECT_EQ(get(kLutOutBits, port), GetParam().outBits);
@@ -213,7 +214,7 @@ TEST_P(GrayLutWidths, FileEntriesOutsideTheTableAreRefused) {
         std::fputs(text.c_str(), f);
         std::fclose(f);
     };
-    for (int port : {0, 1}) {
+    for (int port = 0; port < GetParam().applet->ports; ++port) {
         SCOPED_TRACE(port);
         ASSERT_EQ(setDouble(kGain, 1.0, port), 0);
         ASSERT_EQ(set(kLutType, 0, port), 0);
@@ -236,9 +237,16 @@ TEST_P(GrayLutWidths, FileEntriesOutsideTheTableAreRefused) {
     std::remove(file.c_str());
 }
 
+const AppletFacts& singleAreaGray(const char* interface) {
+    for (const AppletFacts* a : vexa::facts::appletsOf("single_area", [&](const AppletFacts& a) { return a.is("colour", "gray"); }))
+        if (a->is("interface", interface)) return *a;
+    throw std::out_of_range(std::string("no single area-scan gray applet on ") + interface);
+}
+
 INSTANTIATE_TEST_SUITE_P(Gray, GrayLutWidths,
                          ::testing::Values(GrayWidths{&vexa::facts::appletOfColour("dual_line", "gray"), 12, 12},
-                                           GrayWidths{&vexa::facts::appletOfColour("dual_area", "gray"), 12, 16}),
+                                           GrayWidths{&vexa::facts::appletOfColour("dual_area", "gray"), 12, 16},
+                                           GrayWidths{&singleAreaGray("cl-base"), 12, 16}),
                          [](const auto& info) { return std::string(info.param.applet->name); });
 
 }  // namespace

@@ -199,7 +199,11 @@ TEST_P(SimulatorFailedSave, RefusedWidthIsNeitherReadNorSaved) {
     for (int port = 0; port < GetParam()->ports; ++port) {
         const std::int32_t width = get(kWidth, port);
         const std::string saved = savedWidthLine(port);
-        EXPECT_EQ(saved, "FG_CAMERASIMULATOR_WIDTH=" + std::to_string(width) + ";");
+        // An applet whose configuration keys do not hold the width saves no line for it.
+        bool keyed = false;
+        for (const auto& key : GetParam()->tables().configKeys)
+            keyed = keyed || std::strcmp(key.name, "FG_CAMERASIMULATOR_WIDTH") == 0;
+        EXPECT_EQ(saved, keyed ? "FG_CAMERASIMULATOR_WIDTH=" + std::to_string(width) + ";" : "");
         for (int n : {1, 2}) {
             failNthWrite(n, kHostCode);
             EXPECT_EQ(set(kWidth, 500, port), kHostCode);
