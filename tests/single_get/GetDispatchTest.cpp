@@ -434,7 +434,6 @@ TEST_P(GetDispatch, ReleasesRacingGetsLoseNoCopy) {
 // A design-metadata read that stops counts only the debug points it read whole: a debug
 // source behind them is refused (-6000) and the held source stays, although the design's
 // count ("12", a whole decimal number) names more.
-// (Over the applets whose FG_DEBUGSOURCE has its setter row: the single area-scan ones.)
 using StoppedMetadataRead = GetDispatch;
 
 TEST_P(StoppedMetadataRead, DebugSourcesBehindItAreRefused) {
@@ -466,6 +465,8 @@ INSTANTIATE_TEST_SUITE_P(SingleArea, GetDispatch, ::testing::ValuesIn(vexa::fact
 INSTANTIATE_TEST_SUITE_P(SingleLine, GetDispatch, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(SingleArea, StoppedMetadataRead, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleLine, StoppedMetadataRead, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
                          vexa::facts::AppletName());
 
 }  // namespace
