@@ -448,6 +448,12 @@ TEST_P(LineBayerSet, BayerPatternsAndThePhaseOfTheBlock) {
                   return w.name.find("WhiteBalance_White_") != std::string::npos;
               }),
               sorterEnd);
+    // The tap geometry alone programs the sorter and leaves the phase as it is.
+    clearJournal();
+    ASSERT_EQ(set(kTapGeometry, static_cast<std::int32_t>(applet().number("startTapGeometry")), 0), 0);
+    EXPECT_FALSE(sorterWrites().empty());
+    for (const Write& w : journal()) EXPECT_EQ(w.name.find("Bayer"), std::string::npos) << w.name;
+    for (const Write& w : journal()) EXPECT_EQ(w.name.find("WhiteBalance_White_"), std::string::npos) << w.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleLine, LineBayerSet, ::testing::ValuesIn(bayerApplets()), vexa::facts::AppletName());
