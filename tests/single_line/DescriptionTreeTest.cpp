@@ -321,6 +321,65 @@ TEST_P(LineTree, PerAppletTablesAsEnumerationEntries) {
     }
 }
 
+// The rows that follow the applet's sensor and LUT: the sensor width, width, x offset and
+// debug x position from the applet's minimum width to its limit (the offset up to the limit
+// less the minimum, width and offset in the width's steps); the LUT arrays of 2^in-bits
+// entries up to 2^out-bits - 1 and the processing gain up to 2^in-bits; the Bayer applets'
+// even heights and offsets below 2^24 - 1.
+TEST_P(LineTree, GeometryAndLutRowsFollowTheApplet) {
+    const auto limit = static_cast<std::uint32_t>(applet().number("sensorWidthLimit"));
+    const auto minimum = static_cast<std::uint32_t>(applet().number("widthMinimum"));
+    const auto step = static_cast<std::uint32_t>(applet().number("widthStep"));
+    const struct {
+        int id;
+        std::uint32_t min, max, inc;
+    } rows[] = {
+        {200220, minimum, limit, 1},         // FG_SENSORWIDTH
+        {100, minimum, limit, step},         // FG_WIDTH
+        {300, 0, limit - minimum, step},     // FG_XOFFSET
+        {900007, minimum, limit, 1},         // FG_DEBUGOUTXPOS
+    };
+    for (const auto& r : rows) {
+        const Node* n = node(r.id);
+        ASSERT_NE(n, nullptr) << r.id;
+        EXPECT_EQ(n->value.u32.min, r.min) << r.id;
+        EXPECT_EQ(n->value.u32.max, r.max) << r.id;
+        EXPECT_EQ(n->value.u32.inc, r.inc) << r.id;
+    }
+    const bool bayer = is("colour", "bayer");
+    const struct {
+        int id;
+        std::uint32_t min, max, inc;
+    } lines[] = {
+        {200, bayer ? 4u : 1u, bayer ? 16777214u : 16777215u, bayer ? 2u : 1u},  // FG_HEIGHT
+        {400, 0, bayer ? 16777210u : 16777214u, bayer ? 2u : 1u},               // FG_YOFFSET
+        {900008, bayer ? 4u : 1u, bayer ? 16777214u : 16777215u, 1},            // FG_DEBUGOUTYPOS
+        {110067, bayer ? 4u : 1u, 16777216u, 1},                                // FG_IMGTRIGGER_ASYNC_HEIGHT
+        {30101, bayer ? 4u : 1u, 2000, 1},                                      // FG_CAMERASIMULATOR_ACTIVE
+        {30100, bayer ? 4u : 1u, 2000, 1},                                      // FG_CAMERASIMULATOR_PASSIVE
+    };
+    for (const auto& r : lines) {
+        const Node* n = node(r.id);
+        ASSERT_NE(n, nullptr) << r.id;
+        EXPECT_EQ(n->value.u32.min, r.min) << r.id;
+        EXPECT_EQ(n->value.u32.max, r.max) << r.id;
+        EXPECT_EQ(n->value.u32.inc, r.inc) << r.id;
+    }
+
+    const std::int64_t entriesOfLut = std::int64_t{1} << applet().number("lutInBits");
+    const std::int64_t largest = (std::int64_t{1} << applet().number("lutOutBits")) - 1;
+    const std::vector<int> luts = is("colour", "gray") ? std::vector<int>{300001} : std::vector<int>{300009, 300010, 300011};
+    for (const int id : luts) {
+        const Node* n = node(id);
+        ASSERT_NE(n, nullptr) << id;
+        ASSERT_EQ(n->kind, VEXA_NODE_INT_FIELD) << id;
+        EXPECT_EQ(n->value.intField.count, entriesOfLut) << id;
+        EXPECT_EQ(n->value.intField.min, 0) << id;
+        EXPECT_EQ(n->value.intField.max, largest) << id;
+    }
+    EXPECT_EQ(node(300002)->value.dbl.max, static_cast<double>(entriesOfLut));  // FG_PROCESSING_GAIN
+}
+
 // A public name without a description row has no node: the host's own numbers.
 TEST_P(LineTree, HostOwnedIdsAreNotDescribed) {
     const int count = static_cast<int>(applet().number("catalogue"));
