@@ -386,6 +386,40 @@ TEST_P(GetDispatch, DirectCopiesAreTheHosts) {
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copy, 0, 22), 0);  // still the applet's
 }
 
+// The host's own numbers (FG_NR_OF_CAMS here) read as text are the host's copies: their
+// release under their id goes to the host and leaves the last error; the applet's set never
+// holds them, and the host never holds the applet's copies.
+TEST_P(GetDispatch, HostOwnedTextsAreReleasedByTheHost) {
+    constexpr int kNrOfCams = 3060;
+    auto* h = open();
+    ASSERT_NE(h, nullptr);
+    auto outstanding = hostFunction<int (*)()>("simhost_outstandingStrings");
+    ASSERT_NE(outstanding, nullptr);
+    const int before = outstanding();
+    char cell[sizeof(char*)] = {};
+    ASSERT_EQ(api.Fg_getParameterWithType(h, kNrOfCams, cell, 0, 22), 0);
+    char* copy = nullptr;
+    std::memcpy(&copy, cell, sizeof copy);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(outstanding(), before + 1);
+    // not the applet's: refused under an id of its own, and the copy stays the host's
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copy, 0, 22), -2070);
+    EXPECT_EQ(outstanding(), before + 1);
+    std::int32_t timeout = 0;
+    ASSERT_EQ(api.Fg_getParameterWithType(h, kTimeout, &timeout, 0, 2), 0);  // last error 0
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kNrOfCams, copy, 0, 22), 0);
+    EXPECT_EQ(outstanding(), before);
+    EXPECT_EQ(grabber->lastError(), 0);
+
+    // The applet's copy released under the host's id goes to the host, which refuses it;
+    // the applet still holds it.
+    ASSERT_EQ(api.Fg_getParameterWithType(h, kHapFile, cell, 0, 22), 0);
+    std::memcpy(&copy, cell, sizeof copy);
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kNrOfCams, copy, 0, 22), SIMHOST_E_STRING);
+    EXPECT_EQ(grabber->lastError(), 0);  // a host-owned release leaves the last error
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copy, 0, 22), 0);
+}
+
 // Releases on one thread while another thread gets copies: every copy is released once and
 // the set of copies stays whole (the release takes the object's lock).
 TEST_P(GetDispatch, ReleasesRacingGetsLoseNoCopy) {
