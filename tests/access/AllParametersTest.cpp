@@ -96,7 +96,8 @@ TEST_P(AllParameters, EveryWritableParameterHasItsSetterAndGetterOnEachPort) {
     EXPECT_TRUE(missing.empty()) << "without setter or getter:\n" << list.str();
     EXPECT_TRUE(refused.str().empty()) << "refused a value of their description:\n" << refused.str();
     EXPECT_EQ(written, writable);
-    EXPECT_GT(written, 100);
+    // Most of an applet's parameters are writable: none of them was passed over.
+    EXPECT_GT(written, static_cast<int>(GetParam()->count("catalogue")) / 2 * GetParam()->ports);
 }
 
 INSTANTIATE_TEST_SUITE_P(DualLine, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("dual_line")),
@@ -104,4 +105,6 @@ INSTANTIATE_TEST_SUITE_P(DualLine, AllParameters, ::testing::ValuesIn(vexa::fact
 INSTANTIATE_TEST_SUITE_P(DualArea, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("dual_area")),
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(SingleLine, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleArea, AllParameters, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
                          vexa::facts::AppletName());

@@ -1,8 +1,8 @@
 // The setters of the single area-scan applets through their exports, against the host
 // stand-in's journal and the log: the set dispatch of the one port (DMA index 0), the ids
-// each applet answers, the LUT value forms, the camera types, the frame buffer's bound of
-// the sensor width and its fill level, the Full applets' 16-bit line counter and output
-// formats.
+// each applet answers, the LUT value forms, the camera types, the trigger output codes of the
+// one camera, the frame buffer's bound of the sensor width and its fill level, the Full
+// applets' 16-bit line counter and Bayer phase, and the output formats.
 #include <functional>
 #include <string>
 #include <vector>
@@ -193,6 +193,57 @@ TEST_P(CameraType, WritesTheModeOfItsInterface) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleArea, CameraType, ::testing::ValuesIn(applets(any)), vexa::facts::AppletName());
+
+// --- trigger outputs ------------------------------------------------------------------------------
+
+class TriggerOutputs : public SingleAreaSetters {
+protected:
+    std::string trigger() const { return prefix(applet().triggerProcess) + "Trigger_TriggerOutput_"; }
+};
+
+// The one camera's source codes (42, none of camera B) go to an output's multiplexer input
+// and invert flag; a board output reads the code of camera A, and keeps its code when a
+// write fails. A camera-control line takes the code itself.
+TEST_P(TriggerOutputs, SourceCodesOfTheOneCamera) {
+    openWith();
+    constexpr int kGpo0 = 200384, kFrontGpo1 = 200393, kCc2 = 300252;
+    struct Case {
+        int id;
+        std::int32_t code;
+        const char* output;  // null: refused, nothing written
+        const char* select;
+        const char* invert;
+        std::int32_t reads;
+    } const cases[] = {
+        {kGpo0, 0, "SelectOutput_Select0_", "0", "0", 50},          // PULSEGEN0: camera A's
+        {kGpo0 + 3, 8, "SelectOutput_Select3_", "2", "1", 62},      // NOT_PULSEGEN2
+        {kGpo0 + 7, 53, "SelectOutput_Select7_", "3", "0", 53},     // CAM_A_PULSEGEN3
+        {kFrontGpo1, 43, "SelectFrontOutput_Select1_", "19", "1", 43},
+        {kGpo0 + 1, 5, "SelectOutput_Select1_", "20", "1", 5},      // VCC
+        {kCc2, 9, "CameraControl0_Select2_", "3", "1", 9},          // NOT_PULSEGEN3 on the camera line
+        {kGpo0, 54, nullptr, nullptr, nullptr, 50},                 // CAM_B_PULSEGEN0
+        {kGpo0, 67, nullptr, nullptr, nullptr, 50},                 // CAM_B_NOT_PULSEGEN3
+        {kCc2, 57, nullptr, nullptr, nullptr, 9},
+        {kGpo0, 18, nullptr, nullptr, nullptr, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << "=" << c.code);
+        clearJournal();
+        EXPECT_EQ(set(c.id, c.code, 0), c.output == nullptr ? -6000 : 0);
+        std::vector<Write> expected;
+        if (c.output != nullptr) {
+            expected = {{trigger() + c.output + "Select_Select_Value", c.select, 0},
+                        {trigger() + c.output + "Polarity_Invert", c.invert, 0}};
+        }
+        EXPECT_EQ(journal(), expected);
+        EXPECT_EQ(get(c.id, 0), c.reads);
+    }
+    fail(trigger() + "SelectOutput_Select0_Polarity_Invert", -2031);
+    EXPECT_EQ(set(kGpo0, 2, 0), -2031);
+    EXPECT_EQ(get(kGpo0, 0), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleArea, TriggerOutputs, ::testing::ValuesIn(applets(any)), vexa::facts::AppletName());
 
 // --- the frame buffer bounds the sensor width --------------------------------------------------
 
