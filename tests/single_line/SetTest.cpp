@@ -136,6 +136,20 @@ TEST_P(LineSet, AFailingSetterAnswersItsCodeAndKeepsTheValue) {
     fail(failing, 0);
 }
 
+// The value's form is the parameter's, whatever type code the caller gives: a double reads
+// eight bytes, the debug pixel a 64-bit value.
+TEST_P(LineSet, TheValueFormIsTheParametersWhateverTheTypeCode) {
+    for (const int type : {2, 0, 22}) {
+        SCOPED_TRACE(type);
+        const double period = 250.0 + type;
+        ASSERT_EQ(setAs(96, period, 0, type), 0);  // FG_LINEPERIODE
+        EXPECT_EQ(getDouble(96, 0), period);
+        const std::int64_t pixel = (std::int64_t{1} << 40) + type;
+        ASSERT_EQ(setAs(900010, pixel, 0, type), 0);  // FG_DEBUGWRITEPIXEL
+        EXPECT_EQ(getAs<std::int64_t>(900010, 0, 4, 0, -1), pixel);
+    }
+}
+
 // --- camera types: the mode of each type to the applet's mode register -----------------------
 
 TEST_P(LineSet, EveryCameraTypeWritesItsModeAndPublishesTheSensorWidthLimit) {
