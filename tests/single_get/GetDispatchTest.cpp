@@ -43,6 +43,14 @@ protected:
         log.clear();
         return grabber->handle();
     }
+    // A type-22 get of `id` on DMA index 0: the address of the copy, null when refused.
+    char* textCopy(VexaGrabber* h, int id) {
+        char cell[sizeof(char*)] = {};
+        if (api.Fg_getParameterWithType(h, id, cell, 0, 22) != 0) return nullptr;
+        char* copy = nullptr;
+        std::memcpy(&copy, cell, sizeof copy);
+        return copy;
+    }
     bool hasId(int id) const {
         for (const auto& row : applet().tables().dispatch)
             if (row.id == id) return true;
@@ -367,10 +375,7 @@ TEST_P(GetDispatch, DirectCopiesAreTheHosts) {
     ASSERT_LT(uid, names.size());
     const int direct = 2000000 + static_cast<int>(uid) + 1;  // the design's ids run 1..N in list order
     const int before = outstanding();
-    char cell[sizeof(char*)] = {};
-    ASSERT_EQ(api.Fg_getParameterWithType(h, direct, cell, 0, 22), 0);
-    char* copy = nullptr;
-    std::memcpy(&copy, cell, sizeof copy);
+    char* copy = textCopy(h, direct);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(outstanding(), before + 1);
     const void* uidText = nullptr;
@@ -379,8 +384,8 @@ TEST_P(GetDispatch, DirectCopiesAreTheHosts) {
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, direct, copy, 0, 22), 0);
     EXPECT_EQ(outstanding(), before);
 
-    ASSERT_EQ(api.Fg_getParameterWithType(h, kHapFile, cell, 0, 22), 0);
-    std::memcpy(&copy, cell, sizeof copy);
+    copy = textCopy(h, kHapFile);
+    ASSERT_NE(copy, nullptr);
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, direct, copy, 0, 22), SIMHOST_E_STRING);
     EXPECT_EQ(grabber->lastError(), SIMHOST_E_STRING);
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copy, 0, 22), 0);  // still the applet's
@@ -396,10 +401,7 @@ TEST_P(GetDispatch, HostOwnedTextsAreReleasedByTheHost) {
     auto outstanding = hostFunction<int (*)()>("simhost_outstandingStrings");
     ASSERT_NE(outstanding, nullptr);
     const int before = outstanding();
-    char cell[sizeof(char*)] = {};
-    ASSERT_EQ(api.Fg_getParameterWithType(h, kNrOfCams, cell, 0, 22), 0);
-    char* copy = nullptr;
-    std::memcpy(&copy, cell, sizeof copy);
+    char* copy = textCopy(h, kNrOfCams);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(outstanding(), before + 1);
     // not the applet's: refused under an id of its own, and the copy stays the host's
@@ -413,8 +415,8 @@ TEST_P(GetDispatch, HostOwnedTextsAreReleasedByTheHost) {
 
     // The applet's copy released under the host's id goes to the host, which refuses it;
     // the applet still holds it.
-    ASSERT_EQ(api.Fg_getParameterWithType(h, kHapFile, cell, 0, 22), 0);
-    std::memcpy(&copy, cell, sizeof copy);
+    copy = textCopy(h, kHapFile);
+    ASSERT_NE(copy, nullptr);
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kNrOfCams, copy, 0, 22), SIMHOST_E_STRING);
     EXPECT_EQ(grabber->lastError(), 0);  // a host-owned release leaves the last error
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copy, 0, 22), 0);

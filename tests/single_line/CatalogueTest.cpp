@@ -107,10 +107,13 @@ TEST_P(SingleLine, LineStartValues) {
         {200440, 2000, true}, {200441, 1, true},               // FG_CUSTOM_SIGNAL_EVENT_0_SOURCE, _POLARITY
         {200442, 2002, true}, {200443, 1, true},               // FG_CUSTOM_SIGNAL_EVENT_1_SOURCE, _POLARITY
     };
-    for (const Case& c : cases) {
-        if (c.present) EXPECT_EQ(readAs<std::int32_t>(api, h, c.id, 0, 2, 0, -12345), c.value) << c.id;
-        else EXPECT_EQ(readAs<std::int32_t>(api, h, c.id, 0, 2, -2070, -12345), -12345) << c.id;
-    }
+    // A start value where the applet has the parameter, else an unknown id (-2070).
+    const auto expectStart = [&](int id, auto value, bool present, int type) {
+        using T = decltype(value);
+        const T untouched = T(-12345);
+        EXPECT_EQ(readAs<T>(api, h, id, 0, type, present ? 0 : -2070, untouched), present ? value : untouched) << id;
+    };
+    for (const Case& c : cases) expectStart(c.id, static_cast<std::int32_t>(c.value), c.present, 2);
     // The board outputs (GPO 0 to 7, front GPO 0 and 1) with their polarities, all high active.
     const std::int32_t outputs[] = {2002, 2001, 2000, 5, 5, 5, 5, 5, 2002, 2001};
     for (int n = 0; n < 10; ++n) {
@@ -136,10 +139,7 @@ TEST_P(SingleLine, LineStartValues) {
         {13010, 1.0, colour},   // FG_SCALINGFACTOR_BLUE
         {13030, 1.0, colour},   // FG_SCALINGFACTOR_GREEN
     };
-    for (const auto& d : doubles) {
-        if (d.present) EXPECT_EQ(readAs<double>(api, h, d.id, 0, 5, 0, -1.0), d.value) << d.id;
-        else EXPECT_EQ(readAs<double>(api, h, d.id, 0, 5, -2070, -1.0), -1.0) << d.id;
-    }
+    for (const auto& d : doubles) expectStart(d.id, d.value, d.present, 5);
     // The file names start empty.
     for (const int id : {900000, 900013, 300000, 110021}) {  // debug file, debug save, LUT load and save
         char text[64] = "not empty";
@@ -191,7 +191,9 @@ TEST_P(SingleLine, PublicNamesInRegistrationOrder) {
     for (const char* name : kColourNames) {
         const bool listed = std::any_of(colour.begin(), colour.end(),
                                         [&](const IndexRow& r) { return std::strcmp(r.name, name) == 0; });
-        if (!listed) EXPECT_EQ(api.Fg_getParameterIdByName(h, name), -2070) << name;
+        if (!listed) {
+            EXPECT_EQ(api.Fg_getParameterIdByName(h, name), -2070) << name;
+        }
     }
     // white balance in every colour applet
     for (const char* name : {"FG_SCALINGFACTOR_RED", "FG_SCALINGFACTOR_BLUE", "FG_SCALINGFACTOR_GREEN"})

@@ -330,27 +330,15 @@ TEST_P(LineTree, GeometryAndLutRowsFollowTheApplet) {
     const auto limit = static_cast<std::uint32_t>(applet().number("sensorWidthLimit"));
     const auto minimum = static_cast<std::uint32_t>(applet().number("widthMinimum"));
     const auto step = static_cast<std::uint32_t>(applet().number("widthStep"));
-    const struct {
-        int id;
-        std::uint32_t min, max, inc;
-    } rows[] = {
-        {200220, minimum, limit, 1},         // FG_SENSORWIDTH
-        {100, minimum, limit, step},         // FG_WIDTH
-        {300, 0, limit - minimum, step},     // FG_XOFFSET
-        {900007, minimum, limit, 1},         // FG_DEBUGOUTXPOS
-    };
-    for (const auto& r : rows) {
-        const Node* n = node(r.id);
-        ASSERT_NE(n, nullptr) << r.id;
-        EXPECT_EQ(n->value.u32.min, r.min) << r.id;
-        EXPECT_EQ(n->value.u32.max, r.max) << r.id;
-        EXPECT_EQ(n->value.u32.inc, r.inc) << r.id;
-    }
     const bool bayer = is("colour", "bayer");
     const struct {
         int id;
         std::uint32_t min, max, inc;
-    } lines[] = {
+    } rows[] = {
+        {200220, minimum, limit, 1},                                              // FG_SENSORWIDTH
+        {100, minimum, limit, step},                                              // FG_WIDTH
+        {300, 0, limit - minimum, step},                                          // FG_XOFFSET
+        {900007, minimum, limit, 1},                                              // FG_DEBUGOUTXPOS
         {200, bayer ? 4u : 1u, bayer ? 16777214u : 16777215u, bayer ? 2u : 1u},  // FG_HEIGHT
         {400, 0, bayer ? 16777210u : 16777214u, bayer ? 2u : 1u},               // FG_YOFFSET
         {900008, bayer ? 4u : 1u, bayer ? 16777214u : 16777215u, 1},            // FG_DEBUGOUTYPOS
@@ -358,7 +346,7 @@ TEST_P(LineTree, GeometryAndLutRowsFollowTheApplet) {
         {30101, bayer ? 4u : 1u, 2000, 1},                                      // FG_CAMERASIMULATOR_ACTIVE
         {30100, bayer ? 4u : 1u, 2000, 1},                                      // FG_CAMERASIMULATOR_PASSIVE
     };
-    for (const auto& r : lines) {
+    for (const auto& r : rows) {
         const Node* n = node(r.id);
         ASSERT_NE(n, nullptr) << r.id;
         EXPECT_EQ(n->value.u32.min, r.min) << r.id;
