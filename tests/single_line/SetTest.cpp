@@ -125,6 +125,27 @@ TEST_P(LineSet, DispatchRefusalsAndTheirTexts) {
     }
 }
 
+// Every id of the dispatch is set once: exactly the applet's stated number of read-only ids
+// is refused (-12), each with its own text and without a design write.
+TEST_P(LineSet, EveryReadOnlyIdIsRefusedWithItsOwnText) {
+    std::size_t refused = 0, dispatched = 0;
+    for (const auto& row : applet().tables().dispatch) {
+        ++dispatched;
+        alignas(8) char value[64] = {};
+        log.clear();
+        clearJournal();
+        const int result = api->Fg_setParameterWithType(grabber->handle(), row.id, value, 0, 2);
+        if (result != -12) continue;
+        ++refused;
+        EXPECT_TRUE(row.readOnly) << row.name;
+        EXPECT_TRUE(log.contains(4, std::string("trying to set read-only SDK parameter '") + row.name + "' on process 0!"))
+            << row.name;
+        EXPECT_TRUE(journal().empty()) << row.name;
+    }
+    EXPECT_EQ(dispatched, applet().count("dispatch"));
+    EXPECT_EQ(refused, applet().count("readOnly"));
+}
+
 // A failing setter's code is the call's result and the value in force stays.
 TEST_P(LineSet, AFailingSetterAnswersItsCodeAndKeepsTheValue) {
     expectSet(kFormat, 9999, 0, -6000);
