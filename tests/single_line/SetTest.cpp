@@ -171,6 +171,21 @@ TEST_P(LineSet, TheValueFormIsTheParametersWhateverTheTypeCode) {
     }
 }
 
+// The image trigger window: the height in free run and the triggered modes, the
+// asynchronous height in mode 8, and in the gated multi-buffer and camera-frame modes the
+// applet's longest window (one line less in the Bayer applets, which count even lines).
+TEST_P(LineSet, ImageTriggerModesWriteTheirWindowLength) {
+    const std::string longest = applet().is("colour", "bayer") ? "16777214" : "16777215";
+    ASSERT_EQ(set(kAsyncHeight, 300, 0), 0);
+    const std::pair<std::int32_t, std::string> cases[] = {{0, "1024"}, {2, "1024"}, {5, "1024"},
+                                                          {8, "300"},  {6, longest}, {9, longest}};
+    for (const auto& [mode, length] : cases) {
+        clearJournal();
+        ASSERT_EQ(set(kImgTriggerMode, mode, 0), 0) << mode;
+        EXPECT_EQ(lastWrite("Trigger_Trigger_YLength"), length) << mode;
+    }
+}
+
 // --- camera types: the mode of each type to the applet's mode register -----------------------
 
 TEST_P(LineSet, EveryCameraTypeWritesItsModeAndPublishesTheSensorWidthLimit) {
