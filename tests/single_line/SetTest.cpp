@@ -186,6 +186,22 @@ TEST_P(LineSet, ImageTriggerModesWriteTheirWindowLength) {
     }
 }
 
+// Where the applet has a custom bit shift, its maximum follows the format: one less than the
+// format's bits per component (8 for gray 8 bit and colour 24 bit, 16 for gray 16 bit and
+// colour 48 bit).
+TEST_P(LineSet, TheCustomShiftsMaximumFollowsTheFormat) {
+    if (!catalogued(applet(), 200396)) GTEST_SKIP() << "no custom bit shift";
+    const auto* formats = applet().tables().findValueTable("Output formats");
+    ASSERT_NE(formats, nullptr);
+    ASSERT_EQ(formats->entries.size(), 2u);
+    for (const auto& entry : formats->entries) {
+        SCOPED_TRACE(entry.symbolicName);
+        ASSERT_EQ(set(kFormat, entry.value, 0), 0);
+        const bool wide = entry.value == 1 || entry.value == 6;  // FG_GRAY16, FG_COL48
+        EXPECT_EQ(findNode(200396, 0)->value.u32.max, wide ? 15u : 7u);
+    }
+}
+
 // --- camera types: the mode of each type to the applet's mode register -----------------------
 
 TEST_P(LineSet, EveryCameraTypeWritesItsModeAndPublishesTheSensorWidthLimit) {
