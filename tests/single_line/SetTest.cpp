@@ -251,7 +251,18 @@ Writes withSelects(Writes w, const std::string& hex) {
     return w;
 }
 
-TEST_P(LineSet, TheSorterFormWritesItsWorkedCases) {
+// The applets whose tap sorter is a form of their own (the two Base applets run the dual
+// line-scan forms, tested with those applets).
+class LineSorterForm : public LineSet {};
+
+std::vector<const AppletFacts*> ownSorterApplets() {
+    return vexa::facts::appletsOf("single_line", [](const AppletFacts& a) {
+        const std::string form = a.text("tapSorter");
+        return form == "full" || form == "fullDoubled" || form == "medium" || form == "rgbSelects";
+    });
+}
+
+TEST_P(LineSorterForm, WritesItsWorkedCases) {
     const std::string form = applet().text("tapSorter");
     const std::int64_t f = form == "fullDoubled" ? 2 : 1;  // the red/blue Bayer applet doubles the span
     const auto n = [](std::int64_t v) { return std::to_string(v); };
@@ -293,9 +304,8 @@ TEST_P(LineSet, TheSorterFormWritesItsWorkedCases) {
                          withSelects({{"SensorWidth", "2000"}, {"TranslateVantagePoint_Value", "1"}, {"TapWidth", "1000"},
                                       {"TapCount", "2"}, {"TapOrder", "[0]1,0,2,3"}, {"ReferenceTapMirror_Field", "[0]1,0,0,0"}},
                                      "64201357eca89bdf")});
-    } else {
-        GTEST_SKIP() << "the dual line-scan sorter forms are tested with their own applets";
     }
+    ASSERT_FALSE(cases.empty()) << form;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << " vantage " << c.vantage);
         EXPECT_EQ(sorterOf(c.code, c.sensorWidth, c.vantage), c.writes);
@@ -387,6 +397,7 @@ TEST_P(LineSet, PixelFrequencyFollowsTheActiveClocksAndRateModesReportNoClocks) 
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleLine, LineSet, ::testing::ValuesIn(lineApplets()), vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleLine, LineSorterForm, ::testing::ValuesIn(ownSorterApplets()), vexa::facts::AppletName());
 
 // --- the line Bayer applets --------------------------------------------------------------------
 
