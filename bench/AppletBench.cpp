@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int32_t kLineDownscale = 24040;  // FG_LINE_DOWNSCALE: one design write
-constexpr int32_t kPatternOffset = 200356; // FG_CAMERASIMULATOR_PATTERN_OFFSET: one design write, every dual applet
+constexpr int32_t kPatternOffset = 200356; // FG_CAMERASIMULATOR_PATTERN_OFFSET: one design write, every applet
 constexpr int32_t kWidth = 100;            // FG_WIDTH: several design writes
 constexpr int32_t kHapFile = 24108;        // FG_HAP_FILE: a text
 constexpr int32_t kDirectDesign = 2000000; // + design id: the design parameter itself
@@ -35,6 +35,14 @@ constexpr const char* kDownscaleDesign = "Device1_Process0_Trigger_Trigger_LineT
 
 // The applet most benchmarks open: the gray applet of the dual line-scan family.
 const char* grayApplet() { return vexa::facts::appletOfColour("dual_line", "gray").name; }
+
+// The reference applet of every family of the manifest, in manifest order.
+std::vector<const vexa::facts::AppletFacts*> familyReferences() {
+    std::vector<const vexa::facts::AppletFacts*> out;
+    for (const vexa::facts::AppletFacts& a : vexa::facts::applets())
+        if (a.isReference()) out.push_back(&a);
+    return out;
+}
 
 std::string libDir() { return std::string(VEXA_BUILD_DIR) + "/lib"; }
 
@@ -184,19 +192,10 @@ void typedGet(benchmark::State& state, int32_t id, const char* name = grayApplet
 void BM_TypedGet_ShadowLineDownscale(benchmark::State& state) { typedGet(state, kLineDownscale); }
 BENCHMARK(BM_TypedGet_ShadowLineDownscale);
 
-// The plain set and shadow get of one parameter that every dual applet has, on the
+// The plain set and shadow get of one parameter that every applet has, on the
 // reference applet of each family (registered in main).
 void BM_TypedSet_PatternOffset(benchmark::State& state, const char* name) { typedSet(state, kPatternOffset, 1, 2, name); }
 void BM_TypedGet_ShadowPatternOffset(benchmark::State& state, const char* name) { typedGet(state, kPatternOffset, name); }
-void registerPlainSetAndGet() {
-    for (const char* family : {"dual_line", "dual_area"}) {
-        const char* reference = vexa::facts::appletsOf(family).front()->reference;
-        benchmark::RegisterBenchmark((std::string("BM_TypedSet_PatternOffset/") + family).c_str(),
-                                     BM_TypedSet_PatternOffset, reference);
-        benchmark::RegisterBenchmark((std::string("BM_TypedGet_ShadowPatternOffset/") + family).c_str(),
-                                     BM_TypedGet_ShadowPatternOffset, reference);
-    }
-}
 
 void BM_TextGetAndRelease(benchmark::State& state) {
     Opened g(state);
@@ -304,18 +303,17 @@ void BM_OpenAndFree(benchmark::State& state, const char* name) {
     }
     labelResult(state, result);
 }
-// One per dual applet, named by its family and colour (registered in main).
+// One per applet of the manifest, named by its family and name (registered in main).
 void registerOpenAndFree() {
-    for (const char* family : {"dual_line", "dual_area"})
-        for (const vexa::facts::AppletFacts* a : vexa::facts::appletsOf(family))
-            benchmark::RegisterBenchmark(("BM_OpenAndFree/" + std::string(family) + "/" + a->text("colour")).c_str(),
-                                         BM_OpenAndFree, a->name)
-                ->ArgName("withoutDefaults")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+    for (const vexa::facts::AppletFacts& a : vexa::facts::applets())
+        benchmark::RegisterBenchmark(("BM_OpenAndFree/" + std::string(a.family) + "/" + a.name).c_str(),
+                                     BM_OpenAndFree, a.name)
+            ->ArgName("withoutDefaults")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }
 
-// The GenApi XML of port 0: the size query and the document.
-void BM_PortXml(benchmark::State& state) {
-    Opened g(state);
+// The GenApi XML of port 0: the size query and the document (registered in main).
+void BM_PortXml(benchmark::State& state, const char* name) {
+    Opened g(state, name);
     if (!g.ok()) return;
     int result = 0;
     std::vector<char> buffer;
@@ -331,11 +329,10 @@ void BM_PortXml(benchmark::State& state) {
     }
     labelResult(state, result);
 }
-BENCHMARK(BM_PortXml)->Unit(benchmark::kMicrosecond);
 
-// Save of a configuration file and its load.
-void BM_SaveAndLoadConfig(benchmark::State& state) {
-    Opened g(state);
+// Save of a configuration file and its load (registered in main).
+void BM_SaveAndLoadConfig(benchmark::State& state, const char* name) {
+    Opened g(state, name);
     if (!g.ok()) return;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("vexa_bench_" + std::to_string(getpid()));
@@ -351,7 +348,20 @@ void BM_SaveAndLoadConfig(benchmark::State& state) {
     std::filesystem::remove_all(dir, ignored);
     labelResult(state, result);
 }
-BENCHMARK(BM_SaveAndLoadConfig)->Unit(benchmark::kMicrosecond);
+
+// The cases that every family has, on its reference applet, named by the family.
+void registerPerFamily() {
+    for (const vexa::facts::AppletFacts* a : familyReferences()) {
+        const std::string family = a->family;
+        benchmark::RegisterBenchmark(("BM_TypedSet_PatternOffset/" + family).c_str(), BM_TypedSet_PatternOffset, a->name);
+        benchmark::RegisterBenchmark(("BM_TypedGet_ShadowPatternOffset/" + family).c_str(), BM_TypedGet_ShadowPatternOffset,
+                                     a->name);
+        benchmark::RegisterBenchmark(("BM_PortXml/" + family).c_str(), BM_PortXml, a->name)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_SaveAndLoadConfig/" + family).c_str(), BM_SaveAndLoadConfig, a->name)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
 
 }  // namespace
 
@@ -359,7 +369,7 @@ BENCHMARK(BM_SaveAndLoadConfig)->Unit(benchmark::kMicrosecond);
 // TRACE_FANOUT_HUB_LEVEL says otherwise.
 int main(int argc, char** argv) {
     setenv("TRACE_FANOUT_HUB_LEVEL", "7", 0);
-    registerPlainSetAndGet();
+    registerPerFamily();
     registerOpenAndFree();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -41,6 +41,7 @@ using AreaSorterIds = std::array<std::int32_t, kAreaSorterParamCount>;
 class ColourState : public vexa::access::AccessState {
 public:
     ColourState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& rows);
+    static constexpr std::uint32_t kKind = 1u;  // in derivedKinds
 
     static constexpr int kChannels = 3;  // red, green, blue
     std::array<std::array<std::vector<std::int32_t>, kChannels>, 2> colourLut{};

@@ -42,7 +42,7 @@ constexpr std::int32_t kSensorHeight = 200221;
 struct Axis {
     std::int32_t size, offset, sensor;
     std::int32_t mirrorBit;  // vantage points with this bit mirror the axis
-    const char* limit;
+    vexa::access::LiteralName limit;
     std::int64_t limitDefault;
 };
 constexpr Axis kX{ids::kWidth, ids::kXOffset, ids::kSensorWidth, 1, "sensorWidthLimit", 0x4000};
@@ -103,12 +103,21 @@ std::uint32_t bitsPerPixel(FgPxWrapperImpl& applet, int port) {
 // the largest 32-bit number.
 std::uint32_t frameBufferCapacity(FgPxWrapperImpl& applet, int port, std::uint32_t other,
                                   std::uint32_t bits) {
-    const auto* memory = vexa::access::accessState(applet).rows.findConstant("frameBufferMemory");
-    const std::string prefix = memory != nullptr && memory->form == vexa::tables::ValueForm::Text
+    // The memory's registers are named after the applet's constant: resolved once.
+    const auto memoryWord = [&](vexa::access::LiteralName suffix) {
+        const std::int32_t index = vexa::access::designIndexOf(applet, port, suffix, 0, [&] {
+            const auto* memory = vexa::access::accessState(applet).accessConstant("frameBufferMemory");
+            return std::string(memory != nullptr && memory->form == vexa::tables::ValueForm::Text
                                    ? memory->value.text
-                                   : "Buffer_0_DRAM_A_0_";
-    const std::uint32_t addressWidth = vexa::access::detail::readPortU32(applet, port, (prefix + "RamAddressWidth").c_str());
-    const std::uint32_t dataWidth = vexa::access::detail::readPortU32(applet, port, (prefix + "RamDataWidth").c_str());
+                                   : "Buffer_0_DRAM_A_0_") +
+                   suffix.text();
+        });
+        std::uint32_t word = 0;
+        vexa::access::readDesign(applet, index, &word, static_cast<std::uint32_t>(port), 2);
+        return word;
+    };
+    const std::uint32_t addressWidth = memoryWord("RamAddressWidth");
+    const std::uint32_t dataWidth = memoryWord("RamDataWidth");
     const auto banks = static_cast<std::uint64_t>(intConstant(applet, "frameBufferBanks", 1));
     std::uint64_t capacity = 0;
     const std::uint64_t divisor = std::uint64_t{other} + dataWidth - 1;
@@ -189,18 +198,19 @@ void apply(FgPxWrapperImpl& applet, int port, std::int32_t id) {
                                          static_cast<std::int32_t>(sensorOf(applet, port, kSensorHeight)), value(ids::kVantagePoint), value(ids::kXOffset),
                                          value(ids::kWidth), value(ids::kYOffset), value(ids::kHeight));
     if (id == ids::kTapGeometry) return;
-    if (applet.tables().findConstant("bayerPatternStart") != nullptr)
+    if (vexa::access::accessState(applet).tableConstant("bayerPatternStart") != nullptr)
         writeBayerPhase(applet, port, vexa::access::accessState(applet).bayerPattern.at(static_cast<std::size_t>(port)),
                         value(ids::kVantagePoint));
-    const char* window = nullptr;
+    const auto window = [&](vexa::access::LiteralName name) {
+        vexa::access::detail::writePortInt(applet, port, name, value(id));
+    };
     switch (id) {
-    case ids::kWidth: window = "Buffer_0_DRAM_A_0_XLength"; break;
-    case ids::kHeight: window = "Buffer_0_DRAM_A_0_YLength"; break;
-    case ids::kXOffset: window = "Buffer_0_DRAM_A_0_XOffset"; break;
-    case ids::kYOffset: window = "Buffer_0_DRAM_A_0_YOffset"; break;
+    case ids::kWidth: window("Buffer_0_DRAM_A_0_XLength"); break;
+    case ids::kHeight: window("Buffer_0_DRAM_A_0_YLength"); break;
+    case ids::kXOffset: window("Buffer_0_DRAM_A_0_XOffset"); break;
+    case ids::kYOffset: window("Buffer_0_DRAM_A_0_YOffset"); break;
     default: return;
     }
-    vexa::access::detail::writePortInt(applet, port, window, value(id));
 }
 
 // One body for the sensor size, vantage point, tap geometry and region: check, keep,
@@ -249,7 +259,8 @@ void writeBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t requested,
         const std::uint32_t flips = ((mirrorX ? 1u : 0u) ^ column) | (((mirrorY ? 1u : 0u) ^ row) << 1);
         effective = static_cast<std::int32_t>(static_cast<std::uint32_t>(requested) ^ flips);
     }
-    for (const char* name : {"Bayer_White_BayerInit", "Bayer_Bayer_BayerInit"})
+    for (const vexa::access::LiteralName name : {vexa::access::LiteralName("Bayer_White_BayerInit"),
+                                                 vexa::access::LiteralName("Bayer_Bayer_BayerInit")})
         vexa::access::writeDesign(applet, vexa::access::designIndex(applet, port, name), &effective,
                                   static_cast<std::uint32_t>(port), 1);
 }

@@ -45,7 +45,7 @@ std::string expand(std::string name, const char* key, int value) {
 
 std::int32_t resolve(FgPxWrapperImpl& applet, int process, const char* name, int port, int generator = 0) {
     const std::string full = expand(expand(name, "{p}", port), "{n}", generator);
-    return vexa::access::designIndex(applet, process, full.c_str());
+    return vexa::access::resolveDesignIndex(applet, process, full);
 }
 
 std::int64_t steadyNow() {
@@ -60,6 +60,7 @@ std::atomic<SteadyNanoseconds> pauseClock{&steadyNow};
 
 AreaState::AreaState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& rows)
     : ColourState(applet, rows) {
+    derivedKinds |= kKind;
     trigger.process = applet.tables().triggerProcess;
     trigger.ports = applet.processCount() < 2 ? applet.processCount() : 2;
     for (int port = 0; port < trigger.ports; ++port) {
@@ -83,9 +84,10 @@ std::unique_ptr<vexa::core::FamilyState> makeAreaState(FgPxWrapperImpl& applet,
 }
 
 AreaState& areaState(FgPxWrapperImpl& applet) {
-    auto* state = dynamic_cast<AreaState*>(applet.familyState());
-    if (state == nullptr) throw trigger::error::kInternalFailure;
-    return *state;
+    // Every family state is an AccessState (accessState()).
+    auto* state = static_cast<vexa::access::AccessState*>(applet.familyState());
+    if (state == nullptr || (state->derivedKinds & AreaState::kKind) == 0) throw trigger::error::kInternalFailure;
+    return static_cast<AreaState&>(*state);
 }
 
 void registerAreaTrigger() {

@@ -49,6 +49,7 @@ struct AreaTriggerInstance {
 class AreaState : public ColourState {
 public:
     AreaState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& rows);
+    static constexpr std::uint32_t kKind = 2u;  // in derivedKinds
 
     AreaTriggerInstance trigger;
 };

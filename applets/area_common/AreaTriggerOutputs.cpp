@@ -76,7 +76,9 @@ void boardOutputBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, co
     });
 }
 
-// FG_TRIGGERCC_SELECT<k>: the code itself is routed to the port's camera-control line.
+// FG_TRIGGERCC_SELECT<k>: the code itself is routed to the port's camera-control line. The
+// board outputs of a one-camera applet take this body too: they belong to that camera, and
+// their getters report the code last set (the port's own value, no shared code).
 void cameraControlBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value,
                                 [&] { route(applet, row, port, value.int32); });

@@ -74,6 +74,7 @@ void colourLutValueGetter(FgPxWrapperImpl& applet, std::int32_t parameter, int p
 
 ColourState::ColourState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& accessRows)
     : AccessState(applet, accessRows) {
+    derivedKinds |= kKind;
     static constexpr const char* kAreaSorterNames[kAreaSorterParamCount] = {
         "Buffer_0_LineAddrGen_Taps",          "Buffer_0_DRAM_A_0_OperationMode",
         "Buffer_0_DRAM_A_0_YLength",          "Buffer_0_DRAM_A_0_YOffset",
@@ -82,7 +83,7 @@ ColourState::ColourState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows
     for (int port = 0; port < 2 && port < applet.processCount(); ++port)
         for (std::size_t k = 0; k < kAreaSorterParamCount; ++k)
             areaSorterIds[static_cast<std::size_t>(port)][k] =
-                vexa::access::designIndex(applet, port, kAreaSorterNames[k]);
+                vexa::access::resolveDesignIndex(applet, port, kAreaSorterNames[k]);
     // No colour tables in an applet without the colour form or without published widths
     // (the rebuild then refuses).
     if (lutForm == nullptr || lutInBits == 0) return;
@@ -91,7 +92,7 @@ ColourState::ColourState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows
         for (int c = 0; c < kChannels; ++c) {
             colourLut[static_cast<std::size_t>(port)][static_cast<std::size_t>(c)].assign(entries, 0);
             colourLutDesign[static_cast<std::size_t>(port)][static_cast<std::size_t>(c)] =
-                vexa::access::designIndex(applet, port, kChannelDesign[c]);
+                vexa::access::resolveDesignIndex(applet, port, kChannelDesign[c]);
         }
     }
 }
@@ -102,9 +103,10 @@ std::unique_ptr<vexa::core::FamilyState> makeColourState(FgPxWrapperImpl& applet
 }
 
 ColourState& colourState(FgPxWrapperImpl& applet) {
-    auto* state = dynamic_cast<ColourState*>(applet.familyState());
-    if (state == nullptr) throw error::kInternalFailure;
-    return *state;
+    // Every family state is an AccessState (accessState()).
+    auto* state = static_cast<vexa::access::AccessState*>(applet.familyState());
+    if (state == nullptr || (state->derivedKinds & ColourState::kKind) == 0) throw error::kInternalFailure;
+    return static_cast<ColourState&>(*state);
 }
 
 void updateColourLut(FgPxWrapperImpl& applet, int port) {

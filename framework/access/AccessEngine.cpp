@@ -276,7 +276,7 @@ void designGetter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out,
 // --- state ----------------------------------------------------------------------------
 
 AccessState::AccessState(FgPxWrapperImpl& applet, const vexa::tables::AccessRows& accessRows)
-    : rows(accessRows) {
+    : rows(accessRows), applet_(applet) {
     // Shared values start at port 0's construction value of the parameter.
     const auto addShared = [&](std::int32_t id) {
         for (const auto& s : shared_)
@@ -349,7 +349,7 @@ void AccessState::resetShared() {
 }
 
 double AccessState::simulatorClockHz(const FgPxWrapperImpl& applet) const {
-    if (const auto* c = applet.tables().findConstant("simulatorClockHz")) return c->value.real;
+    if (const auto* c = tableConstant("simulatorClockHz")) return c->value.real;
     const std::int64_t k = constant("pixelFrequencyFactor", 1);
     return static_cast<double>(k < 1 ? 1 : k) / 8e-9;
 }
@@ -361,9 +361,28 @@ std::uint32_t AccessState::simulatorStartWidth(const FgPxWrapperImpl& applet) {
     return 1024;
 }
 
-std::int64_t AccessState::constant(const char* name, std::int64_t fallback) const {
-    const auto* c = rows.findConstant(name);
+const vexa::tables::NamedConstant* AccessState::accessConstant(LiteralName name) const {
+    return reinterpret_cast<const vexa::tables::NamedConstant*>(
+        names.get(NameCache::keyOf(NameCache::kAccessConstant, name.key()),
+                  [&] { return reinterpret_cast<std::intptr_t>(rows.findConstant(name.text())); }));
+}
+
+const vexa::tables::NamedConstant* AccessState::tableConstant(LiteralName name) const {
+    return reinterpret_cast<const vexa::tables::NamedConstant*>(
+        names.get(NameCache::keyOf(NameCache::kTableConstant, name.key()),
+                  [&] { return reinterpret_cast<std::intptr_t>(applet_.tables().findConstant(name.text())); }));
+}
+
+std::int64_t AccessState::constant(LiteralName name, std::int64_t fallback) const {
+    const auto* c = accessConstant(name);
     return c == nullptr ? fallback : c->value.integer;
+}
+
+std::int64_t AccessState::publishedConstant(std::int32_t id, const char* parameter, std::int64_t fallback) const {
+    // The answer is fixed for the object: kept by id.
+    return static_cast<std::int64_t>(
+        names.get(NameCache::keyOf(NameCache::kPublishedConstant, static_cast<std::uint64_t>(id)),
+                  [&] { return static_cast<std::intptr_t>(publishedConstant(parameter, fallback)); }));
 }
 
 std::int64_t AccessState::publishedConstant(const char* parameter, std::int64_t fallback) const {
@@ -432,9 +451,27 @@ int readDesign(FgPxWrapperImpl& applet, std::int32_t index, void* value, std::ui
     return r;
 }
 
-std::int32_t designIndex(FgPxWrapperImpl& applet, int process, const char* name) {
-    const std::string full = "Device1_Process" + std::to_string(process) + "_" + name;
+std::int32_t resolveDesignIndex(FgPxWrapperImpl& applet, int process, std::string_view name) {
+    std::string full = "Device1_Process" + std::to_string(process) + "_";
+    full += name;
     return applet.tables().designParameterIndex(full.c_str());
+}
+
+std::int32_t designIndexOf(FgPxWrapperImpl& applet, int process, LiteralName kind, std::uint64_t variant,
+                           std::string (*name)(const void*), const void* context) {
+    AccessState& state = accessState(applet);
+    return static_cast<std::int32_t>(state.names.get(
+        NameCache::keyOf(NameCache::kBuiltDesignParameter, kind.key() ^ (variant * 0xff51afd7ed558ccdull), process),
+        [&] { return static_cast<std::intptr_t>(resolveDesignIndex(applet, process, name(context))); }));
+}
+
+std::int32_t designIndex(FgPxWrapperImpl& applet, int process, LiteralName name) {
+    // Before the object has its state (while the state itself is built) nothing is kept.
+    auto* state = static_cast<AccessState*>(applet.familyState());
+    if (state == nullptr) return resolveDesignIndex(applet, process, name.text());
+    return static_cast<std::int32_t>(state->names.get(
+        NameCache::keyOf(NameCache::kDesignParameter, name.key(), process),
+        [&] { return static_cast<std::intptr_t>(resolveDesignIndex(applet, process, name.text())); }));
 }
 
 // --- registration ------------------------------------------------------------------------

@@ -12,11 +12,15 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "AccessRows.h"
 #include "DebugPoints.h"
+#include "LiteralNames.h"
 #include "OutputFormats.h"
 #include "AppletDefinition.h"
 #include "ParameterHandlers.h"
@@ -104,6 +108,8 @@ public:
     std::array<OutputFormatTable, 2> outputFormats{};
     // The debug points of each port, read from the design at start-up.
     std::array<DebugPointTable, 2> debugPoints{};
+    // The host ids of each port's selected debug point, resolved when the selection changes.
+    std::array<DebugPointIds, 2> debugPointIds{};
     // The Bayer pattern each port's phase writer starts from: the applet constant
     // "bayerPatternStart" (0 in applets without one), set again by the metadata reader.
     std::array<std::int32_t, 2> bayerPattern{};
@@ -123,11 +129,24 @@ public:
     const LutForm* lutForm = nullptr;
     BayerPhaseWriter bayerPhase = nullptr;
 
-    // An access constant of the applet (access_constants.csv), or `fallback`.
-    std::int64_t constant(const char* name, std::int64_t fallback) const;
+    // An access constant of the applet (access_constants.csv), or `fallback`; the entry
+    // itself (null without one). Resolved once per object (names).
+    std::int64_t constant(LiteralName name, std::int64_t fallback) const;
+    const vexa::tables::NamedConstant* accessConstant(LiteralName name) const;
+    // A constant of the applet's tables (applet.json), null without one; resolved once.
+    const vexa::tables::NamedConstant* tableConstant(LiteralName name) const;
+    // What the names the object's bodies use resolved to (design parameters, constants).
+    mutable NameCache names;
+    // Set by the states derived from this one (a bit each), so that their accessors can
+    // tell what the object's state is without a dynamic_cast, which compares type names
+    // when the applet library is loaded on its own.
+    std::uint32_t derivedKinds = 0;
     // What the constant getter of a public parameter answers: the access constant named
     // after the parameter, else the value of its getter row; `fallback` without either.
     std::int64_t publishedConstant(const char* parameter, std::int64_t fallback) const;
+    // The same for the getter of public parameter `id` (its getter row's `name`), resolved
+    // once per object.
+    std::int64_t publishedConstant(std::int32_t id, const char* parameter, std::int64_t fallback) const;
     // The camera simulator's clock (Hz): the applet constant "simulatorClockHz", else the
     // pixels per clock (access constant "pixelFrequencyFactor", 1 by default) per 8 ns.
     double simulatorClockHz(const FgPxWrapperImpl& applet) const;
@@ -136,6 +155,7 @@ public:
     static std::uint32_t simulatorStartWidth(const FgPxWrapperImpl& applet);
 
 private:
+    const FgPxWrapperImpl& applet_;
     friend class SetterFrame;
     friend void requestAccessMode(FgPxWrapperImpl&, int, std::int32_t, std::int32_t);
 
@@ -167,9 +187,24 @@ int writeDesign(FgPxWrapperImpl& applet, std::int32_t index, const void* value,
                 std::uint32_t dmaIndex, std::int32_t type, bool throwOnError = true);
 int readDesign(FgPxWrapperImpl& applet, std::int32_t index, void* value,
                std::uint32_t dmaIndex, std::int32_t type, bool throwOnError = true);
-// Writes a 32-bit integer (type 2) to the design parameter named `prefix` + `name` of
-// the applet's list ("Device1_Process<port>_" + name); -2031 when the list lacks it.
-std::int32_t designIndex(FgPxWrapperImpl& applet, int process, const char* name);
+// The index in the applet's design-parameter list of "Device1_Process<process>_" + name,
+// -1 when the list lacks it (the accessors then give -2031). The name is a literal, resolved
+// once per applet object and process; later calls search nothing and build no text.
+std::int32_t designIndex(FgPxWrapperImpl& applet, int process, LiteralName name);
+// The same for a name built at run time: searched on every call, so a caller resolves it
+// when the data it is built from changes (start-up, a new selection) and keeps the index.
+std::int32_t resolveDesignIndex(FgPxWrapperImpl& applet, int process, std::string_view name);
+// A design parameter whose name is built at run time from what stays fixed for the object
+// (an applet constant, a bank number): `kind` and `variant` tell it from the others, and
+// `name()` (the text after the process prefix) is built and searched the first time only.
+std::int32_t designIndexOf(FgPxWrapperImpl& applet, int process, LiteralName kind, std::uint64_t variant,
+                           std::string (*name)(const void*), const void* context);
+template <typename Name>
+std::int32_t designIndexOf(FgPxWrapperImpl& applet, int process, LiteralName kind, std::uint64_t variant, Name&& name) {
+    return designIndexOf(applet, process, kind, variant,
+                         [](const void* c) -> std::string { return (*static_cast<const std::remove_reference_t<Name>*>(c))(); },
+                         &name);
+}
 
 // --- setter and getter engine -----------------------------------------------------------
 

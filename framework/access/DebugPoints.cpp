@@ -18,7 +18,11 @@ namespace error = vexa::core::error;
 void readDesignText(FgPxWrapperImpl& applet, const char* name, int dmaIndex, char* out,
                     std::size_t size) {
     if (out == nullptr || size == 0) throw error::kInvalidArgument;
-    const int id = applet.getPxParameterIdByName(name);
+    readDesignText(applet, applet.getPxParameterIdByName(name), dmaIndex, out, size);
+}
+
+void readDesignText(FgPxWrapperImpl& applet, std::int32_t id, int dmaIndex, char* out, std::size_t size) {
+    if (out == nullptr || size == 0) throw error::kInvalidArgument;
     if (id < 1) throw error::kBindFailed;
     // The host writes at most its text capacity, terminator included.
     char text[VEXA_HOST_TEXT_CAPACITY + 1] = {};
@@ -43,6 +47,9 @@ std::int32_t parseMetadataCount(const char* text, std::int32_t limit) {
 
 void readDebugPoints(FgPxWrapperImpl& applet, int port, DebugPointTable& table) {
     table = DebugPointTable{};
+    // A new table: the ids resolved for the old one's rows are void.
+    if (auto* state = static_cast<AccessState*>(applet.familyState()); state != nullptr && port >= 0 && port < 2)
+        state->debugPointIds[static_cast<std::size_t>(port)].point = -1;
     const std::string prefix = "Device1_Process" + std::to_string(port) + "_Debug_";
     char text[VEXA_HOST_TEXT_CAPACITY] = {};
     readDesignText(applet, (prefix + "Entries").c_str(), port, text, sizeof text);
@@ -83,28 +90,39 @@ const DebugPointEntry& selectedPoint(FgPxWrapperImpl& applet, int port) {
     return table.entries[index];
 }
 
-// "Device1_Process<port>_" + the point's design path + suffix.
-std::string pointParameter(int port, const DebugPointEntry& point, const char* suffix) {
-    return "Device1_Process" + std::to_string(port) + "_" + point.path + suffix;
+// The host id of the port's count text, resolved once.
+std::int32_t entriesId(FgPxWrapperImpl& applet, int port) {
+    DebugPointIds& ids = accessState(applet).debugPointIds.at(static_cast<std::size_t>(port));
+    if (!ids.entriesResolved) {
+        ids.entries = applet.getPxParameterIdByName(
+            ("Device1_Process" + std::to_string(port) + "_Debug_Entries").c_str());
+        ids.entriesResolved = true;
+    }
+    return ids.entries;
 }
 
-std::uint32_t readPointWord(FgPxWrapperImpl& applet, int port, const DebugPointEntry& point,
-                            const char* suffix) {
+std::uint32_t readPointWord(FgPxWrapperImpl& applet, int port, DebugPointPart part) {
     std::uint32_t word = 0;
-    readNamed(applet, pointParameter(port, point, suffix).c_str(), port, &word, VEXA_VALUE_UINT32);
+    const std::int32_t id = selectedPointId(applet, port, part);
+    if (id < 1 || applet.hostGetParameterWithType(id, &word, port, VEXA_VALUE_UINT32) != 0)
+        throw error::kBindFailed;
     return word;
 }
 
-void writePointWord(FgPxWrapperImpl& applet, int port, const DebugPointEntry& point,
-                    const char* suffix, std::uint32_t value) {
-    writeNamed(applet, pointParameter(port, point, suffix).c_str(), port, &value, VEXA_VALUE_UINT32);
+void writePointValue(FgPxWrapperImpl& applet, int port, DebugPointPart part, const void* value,
+                     std::int32_t type) {
+    const std::int32_t id = selectedPointId(applet, port, part);
+    if (id < 1 || applet.hostSetParameterWithType(id, value, port, type) != 0) throw error::kBindFailed;
+}
+
+void writePointWord(FgPxWrapperImpl& applet, int port, DebugPointPart part, std::uint32_t value) {
+    writePointValue(applet, port, part, &value, VEXA_VALUE_UINT32);
 }
 
 void debugSource(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     // The design's count, checked; only rows that were read completely can be selected.
     char text[VEXA_HOST_TEXT_CAPACITY] = {};
-    readDesignText(applet, ("Device1_Process" + std::to_string(port) + "_Debug_Entries").c_str(),
-                   port, text, sizeof text);
+    readDesignText(applet, entriesId(applet, port), port, text, sizeof text);
     const std::int32_t count = std::min(parseMetadataCount(text, kMaxDebugPoints), debugPoints(applet, port).count);
     if (static_cast<std::uint32_t>(value.int32) >= static_cast<std::uint32_t>(count))
         throw error::kOutOfRange;
@@ -122,15 +140,15 @@ void debugEnable(FgPxWrapperImpl& applet, const SetterRow& row, int port, const 
     const auto bit = static_cast<std::uint32_t>(value.int32) & 1u;
     if (row.id == id::kDebugInEnable) {
         const std::uint32_t out = point.type == kDebugInjectMonitor
-                                      ? (readPointWord(applet, port, point, "_OperationMode") >> 1) & 1u
+                                      ? (readPointWord(applet, port, kPartOperationMode) >> 1) & 1u
                                       : 0u;
-        writePointWord(applet, port, point, "_OperationMode", bit | (out << 1));
+        writePointWord(applet, port, kPartOperationMode, bit | (out << 1));
         return;
     }
     // An Inject point has no output: the value is accepted and nothing is written.
     if (point.type != kDebugInjectMonitor) return;
-    const std::uint32_t in = readPointWord(applet, port, point, "_OperationMode") & 1u;
-    writePointWord(applet, port, point, "_OperationMode", (bit << 1) | in);
+    const std::uint32_t in = readPointWord(applet, port, kPartOperationMode) & 1u;
+    writePointWord(applet, port, kPartOperationMode, (bit << 1) | in);
 }
 
 void debugWrite(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
@@ -138,16 +156,14 @@ void debugWrite(FgPxWrapperImpl& applet, const SetterRow& row, int port, const S
         static_cast<std::uint64_t>(value.int64) > (std::uint64_t{1} << 57) - 1)
         throw error::kOutOfRange;
     storeAndApply(shadowOf(applet, port, row.id), value, [&] {
-        const DebugPointEntry& point = selectedPoint(applet, port);
         switch (row.id) {
-        case id::kDebugInsert: writePointWord(applet, port, point, "_Insert", 1); break;
+        case id::kDebugInsert: writePointWord(applet, port, kPartInsert, 1); break;
         case id::kDebugWriteFlag:
-            writePointWord(applet, port, point, "_Inject_WriteFlag", static_cast<std::uint32_t>(value.int32));
+            writePointWord(applet, port, kPartWriteFlag, static_cast<std::uint32_t>(value.int32));
             break;
         case id::kDebugWritePixel: {
             const auto pixel = static_cast<std::uint64_t>(value.int64);
-            writeNamed(applet, pointParameter(port, point, "_Inject_WritePixel").c_str(), port,
-                       &pixel, VEXA_VALUE_UINT64);
+            writePointValue(applet, port, kPartWritePixel, &pixel, VEXA_VALUE_UINT64);
             break;
         }
         default: throw error::kInvalidArgument;
@@ -164,9 +180,7 @@ void debugFile(FgPxWrapperImpl& applet, const SetterRow& row, int port, const Se
     std::string kept = text;
     text = value.text;
     try {
-        const DebugPointEntry& point = selectedPoint(applet, port);
-        writeNamed(applet, pointParameter(port, point, "_DebugFile").c_str(), port, text.c_str(),
-                   VEXA_VALUE_TEXT);
+        writePointValue(applet, port, kPartDebugFile, text.c_str(), VEXA_VALUE_TEXT);
     } catch (int) {
         text = std::move(kept);
         throw;
@@ -183,8 +197,7 @@ void debugSourceName(FgPxWrapperImpl& applet, std::int32_t, int port, void* out,
 void debugFileGetter(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
     if (out == nullptr) throw error::kInvalidArgument;
     char text[VEXA_HOST_TEXT_CAPACITY] = {};
-    readDesignText(applet, pointParameter(port, selectedPoint(applet, port), "_DebugFile").c_str(),
-                   port, text, sizeof text);
+    readDesignText(applet, selectedPointId(applet, port, kPartDebugFile), port, text, sizeof text);
     copyTextOut(out, text);
 }
 
@@ -195,20 +208,36 @@ void debugReading(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out,
     const bool monitor = point.type == kDebugInjectMonitor;
     std::uint32_t value = 0;
     switch (id) {
-    case id::kDebugInEnable: value = readPointWord(applet, port, point, "_OperationMode") & 1u; break;
+    case id::kDebugInEnable: value = readPointWord(applet, port, kPartOperationMode) & 1u; break;
     case id::kDebugOutEnable:
-        if (monitor) value = (readPointWord(applet, port, point, "_OperationMode") >> 1) & 1u;
+        if (monitor) value = (readPointWord(applet, port, kPartOperationMode) >> 1) & 1u;
         break;
-    case id::kDebugOutXPos: if (monitor) value = readPointWord(applet, port, point, "_XPosition"); break;
-    case id::kDebugOutYPos: if (monitor) value = readPointWord(applet, port, point, "_YPosition"); break;
-    case id::kDebugOutPixel: if (monitor) value = readPointWord(applet, port, point, "_PixelValue"); break;
-    case id::kDebugReady: value = readPointWord(applet, port, point, "_Inject_ReadyForInjection"); break;
+    case id::kDebugOutXPos: if (monitor) value = readPointWord(applet, port, kPartXPosition); break;
+    case id::kDebugOutYPos: if (monitor) value = readPointWord(applet, port, kPartYPosition); break;
+    case id::kDebugOutPixel: if (monitor) value = readPointWord(applet, port, kPartPixelValue); break;
+    case id::kDebugReady: value = readPointWord(applet, port, kPartReady); break;
     default: throw error::kInvalidArgument;
     }
     putOut(out, value);
 }
 
 }  // namespace
+
+std::int32_t selectedPointId(FgPxWrapperImpl& applet, int port, DebugPointPart part) {
+    const DebugPointEntry& point = selectedPoint(applet, port);
+    const auto row = static_cast<std::int32_t>(&point - debugPoints(applet, port).entries.data());
+    DebugPointIds& ids = accessState(applet).debugPointIds.at(static_cast<std::size_t>(port));
+    if (ids.point != row) {
+        static constexpr const char* kSuffixes[kDebugPointPartCount] = {
+            "_OperationMode", "_Insert",    "_Inject_WriteFlag", "_Inject_WritePixel",       "_DebugFile",
+            "_XPosition",     "_YPosition", "_PixelValue",       "_Inject_ReadyForInjection"};
+        const std::string prefix = "Device1_Process" + std::to_string(port) + "_" + point.path;
+        for (std::size_t k = 0; k < kDebugPointPartCount; ++k)
+            ids.parts[k] = applet.getPxParameterIdByName((prefix + kSuffixes[k]).c_str());
+        ids.point = row;
+    }
+    return ids.parts[part];
+}
 
 void registerDebugPointBodies() {
     registerSetterBody("debugSource", &debugSource);

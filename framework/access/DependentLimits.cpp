@@ -150,8 +150,7 @@ void debugOutPixelMax(FgPxWrapperImpl& a, int p) {
         publishMaximum(a, p, ids::kDebugOutPixel, 0);
         return;
     }
-    const std::string name = "Device1_Process" + std::to_string(p) + "_" + point.path + "_PixelValue";
-    const int id = a.getPxParameterIdByName(name.c_str());
+    const std::int32_t id = selectedPointId(a, p, kPartPixelValue);
     if (id < 1) throw error::kBindFailed;
     const HostParameterInfoNode* node = findParameterInfoNode(a.hostGetParameterInfo(), id);
     if (node == nullptr) throw error::kBindFailed;

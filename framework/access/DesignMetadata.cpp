@@ -89,7 +89,7 @@ void resetPulseFormGenerators(FgPxWrapperImpl& applet, int port) {
     const int process = applet.tables().triggerProcess;
     const std::string cam = "Trigger_TriggerCam" + std::to_string(port) + "_";
     const auto write = [&](const std::string& name, std::int32_t value) {
-        writeDesign(applet, designIndex(applet, process, name.c_str()), &value,
+        writeDesign(applet, resolveDesignIndex(applet, process, name), &value,
                     static_cast<std::uint32_t>(port), 2);
     };
     write(cam + "PulseFormGenerators_Clear_Mode", 1);

@@ -18,7 +18,7 @@ void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path);
 
 namespace {
 
-void writeWord(FgPxWrapperImpl& applet, int port, const char* name, std::int32_t value) {
+void writeWord(FgPxWrapperImpl& applet, int port, LiteralName name, std::int32_t value) {
     writeDesign(applet, designIndex(applet, port, name), &value, static_cast<std::uint32_t>(port), 2);
 }
 

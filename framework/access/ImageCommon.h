@@ -22,12 +22,14 @@ inline double shadowReal(FgPxWrapperImpl& applet, int port, std::int32_t id) {
 }
 
 // A constant of the applet's tables (applet.json) or its access constants, or `fallback`.
-inline std::int64_t intConstant(FgPxWrapperImpl& applet, const char* name, std::int64_t fallback) {
-    if (const auto* c = applet.tables().findConstant(name)) return c->value.integer;
-    return accessState(applet).constant(name, fallback);
+// Resolved once per object.
+inline std::int64_t intConstant(FgPxWrapperImpl& applet, LiteralName name, std::int64_t fallback) {
+    const AccessState& state = accessState(applet);
+    if (const auto* c = state.tableConstant(name)) return c->value.integer;
+    return state.constant(name, fallback);
 }
-inline double realConstant(FgPxWrapperImpl& applet, const char* name, double fallback) {
-    if (const auto* c = applet.tables().findConstant(name)) return c->value.real;
+inline double realConstant(FgPxWrapperImpl& applet, LiteralName name, double fallback) {
+    if (const auto* c = accessState(applet).tableConstant(name)) return c->value.real;
     return fallback;
 }
 
@@ -42,11 +44,12 @@ inline std::uint32_t pixelsPerClock(FgPxWrapperImpl& applet) {
 }
 
 // Writes a 32-bit integer to the port's design parameter "Device1_Process<port>_" + name
-// (type code 2, DMA index = port); -2031 when the applet's list lacks it.
-inline void writePortInt(FgPxWrapperImpl& applet, int port, const char* name, std::int32_t value) {
+// (type code 2, DMA index = port); -2031 when the applet's list lacks it. The name is a
+// literal, resolved once per object and port (designIndex).
+inline void writePortInt(FgPxWrapperImpl& applet, int port, LiteralName name, std::int32_t value) {
     writeDesign(applet, designIndex(applet, port, name), &value, static_cast<std::uint32_t>(port), 2);
 }
-inline std::uint32_t readPortU32(FgPxWrapperImpl& applet, int port, const char* name) {
+inline std::uint32_t readPortU32(FgPxWrapperImpl& applet, int port, LiteralName name) {
     std::uint32_t value = 0;
     readDesign(applet, designIndex(applet, port, name), &value, static_cast<std::uint32_t>(port), 2);
     return value;

@@ -17,11 +17,11 @@ namespace {
 
 constexpr double kExposureLimit = 1048.568;
 
-void writeWord(FgPxWrapperImpl& applet, int port, const char* name, std::int32_t value) {
+void writeWord(FgPxWrapperImpl& applet, int port, LiteralName name, std::int32_t value) {
     writeDesign(applet, designIndex(applet, port, name), &value, static_cast<std::uint32_t>(port), 2);
 }
 
-void writeReal(FgPxWrapperImpl& applet, int port, const char* name, double value) {
+void writeReal(FgPxWrapperImpl& applet, int port, LiteralName name, double value) {
     writeDesign(applet, designIndex(applet, port, name), &value, static_cast<std::uint32_t>(port), 5);
 }
 

@@ -80,10 +80,13 @@ std::uint32_t dmaOf(int port) { return static_cast<std::uint32_t>(port); }
 
 // A 32-bit design value of the port's process (or of process 0 for board-wide
 // parameters), read with the port's DMA index.
-std::uint32_t readWord(FgPxWrapperImpl& applet, int process, const char* name, int port) {
+std::uint32_t readWord(FgPxWrapperImpl& applet, std::int32_t index, int port) {
     std::uint32_t word = 0;
-    readDesign(applet, designIndex(applet, process, name), &word, dmaOf(port), 2);
+    readDesign(applet, index, &word, dmaOf(port), 2);
     return word;
+}
+std::uint32_t readWord(FgPxWrapperImpl& applet, int process, LiteralName name, int port) {
+    return readWord(applet, designIndex(applet, process, name), port);
 }
 
 // --- getter bodies ----------------------------------------------------------------------------
@@ -92,7 +95,7 @@ std::uint32_t readWord(FgPxWrapperImpl& applet, int process, const char* name, i
 void appletConstant(FgPxWrapperImpl& applet, std::int32_t id, int, void* out, int) {
     if (out == nullptr) throw error::kInvalidArgument;
     const auto& row = rowOf(applet, id);
-    putOut(out, static_cast<std::int32_t>(accessState(applet).publishedConstant(row.name, row.fixed)));
+    putOut(out, static_cast<std::int32_t>(accessState(applet).publishedConstant(id, row.name, row.fixed)));
 }
 
 // A text design parameter, read into a buffer of the host's text capacity.
@@ -131,8 +134,10 @@ void readFillLevel(FgPxWrapperImpl& applet, int port, void* out) {
     putOut(out, level);
     const std::int64_t banks = accessState(applet).constant("frameBufferBanks", 1);
     for (std::int64_t bank = 1; bank < banks; ++bank) {
-        const std::string name = "Buffer_0_DRAM_A_0_DRAM_A_" + std::to_string(bank) + "_FillLevel";
-        level = std::max(level, readWord(applet, port, name.c_str(), port));
+        const std::int32_t index = designIndexOf(applet, port, "bank fill level", static_cast<std::uint64_t>(bank), [&] {
+            return "Buffer_0_DRAM_A_0_DRAM_A_" + std::to_string(bank) + "_FillLevel";
+        });
+        level = std::max(level, readWord(applet, index, port));
         putOut(out, level);
     }
 }

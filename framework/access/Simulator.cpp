@@ -1,6 +1,8 @@
 // The camera simulator of a port: geometry, line and frame rate, select mode and pixel
 // frequency setters, their computations and the status getters. Requested values are the
 // shadow values; effective values (rounded to whole clocks) live in AccessState::simulator.
+// Every setter runs its writes as one simulator set (simulatorSet): a failure part-way
+// writes back what the set changed and leaves the effective values as they were.
 // Bounds and rates are computed in doubles, so no product wraps and nothing divides by an
 // integer zero.
 #include <cmath>

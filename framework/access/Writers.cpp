@@ -78,7 +78,7 @@ void buildGammaLut(std::int32_t* table, std::int32_t inBits, std::int32_t outBit
 // --- writers --------------------------------------------------------------------------------
 
 void resolveWriterIds(FgPxWrapperImpl& applet, int port, WriterIds& ids) {
-    static const char* const kNames[] = {
+    static constexpr LiteralName kNames[] = {
         "Buffer_0_TapGeometrySorter_SensorWidth",
         "Buffer_0_TapGeometrySorter_TranslateVantagePoint_Value",
         "Buffer_0_TapGeometrySorter_TapWidth",
@@ -91,7 +91,7 @@ void resolveWriterIds(FgPxWrapperImpl& applet, int port, WriterIds& ids) {
     for (std::size_t k = 0; k < 16; ++k) {
         const std::string name = "Buffer_0_TapGeometrySorter_ParallelResort_Select" +
                                  std::to_string(k) + "_Select_Value";
-        ids[kSorterSelect0 + k] = designIndex(applet, port, name.c_str());
+        ids[kSorterSelect0 + k] = resolveDesignIndex(applet, port, name);
     }
     ids[kDynamicShift] = designIndex(applet, port, "OutputFormat_DynamicShift_Shift_Value");
     ids[kSimulatorImageWidth] = designIndex(applet, port, "CameraSimulator_Size_ImageWidth");
@@ -326,7 +326,7 @@ void writeCameraSimulatorHeight(FgPxWrapperImpl& applet, int port, std::uint32_t
 
 double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, std::int32_t flag) {
     if (flag != 0) {
-        const auto* c = applet.tables().findConstant("pixelFrequencyMaxMHz");
+        const auto* c = accessState(applet).tableConstant("pixelFrequencyMaxMHz");
         return c == nullptr ? 0.0 : c->value.real;
     }
     std::uint32_t n = 0;
@@ -336,10 +336,15 @@ double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, s
 }
 
 namespace {
-std::int32_t parameterId(FgPxWrapperImpl& applet, const char* name) {
-    const auto* e = applet.tables().findCatalogue(name);
-    if (e == nullptr) throw error::kInvalidArgument;
-    return e->id;
+// The public id of a parameter of the applet's catalogue (resolved once); -2070 without one.
+std::int32_t parameterId(FgPxWrapperImpl& applet, LiteralName name) {
+    constexpr std::intptr_t kAbsent = std::numeric_limits<std::intptr_t>::min();
+    const std::intptr_t id = accessState(applet).names.get(NameCache::keyOf(NameCache::kCatalogueId, name.key()), [&] {
+        const auto* e = applet.tables().findCatalogue(name.text());
+        return e == nullptr ? kAbsent : std::intptr_t{e->id};
+    });
+    if (id == kAbsent) throw error::kInvalidArgument;
+    return static_cast<std::int32_t>(id);
 }
 }  // namespace
 

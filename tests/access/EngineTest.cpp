@@ -428,3 +428,48 @@ TEST(AccessSimulatorSet, FailureWritesBackAndAFailedWriteBackRepublishesTheMaxim
     object.reset();
     simhost_reset();
 }
+
+// A literal design-parameter name resolves, per process, to the index a search of the
+// applet's list gives (-1 for a name the list lacks, which the accessors answer with
+// -2031), the first time only: later calls add nothing to the object's cache.
+TEST_F(AccessEngine, LiteralDesignNamesResolveOncePerProcess) {
+    AccessState& state = accessState(*applet);
+    const std::size_t cached = state.names.size();
+    struct Case {
+        LiteralName name;
+        bool present;
+    };
+    const Case cases[] = {{"CameraSimulator_Size_ImageWidth", true},
+                          {"Buffer_0_DRAM_A_0_XLength", true},
+                          {"No_Such_Register", false}};
+    for (int round = 0; round < 2; ++round) {
+        for (int process : {0, 1}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name.text()) + " process " + std::to_string(process));
+                const std::int32_t index = designIndex(*applet, process, c.name);
+                EXPECT_EQ(index, resolveDesignIndex(*applet, process, c.name.text()));
+                EXPECT_EQ(index >= 0, c.present);
+                const std::int32_t v = 5;
+                if (!c.present) {
+                    EXPECT_EQ(codeOf([&] { writeDesign(*applet, index, &v, 0, 2); }), -2031);
+                }
+            }
+        }
+        EXPECT_EQ(state.names.size(), cached + 6) << "round " << round;
+    }
+}
+
+// The cache keeps every key's first answer as it grows far beyond its first table.
+TEST(NameCacheTest, KeepsEveryFirstAnswerWhileGrowing) {
+    NameCache cache;
+    int resolved = 0;
+    constexpr std::uint64_t kKeys = 1000;
+    for (int round = 0; round < 2; ++round)
+        for (std::uint64_t k = 1; k <= kKeys; ++k) {
+            const std::uint64_t key = NameCache::keyOf(NameCache::kDesignParameter, k * 0x9e3779b97f4a7c15ull);
+            EXPECT_EQ(cache.get(key, [&] { ++resolved; return static_cast<std::intptr_t>(k); }),
+                      static_cast<std::intptr_t>(k));
+        }
+    EXPECT_EQ(resolved, static_cast<int>(kKeys));
+    EXPECT_EQ(cache.size(), kKeys);
+}

@@ -21,6 +21,7 @@
 #include "AppletSession.h"
 #include "DesignText.h"
 #include "LogCapture.h"
+#include "ParameterValues.h"
 #include "TestFiles.h"
 
 namespace {
@@ -62,59 +63,9 @@ std::string replaceKey(std::string text, const std::string& section, const std::
     return text.replace(at, end - at, line.empty() ? "" : "\r\n" + line);
 }
 
-// A get's result and value as text, in the key's form.
-struct Answer {
-    int rc;
-    std::string value;
-    bool operator==(const Answer&) const = default;
-};
-void PrintTo(const Answer& a, std::ostream* out) { *out << a.rc << " '" << a.value << "'"; }
-
-Answer getKey(AppletApi& api, Grabber& g, int id, ValueForm form, int port) {
-    switch (form) {
-    case ValueForm::Int32: {
-        int32_t v = 0;
-        const int rc = api.Fg_getParameterWithType(g.handle(), id, &v, port, 2);
-        return {rc, rc == 0 ? std::to_string(v) : ""};
-    }
-    case ValueForm::Int64: {
-        int64_t v = 0;
-        const int rc = api.Fg_getParameterWithType(g.handle(), id, &v, port, 3);
-        return {rc, rc == 0 ? std::to_string(v) : ""};
-    }
-    case ValueForm::Double: {
-        double v = 0;
-        const int rc = api.Fg_getParameterWithType(g.handle(), id, &v, port, 5);
-        char text[64];
-        std::snprintf(text, sizeof text, "%.17g", v);
-        return {rc, rc == 0 ? text : ""};
-    }
-    case ValueForm::Text: {
-        char* text = nullptr;
-        const int rc = api.Fg_getParameterWithType(g.handle(), id, &text, port, 22);
-        Answer a{rc, rc == 0 && text != nullptr ? text : ""};
-        if (rc == 0) {
-            EXPECT_EQ(api.Fg_freeParameterStringWithType(g.handle(), id, text, port, 22), 0);
-        }
-        return a;
-    }
-    case ValueForm::Array: break;
-    }
-    return {-1, ""};
-}
-
 double getDouble(AppletApi& api, Grabber& g, int id, int port) { return readAs(api, g.handle(), id, port, 5, 0, -1.0); }
 
 int32_t getInt(AppletApi& api, Grabber& g, int id, int port) { return readAs<int32_t>(api, g.handle(), id, port, 2, 0, -1); }
-
-// What every getter of the dispatch answers on a port (LUT arrays and descriptions aside).
-std::map<std::string, Answer> getterAnswers(AppletApi& api, Grabber& g, const AppletTables& tables, int port) {
-    std::map<std::string, Answer> out;
-    for (const auto& row : tables.dispatch)
-        if (row.form != ValueForm::Array && row.get != vexa::tables::GetAction::Description)
-            out[row.name] = getKey(api, g, row.id, row.form, port);
-    return out;
-}
 
 // The last key of the list that the load reads with the mark `read` (any read mark when
 // null); null when there is none.
@@ -797,6 +748,7 @@ TEST_P(ConfigEveryApplet, KeysBeginningWithAnotherKeyFindTheirOwnLines) {
         {"FG_IMG_SELECT", 4, "FG_IMG_SELECT_PERIOD", 9},
         {"FG_TRIGGERIN_DOWNSCALE", 3, "FG_TRIGGERIN_DOWNSCALE_PHASE", 2},
         {"FG_CAMERASIMULATOR_PATTERN", 1, "FG_CAMERASIMULATOR_PATTERN_OFFSET", 17},
+        {"FG_LINE_DOWNSCALE", 5, "FG_LINE_DOWNSCALEINIT", 3},
     };
     auto keyOf = [&](const char* name) -> const ConfigKey* {
         for (const ConfigKey& key : tables.configKeys)
@@ -919,9 +871,9 @@ class ConfigStartValues : public ConfigEveryApplet {};
 TEST_P(ConfigStartValues, OpeningLeavesTheStartValues) {
     const AppletFacts& a = *GetParam();
     const std::pair<int, int64_t> values[] = {
-        {100, 1024},                              // FG_WIDTH
+        {100, a.number("startWidth")},            // FG_WIDTH
         {kTimeout, 1000000},                      //
-        {300250, 6},                              // FG_TRIGGERCC_SELECT0: NOT_PULSEGEN0
+        {300250, 6},                              // FG_TRIGGERCC_SELECT0: NOT_PULSEGEN0 (area applets)
         {700, a.number("startFormat")},           // FG_FORMAT
         {11011, a.number("startCameraType")},     // FG_CAMERA_LINK_CAMTYPE
         {300111, a.number("startTapGeometry")},   // FG_TAPGEOMETRY
@@ -930,13 +882,15 @@ TEST_P(ConfigStartValues, OpeningLeavesTheStartValues) {
     for (int flags : {0, 1}) {
         Grabber g(api, flags);
         ASSERT_TRUE(g.open());
-        for (const auto& [id, value] : values)
+        for (const auto& [id, value] : values) {
+            if (a.tables().findDispatch(id) == nullptr) continue;  // a parameter of the other kind
             for (int port = 0; port < a.ports; ++port)
                 EXPECT_EQ(getInt(api, g, id, port), value) << id << " port " << port << " flags " << flags;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Area, ConfigStartValues,
+INSTANTIATE_TEST_SUITE_P(StartFacts, ConfigStartValues,
                          ::testing::ValuesIn(appletsWithKeys([](const AppletFacts& a) { return a.find("startFormat") != nullptr; })),
                          vexa::facts::AppletName());
 
@@ -1145,11 +1099,12 @@ TEST_P(ConfigEveryApplet, DefaultsWritePortZeroFirstAndSurviveAFailedWrite) {
             EXPECT_EQ(w.result, -2031);
         }
         // The output-format select registers of both ports are written with DMA index
-        // 0: their process comes from the name.
+        // 0: a camera path's port comes from the name; the trigger process's writes
+        // name the port by their DMA index.
         const std::string name = w.name != nullptr ? w.name : "";
-        const int port = name.rfind("Device1_Process1_", 0) == 0   ? 1
-                         : name.rfind("Device1_Process0_", 0) == 0 ? 0
-                                                                   : static_cast<int>(w.dma);
+        int port = static_cast<int>(w.dma);
+        for (int p = 0; p < GetParam()->ports; ++p)
+            if (p != GetParam()->triggerProcess && name.rfind(prefix(p), 0) == 0) port = p;
         if (port == 0) lastPort0 = i;
         if (port == 1 && i < firstPort1) firstPort1 = i;
     }

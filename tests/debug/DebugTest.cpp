@@ -114,3 +114,20 @@ TEST_F(DebugPoints, DebugFileIsWrittenToTheSelectedPoint) {
     EXPECT_EQ(setText(kFile, "x", 1), -2031);
     EXPECT_EQ(api->Fg_setParameterWithType(grabber->handle(), kFile, nullptr, 1, 6), -2070);
 }
+
+// The point's design parameters follow every change of the selection, back and forth.
+TEST_F(DebugPoints, WritesFollowEachChangeOfTheSelection) {
+    for (int port : {0, 1}) {
+        const auto dma = static_cast<std::uint32_t>(port);
+        clearJournal();
+        for (int source : {0, 1, 1, 0}) {
+            ASSERT_EQ(set(kSource, source, port), 0);
+            ASSERT_EQ(set(kInsert, 1, port), 0);
+        }
+        const std::vector<Write> expected = {{kP[port] + "Debug_Camera_Insert", "1", dma},
+                                             {kP[port] + "Debug_Output_Insert", "1", dma},
+                                             {kP[port] + "Debug_Output_Insert", "1", dma},
+                                             {kP[port] + "Debug_Camera_Insert", "1", dma}};
+        EXPECT_EQ(journal(), expected);
+    }
+}

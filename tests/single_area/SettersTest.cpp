@@ -230,8 +230,8 @@ protected:
 };
 
 // The one camera's source codes (42, none of camera B) go to an output's multiplexer input
-// and invert flag; a board output reads the code of camera A, and keeps its code when a
-// write fails. A camera-control line takes the code itself.
+// and invert flag; a board output reads the code last set through it (a generator code as
+// set, not camera A's), and keeps its code when a write fails. A camera-control line takes the code itself.
 TEST_P(TriggerOutputs, SourceCodesOfTheOneCamera) {
     openWith();
     constexpr int kGpo0 = 200384, kFrontGpo1 = 200393, kCc2 = 300252;
@@ -243,16 +243,16 @@ TEST_P(TriggerOutputs, SourceCodesOfTheOneCamera) {
         const char* invert;
         std::int32_t reads;
     } const cases[] = {
-        {kGpo0, 0, "SelectOutput_Select0_", "0", "0", 50},          // PULSEGEN0: camera A's
-        {kGpo0 + 3, 8, "SelectOutput_Select3_", "2", "1", 62},      // NOT_PULSEGEN2
+        {kGpo0, 0, "SelectOutput_Select0_", "0", "0", 0},           // PULSEGEN0: the camera's own
+        {kGpo0 + 3, 8, "SelectOutput_Select3_", "2", "1", 8},       // NOT_PULSEGEN2
         {kGpo0 + 7, 53, "SelectOutput_Select7_", "3", "0", 53},     // CAM_A_PULSEGEN3
         {kFrontGpo1, 43, "SelectFrontOutput_Select1_", "19", "1", 43},
         {kGpo0 + 1, 5, "SelectOutput_Select1_", "20", "1", 5},      // VCC
         {kCc2, 9, "CameraControl0_Select2_", "3", "1", 9},          // NOT_PULSEGEN3 on the camera line
-        {kGpo0, 54, nullptr, nullptr, nullptr, 50},                 // CAM_B_PULSEGEN0
-        {kGpo0, 67, nullptr, nullptr, nullptr, 50},                 // CAM_B_NOT_PULSEGEN3
+        {kGpo0, 54, nullptr, nullptr, nullptr, 0},                  // CAM_B_PULSEGEN0
+        {kGpo0, 67, nullptr, nullptr, nullptr, 0},                  // CAM_B_NOT_PULSEGEN3
         {kCc2, 57, nullptr, nullptr, nullptr, 9},
-        {kGpo0, 18, nullptr, nullptr, nullptr, 50},
+        {kGpo0, 18, nullptr, nullptr, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << "=" << c.code);
@@ -268,7 +268,7 @@ TEST_P(TriggerOutputs, SourceCodesOfTheOneCamera) {
     }
     fail(trigger() + "SelectOutput_Select0_Polarity_Invert", -2031);
     EXPECT_EQ(set(kGpo0, 2, 0), -2031);
-    EXPECT_EQ(get(kGpo0, 0), 50);
+    EXPECT_EQ(get(kGpo0, 0), 0);
 }
 
 // Of the codes -1 to 70 an output takes exactly the 42 of the one camera's source list.

@@ -43,6 +43,14 @@ protected:
         log.clear();
         return grabber->handle();
     }
+    // A type-22 get of `id` on DMA index 0: the address of the copy, null when refused.
+    char* textCopy(VexaGrabber* h, int id) {
+        char cell[sizeof(char*)] = {};
+        if (api.Fg_getParameterWithType(h, id, cell, 0, 22) != 0) return nullptr;
+        char* copy = nullptr;
+        std::memcpy(&copy, cell, sizeof copy);
+        return copy;
+    }
     bool hasId(int id) const {
         for (const auto& row : applet().tables().dispatch)
             if (row.id == id) return true;
@@ -364,10 +372,7 @@ TEST_P(GetDispatch, DirectCopiesAreTheHosts) {
     ASSERT_LT(uid, names.size());
     const int direct = 2000000 + static_cast<int>(uid) + 1;  // the design's ids run 1..N in list order
     const int before = outstanding();
-    char cell[sizeof(char*)] = {};
-    ASSERT_EQ(api.Fg_getParameterWithType(h, direct, cell, 0, 22), 0);
-    char* copy = nullptr;
-    std::memcpy(&copy, cell, sizeof copy);
+    char* copy = textCopy(h, direct);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(outstanding(), before + 1);
     const void* uidText = nullptr;
@@ -376,11 +381,42 @@ TEST_P(GetDispatch, DirectCopiesAreTheHosts) {
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, direct, copy, 0, 22), 0);
     EXPECT_EQ(outstanding(), before);
 
-    ASSERT_EQ(api.Fg_getParameterWithType(h, kHapFile, cell, 0, 22), 0);
-    std::memcpy(&copy, cell, sizeof copy);
+    copy = textCopy(h, kHapFile);
+    ASSERT_NE(copy, nullptr);
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, direct, copy, 0, 22), SIMHOST_E_STRING);
     EXPECT_EQ(grabber->lastError(), SIMHOST_E_STRING);
     EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copy, 0, 22), 0);  // still the applet's
+}
+
+// The host's own numbers (FG_NR_OF_CAMS here) read as text are the host's copies: their
+// release under their id goes to the host and leaves the last error; the applet's set never
+// holds them, and the host never holds the applet's copies.
+TEST_P(GetDispatch, HostOwnedTextsAreReleasedByTheHost) {
+    constexpr int kNrOfCams = 3060;
+    auto* h = open();
+    ASSERT_NE(h, nullptr);
+    auto outstanding = hostFunction<int (*)()>("simhost_outstandingStrings");
+    ASSERT_NE(outstanding, nullptr);
+    const int before = outstanding();
+    char* copy = textCopy(h, kNrOfCams);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(outstanding(), before + 1);
+    // not the applet's: refused under an id of its own, and the copy stays the host's
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copy, 0, 22), -2070);
+    EXPECT_EQ(outstanding(), before + 1);
+    std::int32_t timeout = 0;
+    ASSERT_EQ(api.Fg_getParameterWithType(h, kTimeout, &timeout, 0, 2), 0);  // last error 0
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kNrOfCams, copy, 0, 22), 0);
+    EXPECT_EQ(outstanding(), before);
+    EXPECT_EQ(grabber->lastError(), 0);
+
+    // The applet's copy released under the host's id goes to the host, which refuses it;
+    // the applet still holds it.
+    copy = textCopy(h, kHapFile);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kNrOfCams, copy, 0, 22), SIMHOST_E_STRING);
+    EXPECT_EQ(grabber->lastError(), 0);  // a host-owned release leaves the last error
+    EXPECT_EQ(api.Fg_freeParameterStringWithType(h, kHapFile, copy, 0, 22), 0);
 }
 
 // Releases on one thread while another thread gets copies: every copy is released once and
@@ -431,7 +467,6 @@ TEST_P(GetDispatch, ReleasesRacingGetsLoseNoCopy) {
 // A design-metadata read that stops counts only the debug points it read whole: a debug
 // source behind them is refused (-6000) and the held source stays, although the design's
 // count ("12", a whole decimal number) names more.
-// (Over the applets whose FG_DEBUGSOURCE has its setter row: the single area-scan ones.)
 using StoppedMetadataRead = GetDispatch;
 
 TEST_P(StoppedMetadataRead, DebugSourcesBehindItAreRefused) {
@@ -463,6 +498,8 @@ INSTANTIATE_TEST_SUITE_P(SingleArea, GetDispatch, ::testing::ValuesIn(vexa::fact
 INSTANTIATE_TEST_SUITE_P(SingleLine, GetDispatch, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
                          vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(SingleArea, StoppedMetadataRead, ::testing::ValuesIn(vexa::facts::appletsOf("single_area")),
+                         vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleLine, StoppedMetadataRead, ::testing::ValuesIn(vexa::facts::appletsOf("single_line")),
                          vexa::facts::AppletName());
 
 }  // namespace

@@ -22,44 +22,129 @@ protected:
     bool is(const char* key, const char* value) const { return applet().is(key, value); }
 };
 
-// Opened without the defaults, the line trigger, the routing values and the geometry hold
-// their start values; the Bayer applets start on their own pattern and a wide sensor.
+// Opened without the defaults, every value the object keeps holds its start value: the
+// geometry and formats of the applet, the line trigger, the simulator, the LUT and
+// processing values, the routing values the getters answer; the colour rows where the
+// applet has them, the Bayer applets on their own pattern and a wide sensor.
 TEST_P(SingleLine, LineStartValues) {
     Grabber g(api, 1);
     ASSERT_TRUE(g.open());
     ASSERT_EQ(g.error(), 0);
     auto* h = g.handle();
-    const struct {
+    const bool aligned = !is("colour", "bayer") && !(is("colour", "rgb") && is("interface", "cl-base"));
+    struct Case {
         int id;
         std::int64_t value;
-    } cases[] = {
-        {200220, applet().number("startWidth")},  // FG_SENSORWIDTH
-        {200, 1024},                              // FG_HEIGHT
-        {200328, 1},                              // FG_CAMERASIMULATOR_SELECT_MODE (2 in the area applets)
-        {8102, 1},                                // FG_LINETRIGGERMODE
-        {9100, 2},                                // FG_SHAFTENCODERINSRC
-        {110067, 1024},                           // FG_IMGTRIGGER_ASYNC_HEIGHT
-        {14041, 2000},                            // FG_CC1_SOURCE
-        {14042, 5},                               // FG_CC2_SOURCE
-        {200384, 2002},                           // FG_TRIGGEROUT_GPO_0_SOURCE
-        {200393, 2001},                           // FG_TRIGGEROUT_FRONT_GPO_1_SOURCE
-        {200430, 2100},                           // FG_SIGNAL_ANALYZER_1_SOURCE
-        {200442, 2002},                           // FG_CUSTOM_SIGNAL_EVENT_1_SOURCE
-        {14020, 3},                               // FG_DIGIO_OUTPUT
+        bool present;
     };
-    for (const auto& c : cases) EXPECT_EQ(readAs<std::int32_t>(api, h, c.id, 0, 2, 0, -12345), c.value) << c.id;
-    const std::pair<int, double> doubles[] = {
-        {96, 200.0},      // FG_LINEPERIODE
-        {10030, 19.0},    // FG_LINEEXPOSURE
-        {110063, 0.112},  // FG_LINETRIGGERDEBOUNCING
-        {110064, 0.112},  // FG_IMGTRIGGERDEBOUNCING
+    const Case cases[] = {
+        {600, 1000000, true},                                  // FG_TIMEOUT
+        {11011, applet().number("startCameraType"), true},     // FG_CAMERA_LINK_CAMTYPE
+        {5025, 1, true},                                       // FG_USEDVAL
+        {11012, 0, true},                                      // FG_CAMERA_LINK_CORE_RESET
+        {900001, 0, true},                                     // FG_DEBUGSOURCE
+        {900003, 1, true},                                     // FG_DEBUGINSERT
+        {900011, 0, true},                                     // FG_DEBUGWRITEFLAG
+        {300111, applet().number("startTapGeometry"), true},   // FG_TAPGEOMETRY
+        {200220, applet().number("startWidth"), true},         // FG_SENSORWIDTH
+        {300112, 0, true},                                     // FG_VANTAGEPOINT
+        {100, applet().number("startWidth"), true},            // FG_WIDTH
+        {200, 1024, true},                                     // FG_HEIGHT
+        {300, 0, true},                                        // FG_XOFFSET
+        {400, 0, true},                                        // FG_YOFFSET
+        {700, applet().number("startFormat"), true},           // FG_FORMAT
+        {4010, 1, aligned},                                    // FG_BITALIGNMENT
+        {200396, 0, aligned},                                  // FG_CUSTOM_BIT_SHIFT_RIGHT
+        {30099, 0, true},                                      // FG_CAMERASIMULATOR_ENABLE
+        {30102, applet().number("startSimulatorWidth"), true}, // FG_CAMERASIMULATOR_WIDTH
+        {30105, 0, true},                                      // FG_CAMERASIMULATOR_LINE_GAP
+        {200322, 1024, true},                                  // FG_CAMERASIMULATOR_HEIGHT
+        {200325, 0, true},                                     // FG_CAMERASIMULATOR_FRAME_GAP
+        {200326, 3, true},                                     // FG_CAMERASIMULATOR_PATTERN
+        {200356, 0, true},                                     // FG_CAMERASIMULATOR_PATTERN_OFFSET
+        {200327, 1, true},                                     // FG_CAMERASIMULATOR_ROLL
+        {200328, 1, true},                                     // FG_CAMERASIMULATOR_SELECT_MODE (2 in the area applets)
+        {200355, 0, true},                                     // FG_CAMERASIMULATOR_TRIGGER_MODE
+        {25110, 1, true},                                      // FG_IMG_SELECT_PERIOD
+        {25111, 0, true},                                      // FG_IMG_SELECT
+        {13020, applet().number("startBayerPattern"), is("colour", "bayer")},  // FG_BAYERINIT
+        {200365, 2, is("colour", "bayer")},                    // FG_SAMPLING_RATE
+        {12030, 0, is("colour", "gray") && is("interface", "cl-base")},  // FG_LUT_ENABLE
+        {110017, 3, true},                                     // FG_LUT_TYPE
+        {300005, 0, true},                                     // FG_PROCESSING_INVERT
+        {8102, 1, true},                                       // FG_LINETRIGGERMODE
+        {8300, 1, true},                                       // FG_EXSYNCON
+        {8112, 1, true},                                       // FG_LINETRIGGERINSRC
+        {8115, 0, true},                                       // FG_LINETRIGGERINPOLARITY
+        {24040, 1, true},                                      // FG_LINE_DOWNSCALE
+        {24050, 1, true},                                      // FG_LINE_DOWNSCALEINIT
+        {9110, 0, true},                                       // FG_SHAFTENCODERON
+        {110065, 1, true},                                     // FG_SHAFTENCODERMODE
+        {9100, 2, true},                                       // FG_SHAFTENCODERINSRC
+        {9120, 0, true},                                       // FG_SHAFTENCODERLEADING
+        {200370, 1, true},                                     // FG_SHAFTENCODER_COMPENSATION_ENABLE
+        {8420, 1, true},                                       // FG_EXSYNCPOLARITY
+        {8104, 0, true},                                       // FG_IMGTRIGGERMODE
+        {8106, 1, true},                                       // FG_IMGTRIGGERON
+        {8600, 1, true},                                       // FG_FLASHON
+        {110067, 1024, true},                                  // FG_IMGTRIGGER_ASYNC_HEIGHT
+        {8113, 0, true},                                       // FG_IMGTRIGGERINSRC
+        {8116, 0, true},                                       // FG_IMGTRIGGERINPOLARITY
+        {8118, 0, true},                                       // FG_IMGTRIGGERGATEDELAY
+        {24060, 1, true},                                      // FG_FLASH_POLARITY
+        {8700, 0, true},                                       // FG_STROBEPULSEDELAY
+        {8800, 1, true},                                       // FG_SENDSOFTWARETRIGGER
+        {8801, 0, true},                                       // FG_SETSOFTWARETRIGGER
+        {14041, 2000, true}, {14031, 1, true},                 // FG_CC1_SOURCE, FG_CC1_POLARITY
+        {14042, 5, true}, {14032, 1, true},                    // CC2
+        {14043, 5, true}, {14033, 1, true},                    // CC3
+        {14044, 5, true}, {14034, 1, true},                    // CC4
+        {14020, 3, true},                                      // FG_DIGIO_OUTPUT
+        {200420, 2000, true}, {200421, 1, true},               // FG_SIGNAL_ANALYZER_0_SOURCE, _POLARITY
+        {200430, 2100, true}, {200431, 1, true},               // FG_SIGNAL_ANALYZER_1_SOURCE, _POLARITY
+        {200438, 1, true},                                     // FG_SIGNAL_ANALYZER_CLEAR
+        {14001, 0, true}, {14002, 5, true}, {14003, 5, true}, {14004, 5, true},  // FG_CCSEL0 .. 3
+        {200440, 2000, true}, {200441, 1, true},               // FG_CUSTOM_SIGNAL_EVENT_0_SOURCE, _POLARITY
+        {200442, 2002, true}, {200443, 1, true},               // FG_CUSTOM_SIGNAL_EVENT_1_SOURCE, _POLARITY
     };
-    for (const auto& [id, value] : doubles) EXPECT_EQ(readAs<double>(api, h, id, 0, 5, 0, -1.0), value) << id;
-    if (is("colour", "bayer")) {
-        EXPECT_EQ(readAs<std::int32_t>(api, h, 13020, 0, 2, 0, -12345), applet().number("startBayerPattern"));
-        EXPECT_EQ(readAs<std::int32_t>(api, h, 200365, 0, 2, 0, -12345), 2);  // FG_SAMPLING_RATE
-    } else {
-        EXPECT_EQ(readAs<std::int32_t>(api, h, 13020, 0, 2, -2070, -12345), -12345);
+    // A start value where the applet has the parameter, else an unknown id (-2070).
+    const auto expectStart = [&](int id, auto value, bool present, int type) {
+        using T = decltype(value);
+        const T untouched = T(-12345);
+        EXPECT_EQ(readAs<T>(api, h, id, 0, type, present ? 0 : -2070, untouched), present ? value : untouched) << id;
+    };
+    for (const Case& c : cases) expectStart(c.id, static_cast<std::int32_t>(c.value), c.present, 2);
+    // The board outputs (GPO 0 to 7, front GPO 0 and 1) with their polarities, all high active.
+    const std::int32_t outputs[] = {2002, 2001, 2000, 5, 5, 5, 5, 5, 2002, 2001};
+    for (int n = 0; n < 10; ++n) {
+        EXPECT_EQ(readAs<std::int32_t>(api, h, 200384 + n, 0, 2, 0, -12345), outputs[n]) << n;
+        EXPECT_EQ(readAs<std::int32_t>(api, h, 200410 + n, 0, 2, 0, -12345), 1) << n;
+    }
+    EXPECT_EQ(readAs<std::int64_t>(api, h, 900010, 0, 4, 0, -12345), 0);  // FG_DEBUGWRITEPIXEL
+    const bool colour = !is("colour", "gray");
+    const struct {
+        int id;
+        double value;
+        bool present;
+    } doubles[] = {
+        {96, 200.0, true},      // FG_LINEPERIODE
+        {10030, 19.0, true},    // FG_LINEEXPOSURE
+        {8900, 0.0, true},      // FG_LINETRIGGERDELAY
+        {110063, 0.112, true},  // FG_LINETRIGGERDEBOUNCING
+        {110064, 0.112, true},  // FG_IMGTRIGGERDEBOUNCING
+        {300004, 0.0, true},    // FG_PROCESSING_OFFSET
+        {300002, 1.0, true},    // FG_PROCESSING_GAIN
+        {300003, 1.0, true},    // FG_PROCESSING_GAMMA
+        {13000, 1.0, colour},   // FG_SCALINGFACTOR_RED
+        {13010, 1.0, colour},   // FG_SCALINGFACTOR_BLUE
+        {13030, 1.0, colour},   // FG_SCALINGFACTOR_GREEN
+    };
+    for (const auto& d : doubles) expectStart(d.id, d.value, d.present, 5);
+    // The file names start empty.
+    for (const int id : {900000, 900013, 300000, 110021}) {  // debug file, debug save, LUT load and save
+        char text[64] = "not empty";
+        EXPECT_EQ(api.Fg_getParameterWithType(h, id, text, 0, 6), 0) << id;
+        EXPECT_STREQ(text, "") << id;
     }
 }
 
@@ -106,7 +191,9 @@ TEST_P(SingleLine, PublicNamesInRegistrationOrder) {
     for (const char* name : kColourNames) {
         const bool listed = std::any_of(colour.begin(), colour.end(),
                                         [&](const IndexRow& r) { return std::strcmp(r.name, name) == 0; });
-        if (!listed) EXPECT_EQ(api.Fg_getParameterIdByName(h, name), -2070) << name;
+        if (!listed) {
+            EXPECT_EQ(api.Fg_getParameterIdByName(h, name), -2070) << name;
+        }
     }
     // white balance in every colour applet
     for (const char* name : {"FG_SCALINGFACTOR_RED", "FG_SCALINGFACTOR_BLUE", "FG_SCALINGFACTOR_GREEN"})

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,131 @@ TEST_P(LineTree, AllowedValuesAsEnumerationEntries) {
         EXPECT_TRUE(holds(orders, applet().number("startBayerPattern")));
         EXPECT_EQ(entries(node(200365)), (std::vector<Entry>{{"Single", 1, "FG_SINGLE"}, {"Double", 2, "FG_DOUBLE"}}));
     }
+}
+
+// The tables that differ per applet, entry by entry, chosen by what the applet's facts
+// state: its camera types (in their order), its tap geometries by sorter form, its output
+// formats by colour, its Bayer table by phase block.
+const std::map<int, Entry> kCameraTypes = {
+    {320, {"8 Tap RGB 24Bit", 320, "FG_CL_FULL_8_TAP_RGB_24"}},
+    {321, {"10 Tap RGB 24Bit", 321, "FG_CL_FULL_10_TAP_RGB_24"}},
+    {322, {"8 Tap RGB 30Bit", 322, "FG_CL_FULL_8_TAP_RGB_30"}},
+    {214, {"24bit RGB Medium", 214, "FG_CL_MEDIUM_RGB_24"}},
+    {216, {"30bit RGB Medium", 216, "FG_CL_MEDIUM_RGB_30"}},
+    {218, {"36bit RGB Medium", 218, "FG_CL_MEDIUM_RGB_36"}},
+    {8, {"Single Tap 8bit", 8, "FG_CL_SINGLETAP_8_BIT"}},
+    {10, {"Single Tap 10bit", 10, "FG_CL_SINGLETAP_10_BIT"}},
+    {12, {"Single Tap 12bit", 12, "FG_CL_SINGLETAP_12_BIT"}},
+    {14, {"Single Tap 14bit", 14, "FG_CL_SINGLETAP_14_BIT"}},
+    {16, {"Single Tap 16bit", 16, "FG_CL_SINGLETAP_16_BIT"}},
+    {108, {"Dual Tap 8bit", 108, "FG_CL_DUALTAP_8_BIT"}},
+    {110, {"Dual Tap 10bit", 110, "FG_CL_DUALTAP_10_BIT"}},
+    {112, {"Dual Tap 12bit", 112, "FG_CL_DUALTAP_12_BIT"}},
+    {120, {"Triple Tap 8bit", 120, "FG_CL_TRIPLETAP_8_BIT"}},
+    {208, {"Medium 4 Tap 8bit", 208, "FG_CL_MEDIUM_4_TAP_8_BIT"}},
+    {210, {"Medium 4 Tap 10bit", 210, "FG_CL_MEDIUM_4_TAP_10_BIT"}},
+    {212, {"Medium 4 Tap 12bit", 212, "FG_CL_MEDIUM_4_TAP_12_BIT"}},
+    {219, {"Medium 3 Tap 10bit", 219, "FG_CL_MEDIUM_3_TAP_10_BIT"}},
+    {220, {"Medium 3 Tap 12bit", 220, "FG_CL_MEDIUM_3_TAP_12_BIT"}},
+    {308, {"8 Tap 8bit", 308, "FG_CL_FULL_8_TAP_8_BIT"}},
+    {310, {"10 Tap 8bit", 310, "FG_CL_FULL_10_TAP_8_BIT"}},
+    {311, {"8 Tap 10bit", 311, "FG_CL_FULL_8_TAP_10_BIT"}},
+    {500, {"1x24bit RGB (Parallel 8bit)", 500, "FG_CL_RGB"}},
+};
+const std::map<std::string, int> kGeometryCodes = {
+    {"1X", 17825792},  {"1X2", 18874368},  {"1X3", 19922944},  {"1X4", 20971520},  {"2X", 34603008},
+    {"2XE", 34668544}, {"2XM", 34734080},  {"2X2", 35651584},  {"2X2E", 35717120}, {"2X2M", 35782656},
+    {"3X", 51380224},  {"4X", 68157440},   {"4XE", 68222976},  {"4X2", 69206016},  {"4X2E", 69271552},
+    {"1X8", 25165824}, {"1X10", 27262976}, {"5X2", 85983232},  {"8X", 135266304}, {"10X", 168820736},
+};
+
+TEST_P(LineTree, PerAppletTablesAsEnumerationEntries) {
+    std::vector<Entry> cameras;
+    std::istringstream types(applet().text("cameraTypes"));
+    for (int type = 0; types >> type;) cameras.push_back(kCameraTypes.at(type));
+    EXPECT_EQ(entries(node(11011)), cameras);
+
+    const std::string sorter = applet().text("tapSorter");
+    std::vector<std::string> names;
+    if (sorter == "full" || sorter == "fullDoubled") {
+        names = {"1X8", "1X10", "4X2", "4X2E", "5X2", "8X", "10X"};
+    } else {
+        names = {"1X", "1X2", "1X3", "1X4", "2X", "2XE", "2XM", "2X2", "2X2E", "2X2M"};
+        if (sorter == "medium" || is("colour", "gray")) names.push_back("3X");
+        names.push_back("4X");
+        if (sorter == "medium") names.insert(names.end(), {"4XE", "4X2", "4X2E"});
+    }
+    std::vector<Entry> geometries;
+    for (const std::string& name : names) geometries.push_back({name, kGeometryCodes.at(name), "FG_GEOMETRY_" + name});
+    EXPECT_EQ(entries(node(300111)), geometries);
+
+    std::vector<Entry> formats;
+    if (is("colour", "gray")) formats = {{"Gray 8bit", 3, "FG_GRAY"}, {"Gray 16bit", 1, "FG_GRAY16"}};
+    else formats = {{"Color 24bit", 2, "FG_COL24"}};
+    if (is("colour", "rgb") && !is("interface", "cl-base")) formats.push_back({"Color 48bit", 6, "FG_COL48"});
+    EXPECT_EQ(entries(node(700)), formats);
+
+    if (is("bayerPhase", "rbGg")) {
+        EXPECT_EQ(entries(node(13020)),
+                  (std::vector<Entry>{{"Green Line Followed by Red Blue Line", 12, "GreenLineFollowedByRedBlueLine"},
+                                      {"Green Line Followed by Blue Red Line", 13, "GreenLineFollowedByBlueRedLine"},
+                                      {"Red Blue Line Followed by Green Line", 10, "RedBlueLineFollowedByGreenLine"},
+                                      {"Blue Red Line Followed by Green Line", 11, "BlueRedLineFollowedByGreenLine"}}));
+    } else if (is("bayerPhase", "rgGb")) {
+        EXPECT_EQ(entries(node(13020)), (std::vector<Entry>{{"Green Followed By Red", 3, "GreenFollowedByRed"},
+                                                             {"Green Followed By Blue", 0, "GreenFollowedByBlue"},
+                                                             {"Red Followed By Green", 2, "RedFollowedByGreen"},
+                                                             {"Blue Followed By Green", 1, "BlueFollowedByGreen"}}));
+    } else {
+        EXPECT_EQ(node(13020), nullptr);
+    }
+}
+
+// The rows that follow the applet's sensor and LUT: the sensor width, width, x offset and
+// debug x position from the applet's minimum width to its limit (the offset up to the limit
+// less the minimum, width and offset in the width's steps); the LUT arrays of 2^in-bits
+// entries up to 2^out-bits - 1 and the processing gain up to 2^in-bits; the Bayer applets'
+// even heights and offsets below 2^24 - 1.
+TEST_P(LineTree, GeometryAndLutRowsFollowTheApplet) {
+    const auto limit = static_cast<std::uint32_t>(applet().number("sensorWidthLimit"));
+    const auto minimum = static_cast<std::uint32_t>(applet().number("widthMinimum"));
+    const auto step = static_cast<std::uint32_t>(applet().number("widthStep"));
+    const bool bayer = is("colour", "bayer");
+    const struct {
+        int id;
+        std::uint32_t min, max, inc;
+    } rows[] = {
+        {200220, minimum, limit, 1},                                              // FG_SENSORWIDTH
+        {100, minimum, limit, step},                                              // FG_WIDTH
+        {300, 0, limit - minimum, step},                                          // FG_XOFFSET
+        {900007, minimum, limit, 1},                                              // FG_DEBUGOUTXPOS
+        {200, bayer ? 4u : 1u, bayer ? 16777214u : 16777215u, bayer ? 2u : 1u},  // FG_HEIGHT
+        {400, 0, bayer ? 16777210u : 16777214u, bayer ? 2u : 1u},               // FG_YOFFSET
+        {900008, bayer ? 4u : 1u, bayer ? 16777214u : 16777215u, 1},            // FG_DEBUGOUTYPOS
+        {110067, bayer ? 4u : 1u, 16777216u, 1},                                // FG_IMGTRIGGER_ASYNC_HEIGHT
+        {30101, bayer ? 4u : 1u, 2000, 1},                                      // FG_CAMERASIMULATOR_ACTIVE
+        {30100, bayer ? 4u : 1u, 2000, 1},                                      // FG_CAMERASIMULATOR_PASSIVE
+    };
+    for (const auto& r : rows) {
+        const Node* n = node(r.id);
+        ASSERT_NE(n, nullptr) << r.id;
+        EXPECT_EQ(n->value.u32.min, r.min) << r.id;
+        EXPECT_EQ(n->value.u32.max, r.max) << r.id;
+        EXPECT_EQ(n->value.u32.inc, r.inc) << r.id;
+    }
+
+    const std::int64_t entriesOfLut = std::int64_t{1} << applet().number("lutInBits");
+    const std::int64_t largest = (std::int64_t{1} << applet().number("lutOutBits")) - 1;
+    const std::vector<int> luts = is("colour", "gray") ? std::vector<int>{300001} : std::vector<int>{300009, 300010, 300011};
+    for (const int id : luts) {
+        const Node* n = node(id);
+        ASSERT_NE(n, nullptr) << id;
+        ASSERT_EQ(n->kind, VEXA_NODE_INT_FIELD) << id;
+        EXPECT_EQ(n->value.intField.count, entriesOfLut) << id;
+        EXPECT_EQ(n->value.intField.min, 0) << id;
+        EXPECT_EQ(n->value.intField.max, largest) << id;
+    }
+    EXPECT_EQ(node(300002)->value.dbl.max, static_cast<double>(entriesOfLut));  // FG_PROCESSING_GAIN
 }
 
 // A public name without a description row has no node: the host's own numbers.

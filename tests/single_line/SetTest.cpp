@@ -5,6 +5,7 @@
 // Every case is computed from the applet's data (its tables, rows and constants), so one
 // table serves every applet of the family.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -34,15 +35,6 @@ std::int64_t constantOf(const AppletFacts& a, const char* name, std::int64_t fal
     if (const auto* c = a.accessRows().findConstant(name)) return c->value.integer;
     return fallback;
 }
-std::string textConstant(const AppletFacts& a, const char* name) {
-    const auto* c = a.accessRows().findConstant(name);
-    return c != nullptr && c->form == vexa::tables::ValueForm::Text ? c->value.text : "";
-}
-const vexa::tables::SetterRow* setterRow(const AppletFacts& a, int id) {
-    for (const auto& row : a.accessRows().setters)
-        if (row.id == id) return &row;
-    return nullptr;
-}
 bool catalogued(const AppletFacts& a, int id) {
     for (const auto& e : a.tables().catalogue)
         if (e.id == id) return true;
@@ -51,7 +43,7 @@ bool catalogued(const AppletFacts& a, int id) {
 
 std::vector<const AppletFacts*> lineApplets() { return vexa::facts::appletsOf("single_line"); }
 std::vector<const AppletFacts*> bayerApplets() {
-    return vexa::facts::appletsOf("single_line", [](const AppletFacts& a) { return catalogued(a, kSamplingRate); });
+    return vexa::facts::appletsOf("single_line", [](const AppletFacts& a) { return a.is("colour", "bayer"); });
 }
 
 class LineSet : public AppletSession, public ::testing::WithParamInterface<const AppletFacts*> {
@@ -109,9 +101,17 @@ TEST_P(LineSet, DispatchRefusalsAndTheirTexts) {
         {24114, 0, -12, readOnly("FG_PARAM_DESCR")},  // known to the dispatch, not registered
         {12345, 0, -2070, unknown(12345)},
     };
-    // Parameters that only some applets of the family have.
-    if (catalogued(applet(), 11016)) cases.push_back({11016, 0, -12, readOnly("FG_CAMERA_LINK_PIXEL_CLOCK_Z")});
-    else cases.push_back({11016, 0, -2070, unknown(11016)});
+    // Parameters that only some applets of the family have: the pixel clocks by the Camera
+    // Link interface (one clock in Base, X and Y in Medium, a third chip's Z in Full).
+    const bool base = applet().is("interface", "cl-base"), full = applet().is("interface", "cl-full");
+    const std::pair<int, bool> clocks[] = {{11013, base}, {11014, !base}, {11016, full}};
+    const char* const clockNames[] = {"FG_CAMERA_LINK_PIXEL_CLOCK", "FG_CAMERA_LINK_PIXEL_CLOCK_X",
+                                      "FG_CAMERA_LINK_PIXEL_CLOCK_Z"};
+    for (std::size_t i = 0; i < std::size(clocks); ++i) {
+        const auto [id, present] = clocks[i];
+        if (present) cases.push_back({id, 0, -12, readOnly(clockNames[i])});
+        else cases.push_back({id, 0, -2070, unknown(id)});
+    }
     if (!catalogued(applet(), kBayerInit)) cases.push_back({kBayerInit, 0, -2070, unknown(kBayerInit)});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " on " << c.dma);
@@ -125,15 +125,81 @@ TEST_P(LineSet, DispatchRefusalsAndTheirTexts) {
     }
 }
 
+// Every id of the dispatch is set once: exactly the applet's stated number of read-only ids
+// is refused (-12), each with its own text and without a design write.
+TEST_P(LineSet, EveryReadOnlyIdIsRefusedWithItsOwnText) {
+    std::size_t refused = 0, dispatched = 0;
+    for (const auto& row : applet().tables().dispatch) {
+        ++dispatched;
+        alignas(8) char value[64] = {};
+        log.clear();
+        clearJournal();
+        const int result = api->Fg_setParameterWithType(grabber->handle(), row.id, value, 0, 2);
+        if (result != -12) continue;
+        ++refused;
+        EXPECT_TRUE(row.readOnly) << row.name;
+        EXPECT_TRUE(log.contains(4, std::string("trying to set read-only SDK parameter '") + row.name + "' on process 0!"))
+            << row.name;
+        EXPECT_TRUE(journal().empty()) << row.name;
+    }
+    EXPECT_EQ(dispatched, applet().count("dispatch"));
+    EXPECT_EQ(refused, applet().count("readOnly"));
+}
+
 // A failing setter's code is the call's result and the value in force stays.
 TEST_P(LineSet, AFailingSetterAnswersItsCodeAndKeepsTheValue) {
     expectSet(kFormat, 9999, 0, -6000);
     expectSet(kImgTriggerMode, 7, 0, -6000);
-    expectSet(kWidth, static_cast<std::int32_t>(constant("sensorWidthLimit", 0) + 4), 0, -6000);
+    expectSet(kWidth, static_cast<std::int32_t>(applet().number("sensorWidthLimit") + 4), 0, -6000);
     const std::string failing = P0 + "Trigger_Trigger_ImgTriggerMode";
     fail(failing, -4711);
     expectSet(kImgTriggerMode, 2, 0, -4711);
     fail(failing, 0);
+}
+
+// The value's form is the parameter's, whatever type code the caller gives: a double reads
+// eight bytes, the debug pixel a 64-bit value.
+TEST_P(LineSet, TheValueFormIsTheParametersWhateverTheTypeCode) {
+    for (const int type : {2, 0, 22}) {
+        SCOPED_TRACE(type);
+        const double period = 250.0 + type;
+        ASSERT_EQ(setAs(96, period, 0, type), 0);  // FG_LINEPERIODE
+        EXPECT_EQ(getDouble(96, 0), period);
+        const std::int64_t pixel = (std::int64_t{1} << 40) + type;
+        ASSERT_EQ(setAs(900010, pixel, 0, type), 0);  // FG_DEBUGWRITEPIXEL
+        EXPECT_EQ(getAs<std::int64_t>(900010, 0, 4, 0, -1), pixel);
+    }
+}
+
+// The image trigger window: the height in free run and the triggered modes, the
+// asynchronous height in mode 8, and in the gated multi-buffer and camera-frame modes the
+// applet's longest window (one line less in the Bayer applets, which count even lines).
+TEST_P(LineSet, ImageTriggerModesWriteTheirWindowLength) {
+    const std::string longest = applet().is("colour", "bayer") ? "16777214" : "16777215";
+    ASSERT_EQ(set(kAsyncHeight, 300, 0), 0);
+    const std::pair<std::int32_t, std::string> cases[] = {{0, "1024"}, {2, "1024"}, {5, "1024"},
+                                                          {8, "300"},  {6, longest}, {9, longest}};
+    for (const auto& [mode, length] : cases) {
+        clearJournal();
+        ASSERT_EQ(set(kImgTriggerMode, mode, 0), 0) << mode;
+        EXPECT_EQ(lastWrite("Trigger_Trigger_YLength"), length) << mode;
+    }
+}
+
+// Where the applet has a custom bit shift, its maximum follows the format: one less than the
+// format's bits per component (8 for gray 8 bit and colour 24 bit, 16 for gray 16 bit and
+// colour 48 bit).
+TEST_P(LineSet, TheCustomShiftsMaximumFollowsTheFormat) {
+    if (!catalogued(applet(), 200396)) GTEST_SKIP() << "no custom bit shift";
+    const auto* formats = applet().tables().findValueTable("Output formats");
+    ASSERT_NE(formats, nullptr);
+    ASSERT_EQ(formats->entries.size(), 2u);
+    for (const auto& entry : formats->entries) {
+        SCOPED_TRACE(entry.symbolicName);
+        ASSERT_EQ(set(kFormat, entry.value, 0), 0);
+        const bool wide = entry.value == 1 || entry.value == 6;  // FG_GRAY16, FG_COL48
+        EXPECT_EQ(findNode(200396, 0)->value.u32.max, wide ? 15u : 7u);
+    }
 }
 
 // --- camera types: the mode of each type to the applet's mode register -----------------------
@@ -143,15 +209,15 @@ TEST_P(LineSet, EveryCameraTypeWritesItsModeAndPublishesTheSensorWidthLimit) {
         {8, 0},   {216, 0}, {219, 0}, {308, 0}, {320, 0}, {500, 0}, {10, 1},  {218, 1},
         {220, 1}, {310, 1}, {321, 1}, {12, 2},  {208, 2}, {214, 2}, {14, 3},  {210, 3},
         {311, 3}, {322, 3}, {16, 4},  {212, 4}, {108, 5}, {110, 6}, {112, 7}, {120, 8}};
-    const vexa::tables::SetterRow* row = setterRow(applet(), kCamType);
-    ASSERT_NE(row, nullptr);
-    // The register the row names; the base mode for the camera-type body without one; none
-    // for a type list that selects nothing.
-    std::string reg;
-    if (!row->writes.empty()) reg = applet().tables().designParameterNames[row->writes[0].design[0]];
-    else if (std::strcmp(row->body, "cameraType") == 0) reg = P0 + "Camera_BaseMode";
+    // The applet's camera types in table order, its mode register (none in the Base RGB
+    // applet) and the sensor width limit a type publishes, as the applet's facts state them.
+    const std::string modeRegister = applet().text("cameraModeRegister");
+    const std::string reg = modeRegister.empty() ? "" : P0 + "Camera_" + modeRegister;
     const auto* types = applet().tables().findValueTable("Camera types");
     ASSERT_NE(types, nullptr);
+    std::string listed;
+    for (const auto& entry : types->entries) listed += (listed.empty() ? "" : " ") + std::to_string(entry.value);
+    EXPECT_EQ(listed, applet().text("cameraTypes"));
     for (const auto& entry : types->entries) {
         SCOPED_TRACE(entry.symbolicName);
         liveRecord(kSensorWidth, 0).value.u32.max = 1;
@@ -161,7 +227,7 @@ TEST_P(LineSet, EveryCameraTypeWritesItsModeAndPublishesTheSensorWidthLimit) {
         if (!reg.empty()) expected.push_back({reg, std::to_string(kMode.at(entry.value)), 0});
         EXPECT_EQ(journal(), expected);
         EXPECT_EQ(get(kCamType, 0), entry.value);
-        EXPECT_EQ(findNode(kSensorWidth, 0)->value.u32.max, static_cast<std::uint32_t>(constant("sensorWidthLimit", 0)));
+        EXPECT_EQ(findNode(kSensorWidth, 0)->value.u32.max, static_cast<std::uint32_t>(applet().number("sensorWidthLimit")));
     }
     // A type of another applet of the family (311 in the RB/GG Bayer applet) is refused.
     for (const auto& known : kMode) {
@@ -185,16 +251,27 @@ Writes withSelects(Writes w, const std::string& hex) {
     return w;
 }
 
-TEST_P(LineSet, TheSorterFormWritesItsWorkedCases) {
-    const std::string form = textConstant(applet(), "tapSorter");
-    const std::int64_t f = constant("sorterSpanFactor", 1);
+// The applets whose tap sorter is a form of their own (the two Base applets run the dual
+// line-scan forms, tested with those applets).
+class LineSorterForm : public LineSet {};
+
+std::vector<const AppletFacts*> ownSorterApplets() {
+    return vexa::facts::appletsOf("single_line", [](const AppletFacts& a) {
+        const std::string form = a.text("tapSorter");
+        return form == "full" || form == "fullDoubled" || form == "medium" || form == "rgbSelects";
+    });
+}
+
+TEST_P(LineSorterForm, WritesItsWorkedCases) {
+    const std::string form = applet().text("tapSorter");
+    const std::int64_t f = form == "fullDoubled" ? 2 : 1;  // the red/blue Bayer applet doubles the span
     const auto n = [](std::int64_t v) { return std::to_string(v); };
     struct Case {
         std::int32_t code, sensorWidth, vantage;
         Writes writes;
     };
     std::vector<Case> cases;
-    if (form == "lineFull") {
+    if (form == "full" || form == "fullDoubled") {
         // 8X of 1000 pixels: tap width 125 (250 with the span doubled), ten taps of 128 (256).
         cases.push_back({135266304, 1000, 0,
                          {{"SensorWidth", n(f == 2 ? 2560 : 1280)}, {"TranslateVantagePoint_Value", "0"},
@@ -206,7 +283,7 @@ TEST_P(LineSet, TheSorterFormWritesItsWorkedCases) {
                           {"TapWidth", n(100 * f)}, {"TapCount", "10"}, {"DummyTaps", "0"},
                           {"ParallelResort_4X2E_Enable_Value", "0"}, {"TapOrder", "[0]9,8,7,6,5,4,3,2,1,0"},
                           {"ReferenceTapMirror_Field", "[0]1,1,1,1,1,1,1,1,1,1"}}});
-    } else if (form == "lineMedium") {
+    } else if (form == "medium") {
         cases.push_back({17825792, 1000, 1,
                          withSelects({{"SensorWidth", "1000"}, {"TranslateVantagePoint_Value", "1"}, {"TapWidth", "1000"},
                                       {"TapCount", "1"}, {"DummyTaps", "0"}, {"TapOrder", "[0]0,1,2,3"},
@@ -218,7 +295,7 @@ TEST_P(LineSet, TheSorterFormWritesItsWorkedCases) {
                                       {"TapCount", "4"}, {"DummyTaps", "1"}, {"TapOrder", "[0]0,1,2,3"},
                                       {"ReferenceTapMirror_Field", "[0]0,0,0,0"}},
                                      "048c159d26ae37bf")});
-    } else if (form == "lineRgbSelects") {
+    } else if (form == "rgbSelects") {
         cases.push_back({0x2110000, 2000, 0,
                          withSelects({{"SensorWidth", "2000"}, {"TranslateVantagePoint_Value", "0"}, {"TapWidth", "1000"},
                                       {"TapCount", "2"}, {"TapOrder", "[0]0,1,2,3"}, {"ReferenceTapMirror_Field", "[0]0,1,0,0"}},
@@ -227,9 +304,8 @@ TEST_P(LineSet, TheSorterFormWritesItsWorkedCases) {
                          withSelects({{"SensorWidth", "2000"}, {"TranslateVantagePoint_Value", "1"}, {"TapWidth", "1000"},
                                       {"TapCount", "2"}, {"TapOrder", "[0]1,0,2,3"}, {"ReferenceTapMirror_Field", "[0]1,0,0,0"}},
                                      "64201357eca89bdf")});
-    } else {
-        GTEST_SKIP() << "the dual line-scan sorter forms are tested with their own applets";
     }
+    ASSERT_FALSE(cases.empty()) << form;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << " vantage " << c.vantage);
         EXPECT_EQ(sorterOf(c.code, c.sensorWidth, c.vantage), c.writes);
@@ -241,6 +317,11 @@ TEST_P(LineSet, TheSorterFormWritesItsWorkedCases) {
 TEST_P(LineSet, WidthKeepsTheMinimumAndTheAlignment) {
     const auto minimum = static_cast<std::int32_t>(constant("minimumWidth", 8));
     const auto alignment = static_cast<std::int32_t>(constant("widthAlignment", 1));
+    if (applet().is("interface", "cl-base") && applet().is("colour", "gray")) {
+        // the Base gray applet takes widths from 4, in steps of 4: 4 is taken, 6 refused
+        EXPECT_EQ(minimum, 4);
+        EXPECT_EQ(alignment, 4);
+    }
     expectSet(kWidth, minimum - 1, 0, -6000);
     expectSet(kWidth, minimum, 0, 0);
     expectSet(kWidth, minimum + 2, 0, (minimum + 2) % alignment == 0 ? 0 : -7080);
@@ -306,6 +387,9 @@ TEST_P(LineSet, PixelFrequencyFollowsTheActiveClocksAndRateModesReportNoClocks) 
     EXPECT_EQ(getDouble(kPixelFrequency, 0), 1000.0 * k / 2000.0 / 8e-9 / 1000000.0);
     EXPECT_NEAR(getDouble(kPixelFrequency, 0), 62.5 * k, 1e-9);  // 125 MHz at two pixels a clock
     EXPECT_EQ(getAs<std::uint32_t>(kActive, 0, 2, 0, 77), 1000u);
+    // 2000 active clocks give the applet's stated maximum, bit for bit.
+    preset(P0 + "CameraSimulator_PixelFrequency_ActivePixel_Number", "2000");
+    EXPECT_EQ(getDouble(kPixelFrequency, 0), std::strtod(applet().text("simulatorMaxMHz").c_str(), nullptr));
     // In a rate mode the active and passive clocks are 0, always written.
     ASSERT_EQ(set(kSelectMode, 1, 0), 0);
     EXPECT_EQ(getAs<std::uint32_t>(kActive, 0, 2, 0, 77), 0u);
@@ -313,6 +397,7 @@ TEST_P(LineSet, PixelFrequencyFollowsTheActiveClocksAndRateModesReportNoClocks) 
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleLine, LineSet, ::testing::ValuesIn(lineApplets()), vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleLine, LineSorterForm, ::testing::ValuesIn(ownSorterApplets()), vexa::facts::AppletName());
 
 // --- the line Bayer applets --------------------------------------------------------------------
 
@@ -349,7 +434,9 @@ TEST_P(LineBayerSet, TheWindowIsInLinePairsAtSingleRateWhicheverSetterWritesIt) 
     ASSERT_EQ(set(kSamplingRate, 1, 0), 0);
     // The height, then the y offset again, then the line source.
     EXPECT_EQ(windowWrites().size(), 8u);
-    EXPECT_EQ(journal().back().name, applet().tables().designParameterNames[setterRow(applet(), kSamplingRate)->writes[0].design[0]]);
+    // the red/blue applet's line source is its fast select, the other one's its fast enable
+    const std::string lineSource = applet().is("bayerPhase", "rbGg") ? "SelectFast_SelectSource" : "EnableFast_SelectSource";
+    EXPECT_EQ(journal().back().name, P0 + lineSource);
     EXPECT_EQ(journal().back().value, "1");
     clearJournal();
     ASSERT_EQ(set(kHeight, 1024, 0), 0);
@@ -369,7 +456,7 @@ TEST_P(LineBayerSet, TheWindowIsInLinePairsAtSingleRateWhicheverSetterWritesIt) 
     ASSERT_EQ(set(kImgTriggerMode, 0, 0), 0);
     clearJournal();
     ASSERT_EQ(set(kSamplingRate, 2, 0), 0);
-    EXPECT_EQ(lastWrite("Buffer_0_DRAM_A_0_YLength"), constant("yLengthFollowsSamplingRate", 0) != 0 ? "2048" : "1024");
+    EXPECT_EQ(lastWrite("Buffer_0_DRAM_A_0_YLength"), applet().is("bayerPhase", "rbGg") ? "2048" : "1024");
     EXPECT_EQ(journal().back().value, "0");
     clearJournal();
     ASSERT_EQ(set(kYOffset, 10, 0), 0);
@@ -398,9 +485,9 @@ TEST_P(LineBayerSet, BayerPatternsAndThePhaseOfTheBlock) {
         const bool listed = std::any_of(table->entries.begin(), table->entries.end(), [&](const auto& e) { return e.value == p; });
         expectSet(kBayerInit, p, 0, listed ? 0 : -6000);
     }
-    const std::string phase = textConstant(applet(), "bayerPhase");
+    const std::string phase = applet().text("bayerPhase");
     clearJournal();
-    if (phase == "lineRbGg") {
+    if (phase == "rbGg") {
         const std::pair<std::int32_t, std::vector<std::string>> cases[] = {{12, {"1", "1", "0", "1", "1", "1"}},
                                                                            {11, {"0", "0", "1", "0", "0", "0"}}};
         const char* names[] = {"DeBayerEnhanced_Interpolation_IsRB_Number", "WhiteBalance_White_WhereAmI_Colour_InvX_Number",
@@ -415,7 +502,7 @@ TEST_P(LineBayerSet, BayerPatternsAndThePhaseOfTheBlock) {
             EXPECT_EQ(journal(), expected) << pattern;
         }
     } else {
-        ASSERT_EQ(phase, "lineRgGb");
+        ASSERT_EQ(phase, "rgGb");
         // Mirrored: the column parity counts from the right-hand edge (1024 - 1000 - 0, even).
         ASSERT_EQ(set(kSensorWidth, 1024, 0), 0);
         ASSERT_EQ(set(kWidth, 1000, 0), 0);
@@ -438,6 +525,12 @@ TEST_P(LineBayerSet, BayerPatternsAndThePhaseOfTheBlock) {
                   return w.name.find("WhiteBalance_White_") != std::string::npos;
               }),
               sorterEnd);
+    // The tap geometry alone programs the sorter and leaves the phase as it is.
+    clearJournal();
+    ASSERT_EQ(set(kTapGeometry, static_cast<std::int32_t>(applet().number("startTapGeometry")), 0), 0);
+    EXPECT_FALSE(sorterWrites().empty());
+    for (const Write& w : journal()) EXPECT_EQ(w.name.find("Bayer"), std::string::npos) << w.name;
+    for (const Write& w : journal()) EXPECT_EQ(w.name.find("WhiteBalance_White_"), std::string::npos) << w.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleLine, LineBayerSet, ::testing::ValuesIn(bayerApplets()), vexa::facts::AppletName());

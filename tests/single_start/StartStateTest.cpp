@@ -23,18 +23,25 @@ protected:
     }
 };
 
-// The getter-side routing values of each family: the area family's ten trigger-output
-// selects; the line family's ten board outputs with their polarities, its two signal
-// analyzers and its two custom signal events.
-const std::map<std::string, std::vector<std::pair<std::int32_t, std::int64_t>>> kRoutingStarts = {
+// The trigger-output start codes of each family: the area family's ten selects are the
+// shadow values their getters return; the line family's ten board outputs with their
+// polarities, its two signal analyzers and its two custom signal events are getter-side
+// routing values (the port's own copy is requested only).
+struct RoutingStarts {
+    bool requested;
+    std::vector<std::pair<std::int32_t, std::int64_t>> values;
+};
+const std::map<std::string, RoutingStarts> kRoutingStarts = {
     {"single_area",
-     {{200384, 60}, {200385, 61}, {200386, 5}, {200387, 5}, {200388, 5}, {200389, 5}, {200390, 5}, {200391, 5},
-      {200392, 60}, {200393, 61}}},
+     {false,
+      {{200384, 60}, {200385, 61}, {200386, 5}, {200387, 5}, {200388, 5}, {200389, 5}, {200390, 5}, {200391, 5},
+       {200392, 60}, {200393, 61}}}},
     {"single_line",
-     {{200384, 2002}, {200385, 2001}, {200386, 2000}, {200387, 5},    {200388, 5},    {200389, 5},
-      {200390, 5},    {200391, 5},    {200392, 2002}, {200393, 2001}, {200410, 1},    {200419, 1},
-      {200420, 2000}, {200421, 1},    {200430, 2100}, {200431, 1},    {200440, 2000}, {200441, 1},
-      {200442, 2002}, {200443, 1}}},
+     {true,
+      {{200384, 2002}, {200385, 2001}, {200386, 2000}, {200387, 5},    {200388, 5},    {200389, 5},
+       {200390, 5},    {200391, 5},    {200392, 2002}, {200393, 2001}, {200410, 1},    {200419, 1},
+       {200420, 2000}, {200421, 1},    {200430, 2100}, {200431, 1},    {200440, 2000}, {200441, 1},
+       {200442, 2002}, {200443, 1}}}},
 };
 
 // The simulator geometry, the output formats (in the applets whose reader reads them), the
@@ -52,7 +59,8 @@ TEST_P(StartState, MetadataValuesStartWithTheirStartValues) {
     std::vector<std::pair<std::int32_t, std::int64_t>> requested = {
         {30102, width}, {30105, 0}, {200325, 0},  // simulator width, line gap, frame gap
     };
-    for (const auto& r : kRoutingStarts.at(GetParam()->family)) requested.push_back(r);
+    const RoutingStarts& routing = kRoutingStarts.at(GetParam()->family);
+    if (routing.requested) requested.insert(requested.end(), routing.values.begin(), routing.values.end());
     // the output-format inputs of the design (two), read by the applets of the full form
     const auto* form = GetParam()->find("metadataForm");
     const double clock = GetParam()->tables().findConstant("simulatorClockHz")->value.real;
@@ -78,6 +86,8 @@ TEST_P(StartState, MetadataValuesStartWithTheirStartValues) {
             EXPECT_EQ(shadow.requested(id).integer, value) << id;
         }
         EXPECT_EQ(shadow.requested(30106).real, 40.0);  // simulator pixel frequency
+        if (!routing.requested)
+            for (const auto& [id, value] : routing.values) EXPECT_EQ(shadow.cell(id).integer, value) << id;
         object.reset();
     }
 }
