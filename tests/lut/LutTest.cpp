@@ -241,8 +241,9 @@ TEST_P(GrayLutWidths, FileEntriesOutsideTheTableAreRefused) {
 std::vector<GrayWidths> grayWidths() {
     std::vector<GrayWidths> widths = {{&vexa::facts::appletOfColour("dual_line", "gray"), 12, 12},
                                       {&vexa::facts::appletOfColour("dual_area", "gray"), 12, 16}};
-    for (const AppletFacts* a : vexa::facts::appletsOf("single_area", [](const AppletFacts& a) { return a.is("colour", "gray"); }))
-        widths.push_back({a, static_cast<int>(a->number("lutInBits")), static_cast<int>(a->number("lutOutBits"))});
+    for (const char* family : {"single_area", "single_line"})
+        for (const AppletFacts* a : vexa::facts::appletsOf(family, [](const AppletFacts& a) { return a.is("colour", "gray"); }))
+            widths.push_back({a, static_cast<int>(a->number("lutInBits")), static_cast<int>(a->number("lutOutBits"))});
     return widths;
 }
 

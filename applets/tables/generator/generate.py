@@ -489,8 +489,10 @@ def design_text(t):
 
     # A rule's "bits" or "count" given as text names the applet's published constants:
     # "{FG_LUT_OUT_BITS}" is the value of that constant, "{lutEntries}" is 2 to the power
-    # of FG_LUT_IN_BITS, so that a table parameter holds what the applet publishes.
-    constants = {r["name"]: r["value"] for _, r in t["data"].rows("access_constants")[1]}
+    # of FG_LUT_IN_BITS, so that a table parameter holds what the applet publishes
+    # (an access constant, or the value of an applet-constant getter row).
+    constants = {r["name"]: r["value"] for _, r in t["data"].family_rows("getters") if r["body"] == "appletConstant"}
+    constants.update({r["name"]: r["value"] for _, r in t["data"].rows("access_constants")[1]})
     if "FG_LUT_IN_BITS" in constants:
         constants["lutEntries"] = str(1 << int(constants["FG_LUT_IN_BITS"]))
 
