@@ -189,8 +189,14 @@ TEST_P(LineSet, ImageTriggerModesWriteTheirWindowLength) {
 // Where the applet has a custom bit shift, its maximum follows the format: one less than the
 // format's bits per component (8 for gray 8 bit and colour 24 bit, 16 for gray 16 bit and
 // colour 48 bit).
-TEST_P(LineSet, TheCustomShiftsMaximumFollowsTheFormat) {
-    if (!catalogued(applet(), 200396)) GTEST_SKIP() << "no custom bit shift";
+// The applets with a custom bit shift (FG_CUSTOM_BIT_SHIFT_RIGHT).
+class LineCustomShift : public LineSet {};
+
+std::vector<const AppletFacts*> customShiftApplets() {
+    return vexa::facts::appletsOf("single_line", [](const AppletFacts& a) { return catalogued(a, 200396); });
+}
+
+TEST_P(LineCustomShift, ItsMaximumFollowsTheFormat) {
     const auto* formats = applet().tables().findValueTable("Output formats");
     ASSERT_NE(formats, nullptr);
     ASSERT_EQ(formats->entries.size(), 2u);
@@ -397,6 +403,7 @@ TEST_P(LineSet, PixelFrequencyFollowsTheActiveClocksAndRateModesReportNoClocks) 
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleLine, LineSet, ::testing::ValuesIn(lineApplets()), vexa::facts::AppletName());
+INSTANTIATE_TEST_SUITE_P(SingleLine, LineCustomShift, ::testing::ValuesIn(customShiftApplets()), vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(SingleLine, LineSorterForm, ::testing::ValuesIn(ownSorterApplets()), vexa::facts::AppletName());
 
 // --- the line Bayer applets --------------------------------------------------------------------
