@@ -241,7 +241,14 @@ void selectModeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, con
                                               lineRateBound(applet, port)));
             break;
         default:
-            detail::chainSetterReal(applet, ids::kSimFrameRate, port, geometry(applet, port).frameRate);
+            // Switched to interactively, the simulator keeps the frame rate it had. A
+            // configuration load brings the file's frame rate into effect instead, at most
+            // what the frame allows, as mode 1 does with the line rate.
+            detail::chainSetterReal(applet, ids::kSimFrameRate, port,
+                                    applet.loadingConfiguration()
+                                        ? std::fmin(detail::shadowReal(applet, port, ids::kSimFrameRate),
+                                                    frameRateBound(applet, port))
+                                        : geometry(applet, port).frameRate);
             break;
         }
     });

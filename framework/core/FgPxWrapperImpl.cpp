@@ -90,6 +90,13 @@ FgPxWrapper::Logger* FgPxWrapperImpl::getLogger() {
 
 bool FgPxWrapperImpl::readConfigFileKeys(Fg_ConfigFileParser* parser) {
     const auto step = definition_.steps.readConfigFileKeys;
+    struct Loading {
+        bool& flag;
+        explicit Loading(bool& f) : flag(f) { flag = true; }
+        ~Loading() { flag = false; }
+        Loading(const Loading&) = delete;
+        Loading& operator=(const Loading&) = delete;
+    } loading(loadingConfiguration_);
     return step != nullptr && step(*this, parser);
 }
 

@@ -73,6 +73,10 @@ public:
     int processCount() const { return processCount_; }
     PortShadow& portShadow(int port) { return ports_.at(static_cast<std::size_t>(port)); }
     vexa::core::FamilyState* familyState() { return familyState_.get(); }
+    // True while a configuration load reads its keys and hands them to their setters: a
+    // setter that brings stored values into effect then takes the file's values rather than
+    // what the object derived for itself.
+    bool loadingConfiguration() const { return loadingConfiguration_; }
     std::size_t returnedStringCount() const { return returnedStrings_.size(); }
 
     // Design-parameter id table, in the order of the tables' design-parameter names.
@@ -118,4 +122,5 @@ private:
     std::unique_ptr<char[]> stringBuffer_;  // made at the first text get
     std::vector<PortShadow> ports_;
     std::unique_ptr<vexa::core::FamilyState> familyState_;
+    bool loadingConfiguration_ = false;
 };

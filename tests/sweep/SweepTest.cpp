@@ -5,7 +5,7 @@
 // else the range's minimum or the table's first value: values that depend on each other,
 // such as a CC line's source, polarity and CCSEL code, stay a state the applet reached
 // itself); every port's GenApi XML is exported; a save loads into a fresh object that
-// then answers every key the load applies as the saver does; the objects are freed (the
+// then answers every key the load reads as the saver does; the objects are freed (the
 // sanitizer build checks that nothing leaks).
 #include <gtest/gtest.h>
 
@@ -141,20 +141,14 @@ TEST_P(Sweep, OpensGetsSetsDescribesSavesAndLoadsEveryParameter) {
     ASSERT_TRUE(loader.open());
     ASSERT_EQ(api.Fg_loadConfig(loader.handle(), path.c_str()), 0);
     EXPECT_EQ(loader.lastError(), 0);
-    // Every key the load passes to its setter answers as the saver does. A key only stored
-    // takes effect through the setters that read it, which may derive the value they
-    // report from the loading object's own state (the simulator's frame rate in its
-    // frame-rate mode is the one last derived, not the stored one): it answers its get.
+    // Every key the load reads answers as the saver does: a key passed to its setter, and
+    // a key only stored, which takes effect through the setters that read it.
     int compared = 0;
     for (int port = 0; port < applet.ports; ++port)
         for (const vexa::tables::ConfigKey& key : applet.tables().configKeys) {
             if (key.read == ConfigRead::NotRead) continue;
-            const Answer loaded = getKey(api, loader, key.id, key.form, port);
-            if (key.read == ConfigRead::Stored) {
-                EXPECT_EQ(loaded.rc, 0) << key.name << " port " << port;
-                continue;
-            }
-            EXPECT_EQ(loaded, getKey(api, saver, key.id, key.form, port)) << key.name << " port " << port;
+            EXPECT_EQ(getKey(api, loader, key.id, key.form, port), getKey(api, saver, key.id, key.form, port))
+                << key.name << " port " << port;
             ++compared;
         }
     EXPECT_GT(compared, 0);
