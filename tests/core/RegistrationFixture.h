@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ struct IndexRow {
     int index;
     const char* name;
     int id;
+};
+
+// Where the single-camera applets' registration orders differ by Camera Link interface: the
+// pixel clocks, and the debug source after them.
+inline const std::map<std::string, std::vector<IndexRow>> kSingleInterfaceRows = {
+    {"cl-base", {{33, "FG_CAMERA_LINK_PIXEL_CLOCK", 11013}, {34, "FG_DEBUGSOURCE", 900001}}},
+    {"cl-medium",
+     {{33, "FG_CAMERA_LINK_PIXEL_CLOCK_X", 11014}, {34, "FG_CAMERA_LINK_PIXEL_CLOCK_Y", 11015},
+      {35, "FG_DEBUGSOURCE", 900001}}},
+    {"cl-full",
+     {{34, "FG_CAMERA_LINK_PIXEL_CLOCK_Y", 11015}, {35, "FG_CAMERA_LINK_PIXEL_CLOCK_Z", 11016},
+      {36, "FG_DEBUGSOURCE", 900001}}},
 };
 
 class RegistrationFixture : public ::testing::TestWithParam<const vexa::facts::AppletFacts*> {

@@ -49,20 +49,9 @@ TEST_P(SingleArea, AreaTriggerStartValues) {
     EXPECT_DOUBLE_EQ(readAs<double>(api, h, 90, 0, 5, 0, -1.0), 8.0);
 }
 
-// Where the registration orders differ: the pixel clocks by Camera Link interface, the
-// colour parameters by colour.
-const std::map<std::string, std::vector<IndexRow>> kInterfaceRows = {
-    {"cl-base", {{33, "FG_CAMERA_LINK_PIXEL_CLOCK", 11013}, {34, "FG_DEBUGSOURCE", 900001}}},
-    {"cl-medium",
-     {{33, "FG_CAMERA_LINK_PIXEL_CLOCK_X", 11014}, {34, "FG_CAMERA_LINK_PIXEL_CLOCK_Y", 11015},
-      {35, "FG_DEBUGSOURCE", 900001}}},
-    {"cl-full",
-     {{34, "FG_CAMERA_LINK_PIXEL_CLOCK_Y", 11015}, {35, "FG_CAMERA_LINK_PIXEL_CLOCK_Z", 11016},
-      {36, "FG_DEBUGSOURCE", 900001}}},
-};
-
-// The colour parameters in registration order (the order of their indexes); absent ones
-// have no id.
+// Where the registration orders differ: the pixel clocks by Camera Link interface
+// (kSingleInterfaceRows), and the colour parameters by colour, here in registration order
+// (the order of their indexes); absent ones have no id.
 const std::map<std::string, std::vector<const char*>> kColourOrder = {
     {"bayer", {"FG_LUT_VALUE_RED", "FG_BAYERINIT", "FG_SCALINGFACTOR_GREEN", "FG_SCALINGFACTOR_RED",
                "FG_SCALINGFACTOR_BLUE", "FG_AREATRIGGERMODE"}},
@@ -80,7 +69,7 @@ TEST_P(SingleArea, PublicNamesInRegistrationOrder) {
     const int n = count();
     std::vector<IndexRow> rows = {{32, "FG_CAMERA_LINK_CORE_RESET", 11012},
                                   {n - 1, "FG_TRIGGER_OUTPUT_EVENT_SELECT", 300242}};
-    for (const IndexRow& row : kInterfaceRows.at(applet().text("interface"))) rows.push_back(row);
+    for (const IndexRow& row : kSingleInterfaceRows.at(applet().text("interface"))) rows.push_back(row);
     expectRows(api, h, rows);
 
     // index of every public name, to compare orders

@@ -148,19 +148,9 @@ TEST_P(SingleLine, LineStartValues) {
     }
 }
 
-// Where the registration orders differ: the pixel clocks by Camera Link interface.
-const std::map<std::string, std::vector<IndexRow>> kInterfaceRows = {
-    {"cl-base", {{33, "FG_CAMERA_LINK_PIXEL_CLOCK", 11013}, {34, "FG_DEBUGSOURCE", 900001}}},
-    {"cl-medium",
-     {{33, "FG_CAMERA_LINK_PIXEL_CLOCK_X", 11014}, {34, "FG_CAMERA_LINK_PIXEL_CLOCK_Y", 11015},
-      {35, "FG_DEBUGSOURCE", 900001}}},
-    {"cl-full",
-     {{34, "FG_CAMERA_LINK_PIXEL_CLOCK_Y", 11015}, {35, "FG_CAMERA_LINK_PIXEL_CLOCK_Z", 11016},
-      {36, "FG_DEBUGSOURCE", 900001}}},
-};
-
-// The colour and lookup-table rows of each applet at their indexes; a name of the other
-// applets of the family has no id.
+// Where the registration orders differ: the pixel clocks by Camera Link interface
+// (kSingleInterfaceRows), and the colour and lookup-table rows of each applet, here at their
+// indexes; a name of the other applets of the family has no id.
 const std::map<std::string, std::vector<IndexRow>> kColourRows = {
     {"grab_single_full_line_rgb",
      {{79, "FG_SCALINGFACTOR_RED", 13000}, {81, "FG_SCALINGFACTOR_GREEN", 13030}, {86, "FG_LUT_VALUE_RED", 300009}}},
@@ -184,7 +174,7 @@ TEST_P(SingleLine, PublicNamesInRegistrationOrder) {
     ASSERT_TRUE(g.open());
     auto* h = g.handle();
     std::vector<IndexRow> rows = {{30, "FG_CAMERA_LINK_CAMTYPE", 11011}, {32, "FG_CAMERA_LINK_CORE_RESET", 11012}};
-    for (const IndexRow& row : kInterfaceRows.at(applet().text("interface"))) rows.push_back(row);
+    for (const IndexRow& row : kSingleInterfaceRows.at(applet().text("interface"))) rows.push_back(row);
     const auto& colour = kColourRows.at(applet().name);
     for (const IndexRow& row : colour) rows.push_back(row);
     expectRows(api, h, rows);
