@@ -226,7 +226,11 @@ void selectModeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, con
         requestAccessMode(applet, port, ids::kSimLineGap, access(mode == 0));
         requestAccessMode(applet, port, ids::kSimFrameGap, access(mode != 2));
         writeSimulatorRegister(applet, port, kSimulatorClockMode, mode == 0 ? 0 : 1);
-        rewriteWidth(applet, port, geometry(applet, port).width,
+        // The width in effect; a configuration load, which only stores the simulator width,
+        // brings the file's width into effect here, as it does the gaps and the height.
+        rewriteWidth(applet, port,
+                     applet.loadingConfiguration() ? detail::shadowU32(applet, port, ids::kSimWidth)
+                                                   : geometry(applet, port).width,
                      detail::shadowU32(applet, port, ids::kSimLineGap));
         rewriteHeight(applet, port, detail::shadowU32(applet, port, ids::kSimHeight),
                       detail::shadowU32(applet, port, ids::kSimFrameGap));

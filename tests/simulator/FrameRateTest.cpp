@@ -2,7 +2,7 @@
 // with the simulator: a configuration saved in that mode loads into a fresh object with
 // the frame rate it was saved with (at most what the frame allows), while a switch to the
 // mode made by the application keeps the frame rate the simulator ran at, not the one last
-// requested.
+// requested. In every mode a load brings the saved simulator geometry into effect.
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -89,6 +89,34 @@ TEST_P(SimulatorFrameRate, LoadBringsTheSavedFrameRateIntoEffect) {
     }
     loadIntoFreshObject(save());
     for (int port = 0; port < ports(); ++port) EXPECT_EQ(observe(port), saved[port]) << "port " << port;
+}
+
+// Width and height of their own on each port (and the gaps in the pixel-frequency mode): in every select mode
+// they read back alike after the load (the simulator width, which the load only stores, is
+// brought into effect with the rest instead of keeping the fresh object's width).
+TEST_P(SimulatorFrameRate, LoadBringsTheSavedGeometryIntoEffectInEveryMode) {
+    for (int mode = 0; mode <= 2; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        open(0);
+        std::vector<Simulator> saved;
+        for (int port = 0; port < ports(); ++port) {
+            ASSERT_EQ(set(kSelectMode, mode, port), 0);
+            ASSERT_EQ(set(kWidth, 1500 + 96 * port, port), 0);
+            ASSERT_EQ(set(kHeight, 600 + 48 * port, port), 0);
+            if (mode == 0) {
+                ASSERT_EQ(set(kLineGap, 16, port), 0);
+                ASSERT_EQ(set(kFrameGap, 8, port), 0);
+            }
+            saved.push_back(observe(port));
+            EXPECT_GE(saved.back().integers[1], 1500 + 96 * port);  // the width, to the applet's granule
+        }
+        const std::string path = save();
+        // The board keeps its registers from object to object, and a new object takes the
+        // simulator width from the design: leave another one there.
+        for (int port = 0; port < ports(); ++port) ASSERT_EQ(set(kWidth, 1100, port), 0);
+        loadIntoFreshObject(path);
+        for (int port = 0; port < ports(); ++port) EXPECT_EQ(observe(port), saved[port]) << "port " << port;
+    }
 }
 
 // A file whose frame rate the frame cannot reach: the load brings in the highest rate the
