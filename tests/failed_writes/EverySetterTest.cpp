@@ -122,8 +122,9 @@ bool getValue(AppletApi& api, VexaGrabber* h, int id, int port, int type, Value&
     return rc == 0;
 }
 
-// Values of the record's range or table other than `current`, nearest first.
-std::vector<Value> otherValues(const HostParameterInfoNode& n, const Value& current) {
+// Values of the record's range or table other than `current`, nearest first; texts are
+// names of files in `folder` (some name files the applet writes or reads).
+std::vector<Value> otherValues(const HostParameterInfoNode& n, const Value& current, const TempDir& folder) {
     std::vector<Value> out;
     auto add = [&](Value v) {
         if (!(v == current)) out.push_back(v);
@@ -155,7 +156,10 @@ std::vector<Value> otherValues(const HostParameterInfoNode& n, const Value& curr
         add({type, 0, max});
         break;
     }
-    case VEXA_NODE_STRING: add({type, 0, 0, current.text == "x" ? "y" : "x"}); break;
+    case VEXA_NODE_STRING:
+        add({type, 0, 0, folder.file("x")});
+        add({type, 0, 0, folder.file("y")});
+        break;
     }
     return out;
 }
@@ -261,7 +265,7 @@ TEST_P(EverySetter, RefusedDesignWriteLeavesEverythingReportedAsBefore) {
             // Two values the set takes (the one in force first, when it takes it), and the
             // design writes of the set from the first to the second.
             std::vector<Value> candidates{current};
-            for (const Value& v : otherValues(*n, current)) candidates.push_back(v);
+            for (const Value& v : otherValues(*n, current, scratch)) candidates.push_back(v);
             Value old, value;
             int writes = -1, taken = 0;
             for (const Value& candidate : candidates) {
