@@ -5,8 +5,9 @@
 // own getter, every other getter of every port, the access mode and range of every
 // description record, and every line a configuration save writes. Design writes the set made
 // before the refused one stay in the design (only the camera simulator writes its values
-// back); the getters that read such a design register back are the exceptions listed in
-// kDesignReadBack.
+// back), yet no getter reports them: the getters that read the design read registers that a
+// refused set leaves as they were. The exceptions are the setters that call other setters
+// (kAppliedStays), and the codes some setters answer in place of the host's (kTranslated).
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -244,7 +245,7 @@ TEST_P(EverySetter, RefusedDesignWriteLeavesEverythingReportedAsBefore) {
     ASSERT_NE(failNth, nullptr);
     VexaGrabber* h = grabber->handle();
     std::ostringstream faults, unset;
-    int checked = 0, refusals = 0;
+    int checked = 0, refusals = 0, writable = 0;
     for (int port = 0; port < GetParam()->ports; ++port) {
         for (const HostParameterInfoNode* n : describedParameters(*api, h, port)) {
             if (n->id <= 0 || n->id >= 1000000) continue;  // direct design and register access
@@ -255,6 +256,7 @@ TEST_P(EverySetter, RefusedDesignWriteLeavesEverythingReportedAsBefore) {
             if (n->kind == VEXA_NODE_STRING && n->value.string.initial != nullptr &&
                 std::strcmp(n->value.string.initial, "*.mcf") == 0)
                 continue;
+            ++writable;
             const std::string name = n->name;
             const int id = n->id;
             Value current;
@@ -318,13 +320,13 @@ TEST_P(EverySetter, RefusedDesignWriteLeavesEverythingReportedAsBefore) {
                 // The design back to the old value for the next refusal.
                 ASSERT_EQ(setValue(*api, h, id, port, value), 0);
             }
-            // Back to the value in force before (the first value the set took).
+            // Back to the first value the set took (the one in force, where it took that).
             ASSERT_EQ(setValue(*api, h, id, port, old), 0) << name << " port " << port;
         }
     }
     EXPECT_TRUE(faults.str().empty()) << faults.str();
     // Most writable parameters were checked; those passed over, for the record.
-    EXPECT_GT(checked, 0);
+    EXPECT_GT(checked, writable * 3 / 4);
     EXPECT_GT(refusals, checked);
     std::cout << GetParam()->name << ": " << checked << " parameters, " << refusals << " refusals; passed over:\n"
               << unset.str();
