@@ -8,14 +8,6 @@
 #include "ImageAccess.h"
 #include "LineCommon.h"
 
-// block in process 1. Registration, design-parameter binding, the description trees and the
-// design metadata are the shared table-driven steps over the applets' tables; the family
-// registers the image-access bodies of the access layer and the colour routines of
-// area_common, with the colour state (per-colour LUTs) per applet object.
-#include "AppletDefinition.h"
-#include "AreaCommon.h"
-#include "ImageAccess.h"
-
 void vexa::core::registerFamily(FamilyHooks& hooks) {
     vexa::access::registerImageAccess();
     vexa::area_common::registerAreaCommon();

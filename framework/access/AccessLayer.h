@@ -385,8 +385,9 @@ void getLutValue(const LutChannel& channel, void* out, int type);
 void writeImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t yOffset,
                              std::int32_t height, std::int32_t imageTriggerMode);
 // The port's held y offset and height as its image trigger window counts them: halved
-// (line pairs) while the applet's FG_SAMPLING_RATE is single (1), as they are in an applet
-// without a sampling rate. Every setter that writes the window takes them from here.
+// (line pairs) while the applet's FG_SAMPLING_RATE is single (1), as held otherwise and in
+// an applet without a sampling rate. Every setter of this layer that writes the window
+// takes them from here.
 std::int32_t imageTriggerWindowYOffset(FgPxWrapperImpl& applet, int port);
 void writePortImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t imageTriggerMode);
 

@@ -70,10 +70,9 @@ void checkGeometry(FgPxWrapperImpl& applet, int port, std::int32_t id, std::uint
 // The lines the frame buffer stores for a height: twice the height at a double sampling
 // rate in an applet whose buffer follows it (access constant yLengthFollowsSamplingRate).
 std::int32_t bufferLines(FgPxWrapperImpl& applet, int port, std::int32_t height) {
-    constexpr std::int32_t kSamplingRate = 200365;
-    if (intConstant(applet, "yLengthFollowsSamplingRate", 0) == 0 || !applet.portShadow(port).has(kSamplingRate))
+    if (intConstant(applet, "yLengthFollowsSamplingRate", 0) == 0 || !applet.portShadow(port).has(ids::kSamplingRate))
         return height;
-    return shadowI32(applet, port, kSamplingRate) == 2
+    return shadowI32(applet, port, ids::kSamplingRate) == 2
                ? static_cast<std::int32_t>(static_cast<std::uint32_t>(height) * 2u)
                : height;
 }

@@ -24,6 +24,7 @@ inline constexpr std::int32_t kSimLineRate = 200329, kSimFrameRate = 200352;
 inline constexpr std::int32_t kDebugSource = 900001, kDebugOutPixel = 900009;
 inline constexpr std::int32_t kLineTriggerMode = 8102, kLinePeriod = 96, kLineExposure = 10030;
 inline constexpr std::int32_t kLineTriggerDelay = 8900;
+inline constexpr std::int32_t kSamplingRate = 200365;  // 1 single, 2 double
 }  // namespace ids
 
 // Registers the bodies ("geometry", "format", "bitAlignment", "customBitShift",

@@ -8,6 +8,7 @@
 #include "AccessWriters.h"
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
+#include "ImageAccess.h"
 #include "Logging.h"
 #include "LutFile.h"
 #include "vexa/host_api.h"
@@ -403,13 +404,10 @@ void writeImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t yOf
 }
 
 namespace {
-constexpr std::int32_t kSamplingRate = 200365;  // FG_SAMPLING_RATE: 1 single, 2 double
-constexpr std::int32_t kHeight = 200, kYOffset = 400;
-
 // The shift of the window's unit: 1 (line pairs) at a single sampling rate.
 std::uint32_t windowShift(FgPxWrapperImpl& applet, int port) {
     PortShadow& shadow = applet.portShadow(port);
-    return shadow.has(kSamplingRate) && shadow.cell(kSamplingRate).integer == 1 ? 1 : 0;
+    return shadow.has(ids::kSamplingRate) && shadow.cell(ids::kSamplingRate).integer == 1 ? 1 : 0;
 }
 std::int32_t inWindowUnit(FgPxWrapperImpl& applet, int port, std::int32_t parameter) {
     const auto held = static_cast<std::uint32_t>(shadowOf(applet, port, parameter).integer);
@@ -418,12 +416,12 @@ std::int32_t inWindowUnit(FgPxWrapperImpl& applet, int port, std::int32_t parame
 }  // namespace
 
 std::int32_t imageTriggerWindowYOffset(FgPxWrapperImpl& applet, int port) {
-    return inWindowUnit(applet, port, kYOffset);
+    return inWindowUnit(applet, port, ids::kYOffset);
 }
 
 void writePortImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t imageTriggerMode) {
-    writeImageTriggerWindow(applet, port, inWindowUnit(applet, port, kYOffset),
-                            inWindowUnit(applet, port, kHeight), imageTriggerMode);
+    writeImageTriggerWindow(applet, port, inWindowUnit(applet, port, ids::kYOffset),
+                            inWindowUnit(applet, port, ids::kHeight), imageTriggerMode);
 }
 
 // --- getters of the writers' state ------------------------------------------------------------

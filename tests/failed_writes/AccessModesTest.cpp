@@ -106,8 +106,11 @@ TEST_P(AccessModesOnFailure, FailedHostCallLeavesAccessModesAndSuccessSwitchesTh
     for (int port = 0; port < ports; ++port) {
         for (const ModeSwitch& s : kSwitches) {
             SCOPED_TRACE(std::string(s.what) + " port " + std::to_string(port));
-            for (const Step& step : s.setup)
-                if (GetParam()->tables().findDispatch(step.id) != nullptr) ASSERT_EQ(set(step.id, step.value, port), 0);
+            for (const Step& step : s.setup) {
+                if (GetParam()->tables().findDispatch(step.id) != nullptr) {
+                    ASSERT_EQ(set(step.id, step.value, port), 0);
+                }
+            }
             ASSERT_EQ(set(s.setter, s.from, port), 0);
             const Modes before = modes(s.switched, port);
             const Modes switched = expected(s.switched);
@@ -124,7 +127,9 @@ TEST_P(AccessModesOnFailure, FailedHostCallLeavesAccessModesAndSuccessSwitchesTh
             EXPECT_EQ(set(s.setter, s.to, port), 0);
             EXPECT_EQ(get(s.setter, port), s.to);
             EXPECT_EQ(modes(s.switched, port), switched);
-            if (ports == 2) EXPECT_EQ(modes(s.switched, 1 - port), otherPort);
+            if (ports == 2) {
+                EXPECT_EQ(modes(s.switched, 1 - port), otherPort);
+            }
         }
     }
 }

@@ -40,7 +40,7 @@ struct Value {
     int type = 0;
     std::int64_t integer = 0;
     double real = 0;
-    std::string text;
+    std::string text{};
     bool operator==(const Value&) const = default;
 };
 
@@ -94,7 +94,7 @@ int setValue(AppletApi& api, VexaGrabber* h, int id, int port, const Value& v) {
 // The value in force, read in the record's form (an array: its element 0); false when the
 // getter refuses.
 bool getValue(AppletApi& api, VexaGrabber* h, int id, int port, int type, Value& v) {
-    v = Value{type};
+    v = Value{.type = type};
     int rc = -1;
     switch (type) {
     case VEXA_VALUE_INT32:
@@ -136,14 +136,14 @@ std::vector<Value> otherValues(const HostParameterInfoNode& n, const Value& curr
         const T step = inc > 0 ? inc : 1;
         const T v = static_cast<T>(current.integer);
         const bool inRange = v >= min && v <= max;
-        if (inRange && v <= max - step) add({type, static_cast<std::int64_t>(v + step)});
-        if (inRange && v >= min + step) add({type, static_cast<std::int64_t>(v - step)});
-        add({type, static_cast<std::int64_t>(min)});
-        add({type, static_cast<std::int64_t>(max)});
+        if (inRange && v <= max - step) add({.type = type, .integer = static_cast<std::int64_t>(v + step)});
+        if (inRange && v >= min + step) add({.type = type, .integer = static_cast<std::int64_t>(v - step)});
+        add({.type = type, .integer = static_cast<std::int64_t>(min)});
+        add({.type = type, .integer = static_cast<std::int64_t>(max)});
     };
     switch (n.kind) {
     case VEXA_NODE_ENUM:
-        for (int i = 0; i < n.value.enumeration.count; ++i) add({type, n.value.enumeration.values[i]});
+        for (int i = 0; i < n.value.enumeration.count; ++i) add({.type = type, .integer = n.value.enumeration.values[i]});
         break;
     case VEXA_NODE_UINT32: integers(n.value.u32.min, n.value.u32.max, n.value.u32.inc); break;
     case VEXA_NODE_INT32: integers(n.value.i32.min, n.value.i32.max, n.value.i32.inc); break;
@@ -152,14 +152,14 @@ std::vector<Value> otherValues(const HostParameterInfoNode& n, const Value& curr
     case VEXA_NODE_INT_FIELD: integers(n.value.intField.min, n.value.intField.max, std::int32_t{1}); break;
     case VEXA_NODE_DOUBLE: {
         const double min = n.value.dbl.min, max = n.value.dbl.max;
-        add({type, 0, min + (max - min) / 1024});
-        add({type, 0, min});
-        add({type, 0, max});
+        add({.type = type, .real = min + (max - min) / 1024});
+        add({.type = type, .real = min});
+        add({.type = type, .real = max});
         break;
     }
     case VEXA_NODE_STRING:
-        add({type, 0, 0, folder.file("x")});
-        add({type, 0, 0, folder.file("y")});
+        add({.type = type, .text = folder.file("x")});
+        add({.type = type, .text = folder.file("y")});
         break;
     }
     return out;
@@ -307,7 +307,9 @@ TEST_P(EverySetter, RefusedDesignWriteLeavesEverythingReportedAsBefore) {
                 EXPECT_EQ(rc, kTranslated.contains(name) && rc == kBindFailed ? kBindFailed : kHostCode);
                 ++refusals;
                 EXPECT_TRUE(getValue(*api, h, id, port, old.type, now));
-                if (!appliedInPart(name, "get " + name)) EXPECT_EQ(show(now), show(answered));
+                if (!appliedInPart(name, "get " + name)) {
+                    EXPECT_EQ(show(now), show(answered));
+                }
                 const Report after = report();
                 for (const auto& [what, answer] : before) {
                     const auto it = after.find(what);

@@ -279,7 +279,9 @@ TEST_P(CameraMode, WritesTheModeOfTheTypeAndPublishesTheSensorWidthLimit) {
         EXPECT_EQ(set(kCamType, type), 0) << type;
         EXPECT_EQ(journal(), (std::vector<Write>{{"Device1_Process0_Camera_FullMode", std::to_string(mode), 0}}));
         EXPECT_EQ(applet->portShadow(0).cell(kCamType).integer, type);
-        if (sensorWidth != nullptr) EXPECT_EQ(sensorWidth->value.u32.max, static_cast<std::uint32_t>(limit));
+        if (sensorWidth != nullptr) {
+            EXPECT_EQ(sensorWidth->value.u32.max, static_cast<std::uint32_t>(limit));
+        }
     }
 }
 
@@ -295,7 +297,9 @@ TEST_P(CameraMode, AFailureKeepsTheTypeAndTheLimit) {
     simhost_failParameter("Device1_Process0_Camera_FullMode", -2031, SIMHOST_FAIL_SET);
     EXPECT_EQ(set(kCamType, 310), -2031);
     EXPECT_EQ(applet->portShadow(0).cell(kCamType).integer, 308);
-    if (sensorWidth != nullptr) EXPECT_EQ(sensorWidth->value.u32.max, 1u);
+    if (sensorWidth != nullptr) {
+        EXPECT_EQ(sensorWidth->value.u32.max, 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LineBlocks, CameraMode,

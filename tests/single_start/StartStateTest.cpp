@@ -86,8 +86,9 @@ TEST_P(StartState, MetadataValuesStartWithTheirStartValues) {
             EXPECT_EQ(shadow.requested(id).integer, value) << id;
         }
         EXPECT_EQ(shadow.requested(30106).real, 40.0);  // simulator pixel frequency
-        if (!routing.requested)
+        if (!routing.requested) {
             for (const auto& [id, value] : routing.values) EXPECT_EQ(shadow.cell(id).integer, value) << id;
+        }
         object.reset();
     }
 }
