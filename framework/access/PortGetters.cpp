@@ -34,20 +34,6 @@ void copyTextOut(void* out, const char* text) {
     static_cast<char*>(out)[length] = '\0';
 }
 
-void writeNamed(FgPxWrapperImpl& applet, const char* name, int port, const void* value,
-                std::int32_t type) {
-    const int designId = applet.getPxParameterIdByName(name);
-    if (designId < 1) throw error::kBindFailed;
-    if (applet.hostSetParameterWithType(designId, value, port, type) != 0) throw error::kBindFailed;
-}
-
-void readNamed(FgPxWrapperImpl& applet, const char* name, int port, void* value,
-               std::int32_t type) {
-    const int designId = applet.getPxParameterIdByName(name);
-    if (designId < 1) throw error::kBindFailed;
-    if (applet.hostGetParameterWithType(designId, value, port, type) != 0) throw error::kBindFailed;
-}
-
 HostParameterInfoNode* findParameterInfoNode(HostParameterInfoNode* node, std::int32_t designId) {
     // Iterative along the next links, recursive into the children.
     for (; node != nullptr; node = node->next) {

@@ -118,13 +118,6 @@ void putOut(void* out, T value) {
     std::memcpy(out, &value, sizeof value);
 }
 
-// Writes and reads a design parameter resolved by name at the time of use, with the port
-// as DMA index; a name the host does not resolve or a refused call throws -2031.
-void writeNamed(FgPxWrapperImpl& applet, const char* name, int port, const void* value,
-                std::int32_t type);
-void readNamed(FgPxWrapperImpl& applet, const char* name, int port, void* value,
-               std::int32_t type);
-
 // Depth-first search of a parameter-information tree for the first parameter node (kind
 // not 0) with `designId`: a group's children in order, each before its own subtree, then
 // the next node. Null when none.
