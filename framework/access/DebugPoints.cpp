@@ -120,10 +120,17 @@ void writePointWord(FgPxWrapperImpl& applet, int port, DebugPointPart part, std:
 }
 
 void debugSource(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    // The design's count, checked; only rows that were read completely can be selected.
+    // The design's count, checked; only rows that were read completely can be selected. A
+    // count that is no number (or above the table) let no point be read at start-up: no
+    // value selects one.
     char text[VEXA_HOST_TEXT_CAPACITY] = {};
     readDesignText(applet, entriesId(applet, port), port, text, sizeof text);
-    const std::int32_t count = std::min(parseMetadataCount(text, kMaxDebugPoints), debugPoints(applet, port).count);
+    std::int32_t count = 0;
+    try {
+        count = std::min(parseMetadataCount(text, kMaxDebugPoints), debugPoints(applet, port).count);
+    } catch (int) {
+        count = 0;
+    }
     if (static_cast<std::uint32_t>(value.int32) >= static_cast<std::uint32_t>(count))
         throw error::kOutOfRange;
     storeAndApply(shadowOf(applet, port, row.id), value, [&] {

@@ -33,6 +33,19 @@ TEST_F(DebugPoints, SourceRefusesWhenTheCountCannotBeRead) {
     EXPECT_EQ(get(kSource, 0), 0);
 }
 
+// A count text that is no decimal number of at most 16 points selects nothing: every value
+// is out of range, as for a count of 0.
+TEST_F(DebugPoints, SourceRefusesEveryValueWhenTheCountIsNoNumber) {
+    for (const char* count : {"A", "", "1x", "17", "0"}) {
+        SCOPED_TRACE(count);
+        preset(kP[1] + "Debug_Entries", count);
+        for (std::int32_t value : {0, 1, 2}) EXPECT_EQ(set(kSource, value, 1), -6000);
+        EXPECT_EQ(get(kSource, 1), 0);
+        EXPECT_EQ(set(kSource, 1, 0), 0);  // the other port keeps its own count
+        ASSERT_EQ(set(kSource, 0, 0), 0);
+    }
+}
+
 TEST_F(DebugPoints, OperationModeCarriesBothEnablesOnAMonitorPoint) {
     struct Step {
         int id;
