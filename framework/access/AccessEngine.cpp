@@ -72,7 +72,11 @@ namespace {
 // Registries of one applet library, filled while its handlers are built (once, before
 // any applet object exists) and only read afterwards.
 struct Registry {
-    std::map<std::string, SetterBody> bodies;
+    struct Body {
+        SetterBody body = nullptr;
+        WidestCheck widest = nullptr;
+    };
+    std::map<std::string, Body> bodies;
     std::map<std::string, vexa::core::Getter> getterBodies;
     std::map<std::string, Updater> updaters;
     std::map<std::string, TapSorterWriter> tapSorters;
@@ -83,6 +87,7 @@ struct Registry {
     // by id through the index (of several rows with one id the first counts).
     struct RowSetter {
         SetterBody body = nullptr;
+        WidestCheck widest = nullptr;
         std::vector<Updater> updaters;
     };
     std::vector<RowSetter> rowSetters;
@@ -225,19 +230,31 @@ void runUpdater(Updater updater, FgPxWrapperImpl& applet, int port) {
     }
 }
 
+// The row of a row-driven id and its resolved body.
+std::pair<const SetterRow&, const Registry::RowSetter&> rowOf(FgPxWrapperImpl& applet, std::int32_t id) {
+    const Registry& reg = registry();
+    const std::uint32_t index = reg.setterIndex.find(id);
+    if (index == IdIndex::kAbsent) throw error::kInvalidArgument;
+    return {accessState(applet).rows.setters[index], reg.rowSetters[index]};
+}
+
+// What the setter of a row-driven id refuses whatever the other values are: the row's
+// check, then the body's own checks in their widest form.
+void rowCheck(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value) {
+    const auto [row, setter] = rowOf(applet, id);
+    checkValue(applet, row, port, value);
+    if (setter.widest != nullptr) setter.widest(applet, row, port, value);
+}
+
 // The one setter of every row-driven id: finds the row, checks, runs the body, then the
 // updaters, then applies the access modes the body asked for; a failure drops them and is
 // rethrown or swallowed by the flag.
 void rowSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value,
                bool throwOnError) {
-    const Registry& reg = registry();
     try {
         AccessState& state = accessState(applet);
-        const std::uint32_t index = reg.setterIndex.find(id);
-        if (index == IdIndex::kAbsent) throw error::kInvalidArgument;
-        const SetterRow& row = state.rows.setters[index];
+        const auto [row, setter] = rowOf(applet, id);
         checkValue(applet, row, port, value);
-        const Registry::RowSetter& setter = reg.rowSetters[index];
         if (setter.body == nullptr) throw error::kNotSupported;  // a partner without a body
         SetterFrame frame(state);
         setter.body(applet, row, port, value);
@@ -476,7 +493,9 @@ std::int32_t designIndex(FgPxWrapperImpl& applet, int process, LiteralName name)
 
 // --- registration ------------------------------------------------------------------------
 
-void registerSetterBody(const char* name, SetterBody body) { registry().bodies[name] = body; }
+void registerSetterBody(const char* name, SetterBody body, WidestCheck widest) {
+    registry().bodies[name] = {body, widest};
+}
 void registerGetterBody(const char* name, vexa::core::Getter getter) {
     registry().getterBodies[name] = getter;
 }
@@ -512,21 +531,27 @@ void registerAccessLayer(vexa::core::ParameterHandlers& handlers,
     registerPortGetters();
     Registry& reg = registry();
     reg.rows = &rows;
-    if (reg.bodies.count("plain") == 0) reg.bodies["plain"] = &plainBody;
+    if (reg.bodies.count("plain") == 0) reg.bodies["plain"] = {&plainBody, nullptr};
     reg.rowSetters.clear();
     std::vector<std::int32_t> setterIds;
     setterIds.reserve(rows.setters.size());
     for (const auto& row : rows.setters) {
         const auto body = reg.bodies.find(row.body);
         Registry::RowSetter setter;
-        setter.body = body == reg.bodies.end() ? nullptr : body->second;
+        if (body != reg.bodies.end()) {
+            setter.body = body->second.body;
+            setter.widest = body->second.widest;
+        }
         for (const char* name : row.updaters) {
             const auto u = reg.updaters.find(name);
             if (u != reg.updaters.end()) setter.updaters.push_back(u->second);
         }
         reg.rowSetters.push_back(std::move(setter));
         setterIds.push_back(row.id);
-        if (body != reg.bodies.end()) handlers.addSetter(row.id, &rowSetter);
+        if (body != reg.bodies.end()) {
+            handlers.addSetter(row.id, &rowSetter);
+            handlers.addChecker(row.id, &rowCheck);
+        }
     }
     reg.setterIndex = IdIndex(setterIds);
     for (const auto& row : rows.getters) {

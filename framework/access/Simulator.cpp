@@ -128,6 +128,56 @@ void refuseAbove(std::int64_t value, std::int64_t bound) {
     if (value > bound) throw error::kOutOfRange;
 }
 
+// --- the bounds in their widest form ---------------------------------------------------------
+// What a setter accepts in the most open state: select mode 0, no gaps, and the smallest
+// frame (the width one granule of the design, one line), which leaves the highest rates.
+
+std::int64_t widthGranule(FgPxWrapperImpl& applet) {
+    const std::int64_t granule = accessState(applet).constant("simulatorWidthGranule", 1);
+    return granule < 1 ? 1 : granule;
+}
+
+double highestLineRate(FgPxWrapperImpl& applet, int port) {
+    return clockOf(applet, port) /
+           (static_cast<double>(widthGranule(applet)) + detail::pixelsPerClock(applet));
+}
+
+void refuseOutside(std::int64_t value, std::int64_t low, std::int64_t high) {
+    if (value < low || value > high) throw error::kOutOfRange;
+}
+
+std::int64_t sizeOf(const SetValue& value) { return static_cast<std::uint32_t>(value.int32); }
+
+// The design takes the width and the line gap in whole granules, rounded up: what fits
+// into the span ends at its last whole granule.
+std::int64_t wholeGranules(FgPxWrapperImpl& applet, std::int64_t span) {
+    return span / widthGranule(applet) * widthGranule(applet);
+}
+
+void widestWidth(FgPxWrapperImpl& applet, const SetterRow&, int, const SetValue& v) {
+    refuseOutside(sizeOf(v), 1, wholeGranules(applet, kSimulatorSpan));
+}
+void widestHeight(FgPxWrapperImpl&, const SetterRow&, int, const SetValue& v) { refuseOutside(sizeOf(v), 1, kSimulatorSpan); }
+void widestLineGap(FgPxWrapperImpl& applet, const SetterRow&, int, const SetValue& v) {
+    refuseOutside(sizeOf(v), 0, wholeGranules(applet, kSimulatorSpan - widthGranule(applet)));
+}
+void widestFrameGap(FgPxWrapperImpl&, const SetterRow&, int, const SetValue& v) {
+    refuseOutside(sizeOf(v), 0, kSimulatorSpan - 1);
+}
+// The rate of the whole-clock sequence that a set of `rate` writes: what the getters report.
+double rateInEffect(double rate) {
+    return 1.0 / (static_cast<double>(clocks(1.0 / (rate * kClockPeriod))) * kClockPeriod);
+}
+
+// The rates from 0.1 to the highest, as requested or as put into effect (the getters report,
+// and a save writes, the rate of whole clocks). One line a frame leaves the frame rate as
+// high as the line rate.
+void widestRate(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& v) {
+    const double low = 0.1, high = highestLineRate(applet, port);
+    if (!(v.real >= std::fmin(low, rateInEffect(low)) && v.real <= std::fmax(high, rateInEffect(high))))
+        throw error::kOutOfRange;
+}
+
 // --- setters ------------------------------------------------------------------------------
 
 // Every simulator body: the row's shadow value stored, `work` run as one simulator set
@@ -200,13 +250,21 @@ void frameRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, cons
     });
 }
 
-void pixelFrequencyBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    // The row's check keeps 0..4000 (NaN fails); the active clocks must not be 0, or the
-    // divisor 2000 / A has no value.
-    const double active = std::floor(value.real * 1e6 * 2000.0 * kClockPeriod /
+// The active clocks of a pixel frequency. The row's check keeps 0..4000 (NaN fails); the
+// active clocks must not be 0, or the divisor 2000 / A has no value.
+std::int32_t activeClocks(FgPxWrapperImpl& applet, double frequency) {
+    const double active = std::floor(frequency * 1e6 * 2000.0 * kClockPeriod /
                                      detail::pixelsPerClock(applet) + 0.5);
     if (!(active >= 1.0)) throw error::kOutOfRange;
-    const auto a = static_cast<std::int32_t>(active);
+    return static_cast<std::int32_t>(active);
+}
+
+void widestPixelFrequency(FgPxWrapperImpl& applet, const SetterRow&, int, const SetValue& v) {
+    activeClocks(applet, v.real);
+}
+
+void pixelFrequencyBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const std::int32_t a = activeClocks(applet, value.real);
     simulatorBody(applet, row, port, value, [&] {
         writeSimulatorRegister(applet, port, kSimulatorActivePixel, a);
         writeSimulatorRegister(applet, port, kSimulatorRepeatDivisor, 2000 / a);
@@ -330,13 +388,13 @@ double simulatorLineRateBound(FgPxWrapperImpl& a, int p) { return lineRateBound(
 double simulatorFrameRateBound(FgPxWrapperImpl& a, int p) { return frameRateBound(a, p); }
 
 void registerSimulator() {
-    registerSetterBody("simulatorWidth", &widthBody);
-    registerSetterBody("simulatorLineGap", &lineGapBody);
-    registerSetterBody("simulatorFrameGap", &frameGapBody);
-    registerSetterBody("simulatorHeight", &heightBody);
-    registerSetterBody("simulatorLineRate", &lineRateBody);
-    registerSetterBody("simulatorFrameRate", &frameRateBody);
-    registerSetterBody("simulatorPixelFrequency", &pixelFrequencyBody);
+    registerSetterBody("simulatorWidth", &widthBody, &widestWidth);
+    registerSetterBody("simulatorLineGap", &lineGapBody, &widestLineGap);
+    registerSetterBody("simulatorFrameGap", &frameGapBody, &widestFrameGap);
+    registerSetterBody("simulatorHeight", &heightBody, &widestHeight);
+    registerSetterBody("simulatorLineRate", &lineRateBody, &widestRate);
+    registerSetterBody("simulatorFrameRate", &frameRateBody, &widestRate);
+    registerSetterBody("simulatorPixelFrequency", &pixelFrequencyBody, &widestPixelFrequency);
     registerSetterBody("simulatorSelectMode", &selectModeBody);
     registerGetterBody("simulatorLineGap", &lineGapGetter);
     registerGetterBody("simulatorFrameGap", &frameGapGetter);

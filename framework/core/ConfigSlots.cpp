@@ -91,6 +91,18 @@ int typeCode(ValueForm form) {
     return 0;
 }
 
+// The file's value as a set through the key's setter passes it.
+vexa::core::SetValue setValue(const ConfigKey& key, const ConfigValue& value) {
+    vexa::core::SetValue v;
+    v.form = key.form;
+    v.int32 = value.int32;
+    v.int64 = value.int64;
+    v.real = value.real;
+    v.text = value.text.c_str();
+    v.type = typeCode(key.form);
+    return v;
+}
+
 ConfigValue fromCell(const ShadowCell& cell, ValueForm form) {
     ConfigValue value;
     value.form = form;
@@ -150,66 +162,33 @@ public:
     void apply(int port, const ConfigKey& key, const ConfigValue& value) override {
         const vexa::core::Setter setter = applet_.handlers().setter(key.id);
         if (setter == nullptr) throw error::kNotSupported;
-        vexa::core::SetValue v;
-        v.form = key.form;
-        v.int32 = value.int32;
-        v.int64 = value.int64;
-        v.real = value.real;
-        v.text = value.text.c_str();
-        v.type = typeCode(key.form);
+        vexa::core::SetValue v = setValue(key, value);
         // The throw flag is set only to learn of a refusal; the setter restores its
         // shadow value in either case. A write that failed under it tells a failed design
         // write from a value the setter's checks refused.
-        const std::uint32_t failedBefore = applet_.failedWrites().count;
-        try {
-            setter(applet_, key.id, port, v, true);
-        } catch (int) {
-            const auto failed = applet_.failedWrites();
-            if (failed.count != failedBefore) applet_.reportLoadWriteFailure(failed.lastCode);
-            throw;
-        }
+        const auto set = [&] {
+            const std::uint32_t failedBefore = applet_.failedWrites().count;
+            try {
+                setter(applet_, key.id, port, v, true);
+            } catch (int) {
+                const auto failed = applet_.failedWrites();
+                if (failed.count != failedBefore) applet_.reportLoadWriteFailure(failed.lastCode);
+                throw;
+            }
+        };
+        onFilePrecision(key, value, v, set);
     }
 
-    // The range the key's parameter is described with on the port (the generated row, as
-    // published at start-up: the maxima that other values narrow later are the setters'
-    // to check). A key without a description has nothing to hold it to.
-    void check(int port, const ConfigKey& key, const ConfigValue& value) override {
-        using vexa::tables::NodeKind;
-        const vexa::tables::AppletTables& tables = applet_.tables();
-        const vexa::tables::DescriptionRow* row = nullptr;
-        for (const auto& r : tables.descriptions) {
-            if (r.id == key.id && r.kind != NodeKind::Category && r.madeOn(port)) {
-                row = &r;
-                break;
-            }
-        }
-        if (row == nullptr) return;
-        const std::int64_t integer = key.form == ValueForm::Int64 ? value.int64 : value.int32;
-        bool holds = true;
-        switch (row->kind) {
-        case NodeKind::UInt32:
-            holds = static_cast<std::uint32_t>(integer) >= static_cast<std::uint32_t>(row->minimum) &&
-                    static_cast<std::uint32_t>(integer) <= static_cast<std::uint32_t>(row->maximum);
-            break;
-        case NodeKind::UInt64:
-            holds = static_cast<std::uint64_t>(integer) >= static_cast<std::uint64_t>(row->minimum) &&
-                    static_cast<std::uint64_t>(integer) <= static_cast<std::uint64_t>(row->maximum);
-            break;
-        case NodeKind::Int32:
-        case NodeKind::Int64: holds = integer >= row->minimum && integer <= row->maximum; break;
-        // Written so that NaN fails too.
-        case NodeKind::Double: holds = value.real >= row->minimumReal && value.real <= row->maximumReal; break;
-        case NodeKind::Enumeration:
-            holds = row->valueTable >= 0 && static_cast<std::size_t>(row->valueTable) < tables.valueTables.size() &&
-                    vexa::tables::contains(tables.valueTables[static_cast<std::size_t>(row->valueTable)].entries,
-                                           static_cast<std::int32_t>(integer));
-            break;
-        // As a text setter: no text longer than the getters hand back.
-        case NodeKind::String: holds = value.text.size() <= FgPxWrapperImpl::kStringBufferSize; break;
-        case NodeKind::Category:
-        case NodeKind::IntArray: break;
-        }
-        if (!holds) throw error::kOutOfRange;
+    // What the key's setter refuses whatever the other values are (its row's range and
+    // allowed values, the limits that depend on other values in their widest form): a value
+    // the setter accepted and the save wrote comes back. A key without a setter has nothing
+    // to hold it to.
+    void check(int port, const ConfigKey& key, ConfigValue& value) override {
+        const vexa::core::Checker checker = applet_.handlers().checker(key.id);
+        if (checker == nullptr) return;
+        vexa::core::SetValue v = setValue(key, value);
+        onFilePrecision(key, value, v, [&] { checker(applet_, key.id, port, v); });
+        value.real = v.real;
     }
 
     void restored(int port, const ConfigKey& key, int code) override {
@@ -221,6 +200,34 @@ public:
     }
 
 private:
+    // Runs `step` with the file's value in `v`. The file holds a double to 12 significant
+    // digits, so an end of a range it was saved at may come back just beyond the end: when
+    // the value is refused as out of range (or as a period a generator would not fit), a
+    // value the file writes alike (just inside its last digit, on either side) stands for
+    // it, and `v` keeps the one that passed.
+    static bool refusedValue(int code) { return code == error::kOutOfRange || code == error::kGeneratorFit; }
+
+    template <typename Step>
+    static void onFilePrecision(const ConfigKey& key, const ConfigValue& value, vexa::core::SetValue& v, Step step) {
+        try {
+            step();
+        } catch (int code) {
+            if (!refusedValue(code) || key.form != ValueForm::Double) throw;
+            for (const double alike : Fg_ConfigFileParser::sameInFile(value.real)) {
+                if (alike == value.real) continue;
+                v.real = alike;
+                try {
+                    step();
+                    return;
+                } catch (int again) {
+                    if (!refusedValue(again)) throw;
+                }
+            }
+            v.real = value.real;
+            throw;
+        }
+    }
+
     // The member the load stores a key into: the requested member when the parameter
     // keeps one, else its current shadow value; null when the port keeps neither.
     ShadowCell* member(int port, const ConfigKey& key) {

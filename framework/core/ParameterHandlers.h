@@ -34,17 +34,26 @@ using Setter = void (*)(FgPxWrapperImpl& applet, std::int32_t id, int port,
 // Failures are thrown as int codes.
 using Getter = void (*)(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out,
                         int type);
+// A checker throws the int code with which the setter refuses `value` whatever the other
+// values are (a limit that depends on them in its widest form); it stores and writes
+// nothing. The configuration load holds the values it stores without a setter to it.
+using Checker = void (*)(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value);
 
 struct ParameterHandler {
     Setter set = nullptr;
     Getter get = nullptr;
+    Checker check = nullptr;
 };
 
 class ParameterHandlers {
 public:
     void addSetter(std::int32_t id, Setter setter) { byId_[id].set = setter; }
     void addGetter(std::int32_t id, Getter getter) { byId_[id].get = getter; }
-    void add(std::int32_t id, Setter setter, Getter getter) { byId_[id] = {setter, getter}; }
+    void addChecker(std::int32_t id, Checker checker) { byId_[id].check = checker; }
+    void add(std::int32_t id, Setter setter, Getter getter) {
+        byId_[id].set = setter;
+        byId_[id].get = getter;
+    }
 
     Setter setter(std::int32_t id) const {
         const auto it = byId_.find(id);
@@ -53,6 +62,10 @@ public:
     Getter getter(std::int32_t id) const {
         const auto it = byId_.find(id);
         return it == byId_.end() ? nullptr : it->second.get;
+    }
+    Checker checker(std::int32_t id) const {
+        const auto it = byId_.find(id);
+        return it == byId_.end() ? nullptr : it->second.check;
     }
 
 private:

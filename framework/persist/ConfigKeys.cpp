@@ -101,7 +101,7 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
         complete = [&] {
             // Store pass: straight into the kept members (no setter, no design write). A key
             // applied only is read here too when every key comes before the setters. A
-            // value that no setter of its own checks must lie in the key's range.
+            // value that no setter runs with must pass its setter's checks.
             for (Read& r : read) {
                 const bool stored = r.key->read != ConfigRead::AppliedOnly;
                 if (!stored && order == ConfigLoadOrder::ReadAppliedAtSetter) continue;

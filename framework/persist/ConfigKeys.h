@@ -18,8 +18,9 @@
 // member's value from before the load, also when the load ends at a missing key after it.
 // A key is read from the port's own section only.
 //
-// A key that is stored only (no setter of its own checks it) is checked against its range
-// before it is stored: a value outside keeps the member's value, as a refused setter does.
+// A key that is stored only (no setter runs with it) is checked before it is stored as its
+// setter checks a value (ConfigKeyTarget::check): one the setter would refuse keeps the
+// member's value, as a refused setter does.
 // When a missing key or a thrown code ends the load, the port's members hold what is in
 // effect: a key whose setter ran keeps the file's value, a key stored for a setter that
 // did not run gets its value from before the load back, and a key stored only keeps the
@@ -55,9 +56,11 @@ public:
     virtual void store(int port, const vexa::tables::ConfigKey& key, const ConfigValue& value) = 0;
     // Passes the value to the port's setter; throws the setter's int code when refused.
     virtual void apply(int port, const vexa::tables::ConfigKey& key, const ConfigValue& value) = 0;
-    // Throws the int code of a value outside the key's range; called for the keys that are
-    // stored only, before they are stored.
-    virtual void check(int /*port*/, const vexa::tables::ConfigKey& /*key*/, const ConfigValue& /*value*/) {}
+    // Throws the int code of a value the key's setter refuses whatever the other values
+    // are; called for the keys that are stored only, before they are stored.
+    // A double may be moved within the precision the file holds it to (the check stores
+    // what it leaves in `value`).
+    virtual void check(int /*port*/, const vexa::tables::ConfigKey& /*key*/, ConfigValue& /*value*/) {}
     // Told after a refused key got its earlier value back (or kept it, refused when stored).
     virtual void restored(int /*port*/, const vexa::tables::ConfigKey& /*key*/, int /*code*/) {}
 };

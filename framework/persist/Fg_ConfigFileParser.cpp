@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -238,6 +239,24 @@ int Fg_ConfigFileParser::wrtiteConfigFileDoubleKey(const char* key, double value
 }
 
 std::string Fg_ConfigFileParser::formatDouble(double value) { return formatGeneral(value, 12); }
+
+std::array<double, 2> Fg_ConfigFileParser::sameInFile(double value) {
+    if (!std::isfinite(value) || value == 0.0) return {value, value};
+    // The magnitude as the file holds it, in the form d.ddddddddddde±x: its last digit is
+    // one unit of 10^(x - 11); below a leading 1.00000000000 the digits are one place finer.
+    double m = 0.0;
+    getDoubleValue(formatDouble(std::fabs(value)), &m);
+    char text[32] = {};
+    const auto end = std::to_chars(text, text + sizeof text, m, std::chars_format::scientific, 11).ptr;
+    const std::string_view digits(text, static_cast<std::size_t>(end - text));
+    const std::size_t e = digits.find('e') + 1;  // from_chars takes no '+'
+    int exponent = 0;
+    std::from_chars(digits.data() + e + (digits[e] == '+' ? 1 : 0), end, exponent);
+    const double unit = std::pow(10.0, exponent - 11);
+    const double inward = m - 0.49 * (digits.starts_with("1.00000000000") ? unit / 10 : unit);
+    const double outward = m + 0.49 * unit;
+    return value < 0 ? std::array{-outward, -inward} : std::array{inward, outward};
+}
 
 int Fg_ConfigFileParser::writePortSection(int port) {
     return writeRaw(std::string(kLineEnd) + makePortSectionName(port) + kLineEnd);

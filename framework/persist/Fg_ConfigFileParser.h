@@ -11,6 +11,7 @@
 // commitSaveFile() succeeds. A parser destroyed or closed before the commit leaves the
 // target as it was.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -118,6 +119,11 @@ public:
 
     // Number texts as the writers put them into the file.
     static std::string formatDouble(double value);
+    // A double is written to 12 significant digits, so a file's value stands for every
+    // value within half a unit of its last digit. The values just inside that interval,
+    // below and above `value`: the file writes each of them as it writes `value` (0 and
+    // values that are not finite stand for themselves).
+    static std::array<double, 2> sameInFile(double value);
 
 private:
     int writeRaw(std::string_view text);

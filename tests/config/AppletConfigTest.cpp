@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <iomanip>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -364,6 +368,216 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesOutsideTheirRangeKeepTheirValues) {
                 logged |= r.level == 4 &&
                           r.text.starts_with(std::string("configuration key '") + o.key + "' refused on process 0 (-6000)");
             EXPECT_TRUE(logged) << o.key;
+        }
+    }
+}
+
+// What a set of a value that only the store pass reads accepts, a save and a fresh object's
+// load bring back (a double to the 12 digits the file holds): at each end of what the
+// setter accepts (a limit that depends on other values where they leave it widest) and
+// inside. A value just beyond an end as the file holds it, which the setter refuses too,
+// keeps the value from before the load (logged).
+TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
+    using Setup = std::vector<std::pair<const char*, double>>;
+    // Each end lies between a value the setter accepts and one it refuses, in the state that
+    // `setup` sets: the test walks to the last accepted value.
+    struct Bracket {
+        double accepted, refused;
+    };
+    struct Case {
+        const char* key;
+        Setup setup;
+        Bracket low, high;
+        std::vector<double> inside;  // those between the ends
+    };
+    const Setup mode0 = {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}};
+    const Case cases[] = {
+        {"FG_CAMERASIMULATOR_WIDTH", mode0, {1, 0}, {1, 65537}, {1000}},
+        {"FG_CAMERASIMULATOR_LINE_GAP", {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1}},
+         {0, -1}, {0, 65536}, {100}},
+        {"FG_CAMERASIMULATOR_HEIGHT", mode0, {1, 0}, {1, 65537}, {1000}},
+        {"FG_CAMERASIMULATOR_FRAME_GAP", {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_HEIGHT", 1}},
+         {0, -1}, {0, 65536}, {100}},
+        {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", mode0, {10, 0}, {10, 5000}, {20}},
+        // the smallest frame, set where no rate narrows it
+        {"FG_CAMERASIMULATOR_LINERATE",
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1}},
+         {1, 0}, {1, 1e12}, {5000}},
+        {"FG_CAMERASIMULATOR_FRAMERATE",
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 1},
+          {"FG_CAMERASIMULATOR_SELECT_MODE", 2}},
+         {1, 0}, {1, 1e12}, {50}},
+        {"FG_PROCESSING_GAIN", {}, {1, -1}, {1, 1e6}, {2000, 200}},
+        {"FG_PROCESSING_GAMMA", {}, {1, -1e6}, {1, 1e6}, {2.2}},
+        {"FG_PROCESSING_OFFSET", {}, {0, -2}, {0, 2}, {0.5}},
+        {"FG_PROCESSING_INVERT", {}, {0, -1}, {0, 2}, {}},
+    };
+    // The text key's bound (what the getters hand back) is the subject of the test of texts
+    // the save cannot write back whole.
+    const std::set<std::string> elsewhere = {"FG_LUT_CUSTOM_FILE"};
+    const AppletTables& tables = GetParam()->tables();
+    std::set<std::string> covered = elsewhere;
+    for (const Case& c : cases) covered.insert(c.key);
+    for (const ConfigKey& key : tables.configKeys)
+        if (key.read == ConfigRead::Stored) {
+            EXPECT_TRUE(covered.count(key.name)) << key.name << " has no case";
+        }
+
+    LogCapture log;
+    AppletApi api{appletPath(GetParam()->name)};
+    const auto idOf = [&](const char* name) {
+        const auto* entry = tables.findCatalogue(name);
+        EXPECT_NE(entry, nullptr) << name;
+        return entry == nullptr ? 0 : entry->id;
+    };
+    const auto set = [&](Grabber& g, const ConfigKey& key, double value, int port) {
+        if (key.form == ValueForm::Double) return api.Fg_setParameterWithType(g.handle(), key.id, &value, port, 5);
+        const auto i = static_cast<int32_t>(value);
+        return api.Fg_setParameterWithType(g.handle(), key.id, &i, port, 2);
+    };
+    const auto get = [&](Grabber& g, const ConfigKey& key, int port) {
+        return key.form == ValueForm::Double ? getDouble(api, g, key.id, port) : getInt(api, g, key.id, port);
+    };
+    // Integers step by one; doubles by their neighbours, so an end is a value the setter
+    // accepts and the next one beyond it a value it refuses.
+    const auto between = [](const ConfigKey& key, double a, double b) {
+        if (key.form != ValueForm::Double) return std::floor((a + b) / 2);
+        double m = a / 2 + b / 2;
+        return m == a || m == b ? std::nextafter(a, b) : m;
+    };
+    const auto next = [](const ConfigKey& key, double a, double b) {
+        return key.form == ValueForm::Double ? std::nextafter(a, b) : a + (b > a ? 1 : -1);
+    };
+    // A double as the file holds it (12 significant digits), and the next value beyond it
+    // that the file holds apart.
+    const auto inFile = [](double value) {
+        char text[32] = {};
+        return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 12).ptr);
+    };
+    const auto beyond = [&](const ConfigKey& key, double value, double direction) {
+        if (key.form != ValueForm::Double) return value + direction;
+        return value + direction * (value == 0 ? 1e-11 : std::fabs(value) * 1e-11);
+    };
+    const auto same = [&](const ConfigKey& key, double a, double b) {
+        return key.form == ValueForm::Double ? inFile(a) == inFile(b) : a == b;
+    };
+
+    for (int port = 0; port < GetParam()->ports; ++port) {
+        for (const Case& c : cases) {
+            const auto keyIt = std::find_if(tables.configKeys.begin(), tables.configKeys.end(),
+                                             [&](const ConfigKey& k) { return c.key == std::string(k.name); });
+            if (keyIt == tables.configKeys.end()) continue;
+            const ConfigKey& key = *keyIt;
+            SCOPED_TRACE(testing::Message() << key.name << " port " << port);
+            Grabber saver(api, 0);
+            ASSERT_TRUE(saver.open());
+            const auto prepare = [&] {
+                for (const auto& [name, value] : c.setup) {
+                    const auto i = static_cast<int32_t>(value);
+                    ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), idOf(name), &i, port, 2), 0) << name;
+                }
+            };
+            // Walks from the bracket to the last accepted value; the setter's answers decide.
+            const auto end = [&](Bracket b) {
+                double accepted = b.accepted, refused = b.refused;
+                EXPECT_EQ(set(saver, key, accepted, port), 0) << accepted;
+                EXPECT_EQ(set(saver, key, refused, port), -6000) << refused;
+                while (next(key, accepted, refused) != refused) {
+                    const double m = between(key, accepted, refused);
+                    (set(saver, key, m, port) == 0 ? accepted : refused) = m;
+                }
+                return accepted;
+            };
+            prepare();
+            const double low = end(c.low), high = end(c.high);
+            std::vector<double> answers;
+            std::vector<double> values = {low};
+            for (const double v : c.inside)
+                if (v > low && v < high) values.push_back(v);
+            values.push_back(high);
+            for (const double value : values) {
+                SCOPED_TRACE(testing::Message() << std::setprecision(17) << value);
+                prepare();
+                ASSERT_EQ(set(saver, key, value, port), 0);
+                answers.push_back(get(saver, key, port));
+                ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("end.mcf").c_str()), 0);
+                Grabber loader(api, 0);
+                ASSERT_TRUE(loader.open());
+                EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("end.mcf").c_str()), 0);
+                const double loaded = get(loader, key, port);
+                EXPECT_TRUE(same(key, loaded, answers.back())) << std::setprecision(17) << loaded << " " << answers.back();
+            }
+            // Just beyond an end as set and as the getter reports it in effect (a rate of whole
+            // clocks, a size rounded to the design's granule): the setter refuses it too.
+            const double answer = answers.back();
+            const double belowLow = beyond(key, std::fmin(low, answers.front()), -1);
+            const double aboveHigh = beyond(key, std::fmax(high, answer), 1);
+            EXPECT_EQ(set(saver, key, belowLow, port), -6000);
+            EXPECT_EQ(set(saver, key, aboveHigh, port), -6000);
+            // Beyond: the saver's own file (the high end in effect) with the key's line edited.
+            const std::string saved = readFile(file("end.mcf"));
+            for (const double value : {belowLow, aboveHigh}) {
+                std::ostringstream line;
+                line << std::setprecision(17) << key.name << "=" << value << ";";
+                SCOPED_TRACE(line.str());
+                writeFile(file("beyond.mcf"), replaceKey(saved, section(port), key.name, line.str()));
+                log.clear();
+                EXPECT_EQ(api.Fg_loadConfig(saver.handle(), file("beyond.mcf").c_str()), 0);
+                EXPECT_TRUE(same(key, get(saver, key, port), answer));
+                if (log.available()) {
+                    const std::string refused = std::string("configuration key '") + key.name + "' refused on process " +
+                                                std::to_string(port) + " (-6000)";
+                    const std::vector<LogRecord> records = log.records();
+                    EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                                            [&](const LogRecord& r) { return r.text.starts_with(refused); }));
+                }
+            }
+        }
+    }
+}
+
+// A double is written to 12 significant digits, so a value at an end of what its setter
+// accepts may be saved just beyond it (the least frames per second, 125000000 / 2^32, has
+// more digits): the load takes it as the end it stands for. Every double key a setter
+// takes, at both ends of what it accepts in the saver's state, comes back through a
+// fresh object's load, as the file holds it.
+TEST_P(ConfigEveryApplet, DoublesAtTheEndsOfTheirSettersComeBack) {
+    AppletApi api{appletPath(GetParam()->name)};
+    const auto inFile = [](double value) {
+        char text[32] = {};
+        return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 12).ptr);
+    };
+    for (int port = 0; port < GetParam()->ports; ++port) {
+        for (const ConfigKey& key : GetParam()->tables().configKeys) {
+            if (key.form != ValueForm::Double || key.read == ConfigRead::Stored || key.read == ConfigRead::NotRead)
+                continue;
+            SCOPED_TRACE(testing::Message() << key.name << " port " << port);
+            Grabber saver(api, 0);
+            ASSERT_TRUE(saver.open());
+            const auto set = [&](double value) { return api.Fg_setParameterWithType(saver.handle(), key.id, &value, port, 5); };
+            const double start = getDouble(api, saver, key.id, port);
+            if (set(start) != 0) continue;  // not open to a set in the start state
+            // Walks from the start value towards `far` to the last value the setter accepts.
+            const auto end = [&](double far) {
+                double accepted = start, refused = far;
+                if (set(refused) == 0) return refused;
+                while (std::nextafter(accepted, refused) != refused) {
+                    double m = accepted / 2 + refused / 2;
+                    if (m == accepted || m == refused) m = std::nextafter(accepted, refused);
+                    (set(m) == 0 ? accepted : refused) = m;
+                }
+                return accepted;
+            };
+            for (const double value : {end(-1e300), end(1e300)}) {
+                SCOPED_TRACE(testing::Message() << std::setprecision(17) << value);
+                ASSERT_EQ(set(value), 0);
+                const double answer = getDouble(api, saver, key.id, port);
+                ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("end.mcf").c_str()), 0);
+                Grabber loader(api, 0);
+                ASSERT_TRUE(loader.open());
+                EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("end.mcf").c_str()), 0);
+                EXPECT_EQ(inFile(getDouble(api, loader, key.id, port)), inFile(answer));
+            }
         }
     }
 }

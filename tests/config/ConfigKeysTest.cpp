@@ -56,7 +56,7 @@ public:
         membersAtApply.push_back(values[{port, key.id}].int32);
         if (refusals.count(key.id)) throw refusals[key.id];
     }
-    void check(int, const ConfigKey& key, const ConfigValue&) override {
+    void check(int, const ConfigKey& key, ConfigValue&) override {
         if (outOfRange.count(key.id)) throw -6000;
     }
     void restored(int port, const ConfigKey& key, int code) override {

@@ -119,7 +119,7 @@ TEST_P(Metadata, CountsAreDigitsAndAtMostSixteen) {
         open({{"Device1_Process1_Debug_Entries", count}});
         EXPECT_TRUE(log.contains(4, "design metadata read stopped on process 1 (-2031); the rest keeps its start values"));
         EXPECT_EQ(set(kDebugSource, 1, 0), 0);
-        EXPECT_EQ(set(kDebugSource, 0, 1), -2031);  // the setter reads the count again
+        EXPECT_EQ(set(kDebugSource, 0, 1), -6000);  // no point was read: nothing to select
         EXPECT_EQ(generatorResets().size(), 3u);  // port 0's
         grabber.reset();
     }

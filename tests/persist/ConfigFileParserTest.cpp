@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 
 namespace {
@@ -229,6 +232,30 @@ TEST(PersistConfigFile, NumberConversions) {
         Fg_ConfigFileParser::getDoubleValue(text, &back);
         EXPECT_DOUBLE_EQ(back, std::stod(text)) << text;
     }
+}
+
+// The values the file writes as it writes a value: the file's text of each is the value's,
+// and a little further on each side is another text (values of more digits count as the
+// file holds them).
+TEST(PersistConfigFile, SameInFileStaysWithinTheTwelfthDigit) {
+    const double values[] = {0.0291038304567, 0.029103830456733697, 125000000, 124999999.99999999, 1000, -1000,
+                             999.999999999, 4096, 0.1, -1e-5, 1e300};
+    for (const double value : values) {
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << value);
+        const std::string text = Fg_ConfigFileParser::formatDouble(value);
+        const auto [below, above] = Fg_ConfigFileParser::sameInFile(value);
+        const double held = std::stod(text);
+        EXPECT_LT(below, held);
+        EXPECT_GT(above, held);
+        EXPECT_EQ(Fg_ConfigFileParser::formatDouble(below), text);
+        EXPECT_EQ(Fg_ConfigFileParser::formatDouble(above), text);
+        EXPECT_NE(Fg_ConfigFileParser::formatDouble(below - (held - below) * 0.1), text);
+        EXPECT_NE(Fg_ConfigFileParser::formatDouble(above + (above - held) * 0.1), text);
+    }
+    for (const double value : {0.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(Fg_ConfigFileParser::sameInFile(value), (std::array{value, value}));
+    const auto nan = Fg_ConfigFileParser::sameInFile(std::nan(""));
+    EXPECT_TRUE(std::isnan(nan[0]) && std::isnan(nan[1]));
 }
 
 TEST(PersistConfigFile, SaveFailuresLeaveTargetAlone) {
