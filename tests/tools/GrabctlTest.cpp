@@ -1,6 +1,9 @@
 // grabctl run as a process, the way a person or a script uses it.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -139,6 +142,22 @@ TEST(ToolsGrabctl, ParamsListsEveryParameterWithItsCurrentValue) {
     auto objects = std::count(json.out.begin(), json.out.end(), '{') -
                    std::count(json.out.begin(), json.out.end(), '[') + 1;
     EXPECT_GE(objects, rows);
+}
+
+// Texts reach the document whole: quotes, backslashes and control characters escaped, and
+// the applet's Latin-1 bytes (such as the micro sign of units) as their characters.
+TEST(ToolsGrabctl, ParamsJsonCarriesTextsWhole) {
+    REQUIRE_APPLET();
+    ScratchFolder work;  // setting the file name saves the LUT there
+    Outcome o = runGrabctl({kApplet}, "set FG_LUT_SAVE_FILE \"" + work.path() +
+                                          "/q\\\"b\\\\s\x01\xb5\"\nparams --json\n");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    nlohmann::json doc = nlohmann::json::parse(o.out);
+    auto file = std::find_if(doc.begin(), doc.end(), [](const nlohmann::json& p) {
+        return p.at("name") == "FG_LUT_SAVE_FILE";
+    });
+    ASSERT_NE(file, doc.end());
+    EXPECT_EQ(file->at("value"), work.path() + "/q\"b\\s\x01\xc2\xb5");  // the micro sign in UTF-8
 }
 
 TEST(ToolsGrabctl, GetFindsAParameterByNameOrById) {
