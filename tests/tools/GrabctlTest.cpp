@@ -1,6 +1,9 @@
 // grabctl run as a process, the way a person or a script uses it.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -139,6 +142,80 @@ TEST(ToolsGrabctl, ParamsListsEveryParameterWithItsCurrentValue) {
     auto objects = std::count(json.out.begin(), json.out.end(), '{') -
                    std::count(json.out.begin(), json.out.end(), '[') + 1;
     EXPECT_GE(objects, rows);
+}
+
+// A table cell that the JSON document holds as null: a double that is not finite.
+bool nonFiniteText(const std::string& cell) {
+    return cell == "inf" || cell == "-inf" || cell == "nan" || cell == "-nan";
+}
+
+// Every port document of every applet is strict JSON with one object per table row, in
+// the table's order; a value the table shows as infinite or NaN is null there. The
+// trigger input's frequency reads +infinity while no period has been counted.
+TEST(ToolsGrabctl, ParamsJsonParsesOnEveryPortOfEveryApplet) {
+    REQUIRE_APPLET();
+    const char* kFrequency = "FG_TRIGGERIN_STATS_FREQUENCY";
+    for (const auto& applet : vexa::facts::applets()) {
+        const bool hasFrequency = applet.tables().findCatalogue(kFrequency) != nullptr;
+        for (int port = 0; port < applet.ports; ++port) {
+            SCOPED_TRACE(std::string(applet.name) + " port " + std::to_string(port));
+            const std::string portText = std::to_string(port);
+            Outcome table = runGrabctl({applet.name, "params", "--port", portText});
+            Outcome json = runGrabctl({applet.name, "params", "--port", portText, "--json"});
+            ASSERT_EQ(table.exitCode, 0) << table.err;
+            ASSERT_EQ(json.exitCode, 0) << json.err;
+            nlohmann::json doc;
+            try {
+                doc = nlohmann::json::parse(json.out);
+            } catch (const nlohmann::json::parse_error& e) {
+                ADD_FAILURE() << e.what();
+                continue;
+            }
+            ASSERT_TRUE(doc.is_array());
+
+            std::istringstream lines(table.out);
+            std::string header;
+            std::getline(lines, header);
+            const size_t valueColumn = header.find("VALUE");  // the columns before it are ASCII
+            ASSERT_NE(valueColumn, std::string::npos) << header;
+            size_t row = 0;
+            bool frequencyListed = false;
+            for (std::string line; std::getline(lines, line); ++row) {
+                ASSERT_LT(row, doc.size()) << "more table rows than JSON objects";
+                const nlohmann::json& object = doc[row];
+                std::string id, name, value;
+                std::istringstream(line) >> id >> name;
+                std::istringstream(line.substr(std::min(valueColumn, line.size()))) >> value;
+                EXPECT_EQ(object.at("id").get<int>(), std::stoi(id)) << line;
+                if (nonFiniteText(value)) {
+                    EXPECT_TRUE(object.at("value").is_null()) << line;
+                }
+                if (name == kFrequency) {
+                    frequencyListed = true;
+                    EXPECT_EQ(value, "inf") << line;
+                    EXPECT_TRUE(object.at("value").is_null()) << object.dump();
+                }
+            }
+            EXPECT_EQ(row, doc.size()) << "more JSON objects than table rows";
+            EXPECT_EQ(frequencyListed, hasFrequency);
+        }
+    }
+}
+
+// Texts reach the document whole: quotes, backslashes and control characters escaped, and
+// the applet's Latin-1 bytes (such as the micro sign of units) as their characters.
+TEST(ToolsGrabctl, ParamsJsonCarriesTextsWhole) {
+    REQUIRE_APPLET();
+    ScratchFolder work;  // setting the file name saves the LUT there
+    Outcome o = runGrabctl({kApplet}, "set FG_LUT_SAVE_FILE \"" + work.path() +
+                                          "/q\\\"b\\\\s\x01\xb5\"\nparams --json\n");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    nlohmann::json doc = nlohmann::json::parse(o.out);
+    auto file = std::find_if(doc.begin(), doc.end(), [](const nlohmann::json& p) {
+        return p.at("name") == "FG_LUT_SAVE_FILE";
+    });
+    ASSERT_NE(file, doc.end());
+    EXPECT_EQ(file->at("value"), work.path() + "/q\"b\\s\x01\xc2\xb5");  // the micro sign in UTF-8
 }
 
 TEST(ToolsGrabctl, GetFindsAParameterByNameOrById) {

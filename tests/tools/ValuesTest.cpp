@@ -85,12 +85,6 @@ TEST(ToolsValues, DoublesAreReadAndWrittenTheSameUnderAnyLocale) {
     if (locale) std::setlocale(LC_ALL, "C");
 }
 
-TEST(ToolsValues, JsonStringsEscapeQuotesControlsAndLatin1Bytes) {
-    EXPECT_EQ(grabctl::jsonString("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");
-    EXPECT_EQ(grabctl::jsonString("\xb5s"), "\"\\u00b5s\"");
-    EXPECT_EQ(grabctl::jsonString(std::string("\x01", 1)), "\"\\u0001\"");
-}
-
 TEST(ToolsCommandLine, WordsSplitAtBlanksWithQuotesAndComments) {
     using Words = std::vector<std::string>;
     const std::vector<std::pair<std::string, Words>> cases = {

@@ -7,10 +7,21 @@
 #include <memory>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "ErrorText.h"
 #include "Values.h"
 
 namespace grabctl {
+
+// Objects keep their keys in the order they are set: a parameter's index, id, name and
+// value come first.
+using Json = nlohmann::ordered_json;
+
+struct Session::ValueText {
+    std::string plain;  // the table's text
+    Json json;          // the JSON document's value; null where there is none
+};
 
 namespace {
 
@@ -44,6 +55,9 @@ std::string latin1ToUtf8(const std::string& text) {
     }
     return out;
 }
+
+// An applet text as a JSON string; the library checks that strings are UTF-8.
+Json jsonText(const std::string& latin1) { return latin1ToUtf8(latin1); }
 
 size_t displayWidth(const std::string& utf8) {
     return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -308,12 +322,11 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
         usage(what, "an index is only given for array parameters");
     auto integer = [&](auto value) {
         std::string plain = std::to_string(value);
-        std::string json = plain;
         if (d && d->kind == VEXA_NODE_ENUM) {
             std::string symbol = symbolOf(d, static_cast<int64_t>(value));
             if (!symbol.empty()) plain += " (" + symbol + ")";
         }
-        return ValueText{plain, json};
+        return ValueText{plain, value};
     };
     // The applet writes a value in its parameter's own form, whatever the type code asks:
     // every scalar is read through a zeroed buffer wide enough for any of them.
@@ -334,14 +347,14 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
         return integer(buffer.as<uint64_t>());
     case Form::Double: {
         fetch();
-        std::string s = formatDouble(buffer.as<double>());
-        return {s, s};
+        double value = buffer.as<double>();
+        return {formatDouble(value), value};
     }
     case Form::Text: {
         fetch();
         buffer.bytes[kTextBufferSize - 1] = '\0';
         std::string s = reinterpret_cast<const char*>(buffer.bytes);
-        return {latin1ToUtf8(s), jsonString(s)};
+        return {latin1ToUtf8(s), jsonText(s)};
     }
     case Form::String: {
         // Only a string parameter answers with a pointer; any other writes its value there.
@@ -351,7 +364,7 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
         char* text = buffer.as<char*>();
         std::string s = text ? text : "";
         if (text) applet_.freeString(t.id, text, t.port, VEXA_VALUE_STRING);
-        return {latin1ToUtf8(s), jsonString(s)};
+        return {latin1ToUtf8(s), jsonText(s)};
     }
     case Form::Field: {
         std::string sel = selector;
@@ -366,8 +379,7 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
             if (!index) usage(what, "bad index '" + sel + "'");
             IndexedValue element{0, *index};
             check(applet_.getParameter(t.id, &element, t.port, VEXA_VALUE_INDEXED), what);
-            std::string s = std::to_string(element.value);
-            return {s, s};
+            return {std::to_string(element.value), element.value};
         }
         auto first = parseUInt32(sel.substr(0, colon));
         auto count = parseUInt32(sel.substr(colon + 1));
@@ -377,13 +389,10 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
         std::vector<int32_t> values(*count, 0);
         FieldValueBlock block{VEXA_VALUE_INT32, *first, *count, values.data()};
         check(applet_.getParameter(t.id, &block, t.port, VEXA_VALUE_FIELD_BLOCK), what);
-        std::string plain = std::to_string(*first) + ":", json = "[";
-        for (size_t i = 0; i < values.size(); ++i) {
-            std::string v = std::to_string(values[i]);
-            plain += (i ? "," : "") + v;
-            json += (i ? "," : "") + v;
-        }
-        return {plain, json + "]"};
+        std::string plain = std::to_string(*first) + ":";
+        for (size_t i = 0; i < values.size(); ++i)
+            plain += (i ? "," : "") + std::to_string(values[i]);
+        return {plain, values};
     }
     }
     return {};
@@ -513,7 +522,7 @@ void Session::listParameters(const CommandArgs& args) {
     const auto& params = catalogue();
     auto descriptions = readDescriptions(applet_.parameterInfo(args.port));
     std::vector<std::vector<std::string>> rows{{"ID", "NAME", "ACCESS", "VALUE", "RANGE"}};
-    std::string json = "[";
+    std::vector<Json> objects;
     for (const auto& p : params) {
         Target t;
         t.id = p.id;
@@ -525,66 +534,80 @@ void Session::listParameters(const CommandArgs& args) {
         ValueText value;
         int error = 0;
         if (t.form == Form::Field) {
-            value = {d ? std::to_string(d->elementCount) + " values" : "array", "null"};
+            value.plain = d ? std::to_string(d->elementCount) + " values" : "array";
         } else if (d && !(d->access & 1)) {
-            value = {"-", "null"};
+            value.plain = "-";
         } else {
             try {
                 value = readValue(t, "", "get " + p.name + portText(args.port));
             } catch (const Failure& f) {
                 error = f.code != 0 ? f.code : -1;
-                value = {"error " + std::to_string(error), "null"};
+                value.plain = "error " + std::to_string(error);
             }
         }
         rows.push_back({std::to_string(p.id), p.name, accessText(d), value.plain,
                         latin1ToUtf8(rangeText(d))});
         if (!args.json) continue;
-        std::string o = "{\"index\":" + std::to_string(p.index) + ",\"id\":" + std::to_string(p.id) +
-                        ",\"name\":" + jsonString(p.name) + ",\"value\":" + value.json;
-        if (error) o += ",\"error\":" + std::to_string(error);
+        Json o;
+        o["index"] = p.index;
+        o["id"] = p.id;
+        o["name"] = jsonText(p.name);
+        o["value"] = std::move(value.json);
+        if (error) o["error"] = error;
         if (d) {
-            o += ",\"kind\":" + jsonString(kindName(d->kind)) + ",\"access\":" +
-                 std::to_string(d->access) + ",\"label\":" + jsonString(d->label) +
-                 ",\"unit\":" + jsonString(d->unit);
+            o["kind"] = kindName(d->kind);
+            o["access"] = d->access;
+            o["label"] = jsonText(d->label);
+            o["unit"] = jsonText(d->unit);
             switch (d->kind) {
             case VEXA_NODE_UINT32:
             case VEXA_NODE_UINT64:
-                o += ",\"min\":" + std::to_string(static_cast<uint64_t>(d->minInt)) +
-                     ",\"max\":" + std::to_string(d->maxUInt) + ",\"inc\":" + std::to_string(d->incInt);
+                o["min"] = static_cast<uint64_t>(d->minInt);
+                o["max"] = d->maxUInt;
+                o["inc"] = d->incInt;
                 break;
             case VEXA_NODE_INT32:
             case VEXA_NODE_INT64:
             case VEXA_NODE_INT_FIELD:
-                o += ",\"min\":" + std::to_string(d->minInt) + ",\"max\":" + std::to_string(d->maxInt);
+                o["min"] = d->minInt;
+                o["max"] = d->maxInt;
                 if (d->kind == VEXA_NODE_INT_FIELD)
-                    o += ",\"count\":" + std::to_string(d->elementCount);
+                    o["count"] = d->elementCount;
                 else
-                    o += ",\"inc\":" + std::to_string(d->incInt);
+                    o["inc"] = d->incInt;
                 break;
             case VEXA_NODE_DOUBLE:
-                o += ",\"min\":" + formatDouble(d->minDouble) + ",\"max\":" +
-                     formatDouble(d->maxDouble) + ",\"inc\":" + formatDouble(d->incDouble);
+                o["min"] = d->minDouble;
+                o["max"] = d->maxDouble;
+                o["inc"] = d->incDouble;
                 break;
             case VEXA_NODE_ENUM: {
-                o += ",\"entries\":[";
-                for (size_t i = 0; i < d->entries.size(); ++i) {
-                    const auto& e = d->entries[i];
-                    o += std::string(i ? "," : "") + "{\"symbol\":" + jsonString(e.symbol) +
-                         ",\"value\":" + std::to_string(e.value) + ",\"text\":" + jsonString(e.text) + "}";
+                Json& entries = o["entries"] = Json::array();
+                for (const auto& e : d->entries) {
+                    Json entry;
+                    entry["symbol"] = jsonText(e.symbol);
+                    entry["value"] = e.value;
+                    entry["text"] = jsonText(e.text);
+                    entries.push_back(std::move(entry));
                 }
-                o += "]";
                 break;
             }
             default:
                 break;
             }
         }
-        json += (json.size() > 1 ? ",\n " : "\n ") + o + "}";
+        objects.push_back(std::move(o));
     }
-    if (args.json)
-        out_ << json << "\n]\n";
-    else
+    if (!args.json) {
         printTable(out_, rows);
+        return;
+    }
+    // One parameter a line, characters beyond ASCII (the micro sign of units) escaped;
+    // the library writes a double that is not finite (a frequency of no period) as null.
+    out_ << '[';
+    for (size_t i = 0; i < objects.size(); ++i)
+        out_ << (i ? ",\n " : "\n ") << objects[i].dump(-1, ' ', true);
+    out_ << "\n]\n";
 }
 
 void Session::xmlCommand(const CommandArgs& args) {

@@ -52,10 +52,7 @@ private:
         int type = VEXA_VALUE_UINT32;
     };
 
-    struct ValueText {
-        std::string plain;
-        std::string json;
-    };
+    struct ValueText;  // a value as the table and the JSON document show it (Session.cpp)
 
     struct CommandArgs {
         std::vector<std::string> positional;

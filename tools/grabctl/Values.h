@@ -21,7 +21,4 @@ std::optional<uint32_t> parseUInt32(std::string_view text);
 // Shortest text that reads back to the same double ("0.1", "375", "1e+300").
 std::string formatDouble(double value);
 
-// Text as a JSON string literal, quotes included.
-std::string jsonString(std::string_view text);
-
 }  // namespace grabctl
