@@ -69,15 +69,6 @@ void writeLineRgbTapSorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGe
                            std::int32_t vantagePoint, std::int32_t xOffset, std::int32_t width,
                            std::int32_t yOffset, std::int32_t height);
 
-// --- area geometry ------------------------------------------------------------------------
-
-// The port's Bayer phase: keeps `requested` as the port's requested pattern
-// (AccessState::bayerPattern), corrects it for the mirroring of `vantagePoint` and the
-// parity of the region, and writes it to Bayer_White_BayerInit, then Bayer_Bayer_BayerInit
-// (type 1). A pattern outside 0..3 is written unchanged. A refused write is thrown at once.
-void writeBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t requested,
-                     std::int32_t vantagePoint);
-
 // --- per-colour lookup tables ----------------------------------------------------------------
 
 // With FG_LUT_TYPE 3: the three tables from offset, gain, gamma and invert, written red,
