@@ -1,16 +1,14 @@
 #pragma once
 // Geometry and colour routines shared by the colour and area applets, written once and
 // parameterised by port, applet constants and the setter rows: the tap-geometry sorter
-// variants, the area image geometry with its frame-buffer limits and Bayer phase, the
-// per-colour lookup tables with their LUT files and value accessors, and the region and
-// image-trigger setters of the line-scan Bayer applets (heights counted in line pairs).
+// variants, the area image geometry with its frame-buffer limits and Bayer phase, and the
+// per-colour lookup tables with their LUT files and value accessors.
 // Every routine takes the port; port p writes Device1_Process<p>_... with DMA index p.
 //
 // A family that uses them calls registerAreaCommon() in its registerFamily() and takes
 // makeColourState for its FamilyHooks::makeState. What an applet uses is chosen by its
 // rows and access constants:
-//   setter/getter bodies  "colourLutValue", "lineBayerRegion", "halvedImageTriggerMode",
-//                         "areaGeometry", "bayerPhase"
+//   setter/getter bodies  "colourLutValue", "areaGeometry", "bayerPhase"
 //   updaters              "areaSensorwidthMax", "areaSensorheightMax", "areaWidthMax",
 //                         "areaHeightMax", "areaXoffsetMax", "areaYoffsetMax"
 //   access constant       tapSorter = lineRgb | area | areaRgb   (tap-geometry sorter variant)
