@@ -1,16 +1,14 @@
 #pragma once
 // Geometry and colour routines shared by the colour and area applets, written once and
 // parameterised by port, applet constants and the setter rows: the tap-geometry sorter
-// variants, the area image geometry with its frame-buffer limits and Bayer phase, the
-// per-colour lookup tables with their LUT files and value accessors, and the region and
-// image-trigger setters of the line-scan Bayer applets (heights counted in line pairs).
+// variants, the area image geometry with its frame-buffer limits and Bayer phase, and the
+// per-colour lookup tables with their LUT files and value accessors.
 // Every routine takes the port; port p writes Device1_Process<p>_... with DMA index p.
 //
 // A family that uses them calls registerAreaCommon() in its registerFamily() and takes
 // makeColourState for its FamilyHooks::makeState. What an applet uses is chosen by its
 // rows and access constants:
-//   setter/getter bodies  "colourLutValue", "lineBayerRegion", "halvedImageTriggerMode",
-//                         "areaGeometry", "bayerPhase"
+//   setter/getter bodies  "colourLutValue", "areaGeometry", "bayerPhase"
 //   updaters              "areaSensorwidthMax", "areaSensorheightMax", "areaWidthMax",
 //                         "areaHeightMax", "areaXoffsetMax", "areaYoffsetMax"
 //   access constant       tapSorter = lineRgb | area | areaRgb   (tap-geometry sorter variant)
@@ -68,15 +66,6 @@ void writeLineRgbTapSorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGe
                            std::int32_t sensorWidth, std::int32_t sensorHeight,
                            std::int32_t vantagePoint, std::int32_t xOffset, std::int32_t width,
                            std::int32_t yOffset, std::int32_t height);
-
-// --- area geometry ------------------------------------------------------------------------
-
-// The port's Bayer phase: keeps `requested` as the port's requested pattern
-// (AccessState::bayerPattern), corrects it for the mirroring of `vantagePoint` and the
-// parity of the region, and writes it to Bayer_White_BayerInit, then Bayer_Bayer_BayerInit
-// (type 1). A pattern outside 0..3 is written unchanged. A refused write is thrown at once.
-void writeBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t requested,
-                     std::int32_t vantagePoint);
 
 // --- per-colour lookup tables ----------------------------------------------------------------
 

@@ -186,6 +186,29 @@ void checkValue(FgPxWrapperImpl& applet, int port, std::int32_t id, std::uint32_
     }
 }
 
+// The Bayer phase writer of the area blocks: the requested pattern corrected for the
+// mirroring of the vantage point and the parity of the region, written to
+// Bayer_White_BayerInit, then Bayer_Bayer_BayerInit (type 1). A pattern outside 0..3 is
+// written unchanged. It runs inside applyBayerPhase (whole or nothing).
+void writeAreaBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t requested, std::int32_t vantagePoint) {
+    std::int32_t effective = requested;
+    if (requested >= 0 && requested <= 3) {
+        // Parities of the region's distance from the first column and row read; only the
+        // lowest bit of each difference counts, so they are taken unsigned.
+        const auto u = [&](std::int32_t p) { return shadowU32(applet, port, p); };
+        const bool mirrorX = mirrors(vantagePoint, kX);
+        const bool mirrorY = mirrors(vantagePoint, kY);
+        const std::uint32_t column =
+            (mirrorX ? u(ids::kSensorWidth) - u(ids::kWidth) - u(ids::kXOffset) : u(ids::kXOffset)) & 1u;
+        const std::uint32_t row =
+            (mirrorY ? sensorOf(applet, port, kSensorHeight) - u(ids::kHeight) - u(ids::kYOffset) : u(ids::kYOffset)) & 1u;
+        const std::uint32_t flips = ((mirrorX ? 1u : 0u) ^ column) | (((mirrorY ? 1u : 0u) ^ row) << 1);
+        effective = static_cast<std::int32_t>(static_cast<std::uint32_t>(requested) ^ flips);
+    }
+    vexa::access::writeBayerPhaseRegister(applet, port, "Bayer_White_BayerInit", effective, 1);
+    vexa::access::writeBayerPhaseRegister(applet, port, "Bayer_Bayer_BayerInit", effective, 1);
+}
+
 // With the new value stored: the region still fits on the axes it changes, the sorter and
 // the Bayer phase follow, and a region value reaches the frame buffer's window.
 void apply(FgPxWrapperImpl& applet, int port, std::int32_t id) {
@@ -199,8 +222,9 @@ void apply(FgPxWrapperImpl& applet, int port, std::int32_t id) {
                                          value(ids::kWidth), value(ids::kYOffset), value(ids::kHeight));
     if (id == ids::kTapGeometry) return;
     if (vexa::access::accessState(applet).tableConstant("bayerPatternStart") != nullptr)
-        writeBayerPhase(applet, port, vexa::access::accessState(applet).bayerPattern.at(static_cast<std::size_t>(port)),
-                        value(ids::kVantagePoint));
+        vexa::access::applyBayerPhase(applet, port, &writeAreaBayerPhase,
+                                      vexa::access::accessState(applet).bayerPattern.at(static_cast<std::size_t>(port)),
+                                      value(ids::kVantagePoint));
     const auto window = [&](vexa::access::LiteralName name) {
         vexa::access::detail::writePortInt(applet, port, name, value(id));
     };
@@ -224,7 +248,7 @@ void areaGeometry(FgPxWrapperImpl& applet, const SetterRow& row, int port, const
 // FG_BAYERINIT: the requested pattern, corrected by the phase writer.
 void bayerPhase(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value, [&] {
-        writeBayerPhase(applet, port, value.int32, vantageOf(applet, port));
+        vexa::access::applyBayerPhase(applet, port, &writeAreaBayerPhase, value.int32, vantageOf(applet, port));
     });
 }
 
@@ -241,29 +265,6 @@ void heightMax(FgPxWrapperImpl& a, int p) { publish(a, p, kY.size, roomBeside(a,
 void yOffsetMax(FgPxWrapperImpl& a, int p) { publish(a, p, kY.offset, roomBeside(a, p, kY, kY.size)); }
 
 }  // namespace
-
-void writeBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t requested,
-                     std::int32_t vantagePoint) {
-    vexa::access::accessState(applet).bayerPattern.at(static_cast<std::size_t>(port)) = requested;
-    std::int32_t effective = requested;
-    if (requested >= 0 && requested <= 3) {
-        // Parities of the region's distance from the first column and row read; only the
-        // lowest bit of each difference counts, so they are taken unsigned.
-        const auto u = [&](std::int32_t p) { return shadowU32(applet, port, p); };
-        const bool mirrorX = mirrors(vantagePoint, kX);
-        const bool mirrorY = mirrors(vantagePoint, kY);
-        const std::uint32_t column =
-            (mirrorX ? u(ids::kSensorWidth) - u(ids::kWidth) - u(ids::kXOffset) : u(ids::kXOffset)) & 1u;
-        const std::uint32_t row =
-            (mirrorY ? sensorOf(applet, port, kSensorHeight) - u(ids::kHeight) - u(ids::kYOffset) : u(ids::kYOffset)) & 1u;
-        const std::uint32_t flips = ((mirrorX ? 1u : 0u) ^ column) | (((mirrorY ? 1u : 0u) ^ row) << 1);
-        effective = static_cast<std::int32_t>(static_cast<std::uint32_t>(requested) ^ flips);
-    }
-    for (const vexa::access::LiteralName name : {vexa::access::LiteralName("Bayer_White_BayerInit"),
-                                                 vexa::access::LiteralName("Bayer_Bayer_BayerInit")})
-        vexa::access::writeDesign(applet, vexa::access::designIndex(applet, port, name), &effective,
-                                  static_cast<std::uint32_t>(port), 1);
-}
 
 namespace detail {
 void registerAreaGeometry() {

@@ -6,14 +6,12 @@ namespace vexa::area_common {
 namespace detail {
 void registerColourLut();
 void registerTapSorters();
-void registerLineBayer();
 void registerAreaGeometry();
 }  // namespace detail
 
 void registerAreaCommon() {
     detail::registerColourLut();
     detail::registerTapSorters();
-    detail::registerLineBayer();
     detail::registerAreaGeometry();
 }
 

@@ -1,13 +1,19 @@
 #pragma once
-// Routines of the single-camera line-scan designs, written once and parameterised by the
-// applet's rows and access constants, for every family whose applets carry these blocks
-// (the single line-scan applets and the single area-scan applets built on line blocks).
+// Routines of the line-scan designs, written once and parameterised by the applet's rows
+// and access constants, for every family whose applets carry these blocks: the blocks of
+// the single-camera line designs (the single line-scan applets and the single area-scan
+// applets built on line blocks), and the region and image trigger of the line Bayer
+// designs without sensor size, vantage point or sorter, whose image trigger window counts
+// line pairs (the dual line-scan Bayer applet).
 // Every routine takes the port; port p writes Device1_Process<p>_... with DMA index p.
 //
 // A family that uses them calls registerLineCommon() in its registerFamily(). What an
-// applet uses is chosen by its access constants:
+// applet uses is chosen by its rows and access constants:
+//   setter bodies  "bayerInit", "samplingRate", "lineBayerRegion", "halvedImageTriggerMode",
+//                  "halvedImageTriggerAsyncHeight"
 //   tapSorter = lineFull | lineMedium | lineRgbSelects   (tap-geometry sorter variant)
 //   sorterSpanFactor                                     (lineFull: the span multiplied, 1 by default)
+//   bayerPhase = lineRbGg | lineRgGb                     (Bayer phase writer)
 #include "AccessLayer.h"
 
 namespace vexa::line_common {

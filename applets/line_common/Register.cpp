@@ -6,11 +6,13 @@ namespace vexa::line_common {
 namespace detail {
 void registerLineSorters();
 void registerLineBayer();
+void registerLineRegionTrigger();
 }  // namespace detail
 
 void registerLineCommon() {
     detail::registerLineSorters();
     detail::registerLineBayer();
+    detail::registerLineRegionTrigger();
 }
 
 }  // namespace vexa::line_common

@@ -53,8 +53,9 @@ using TapSorterWriter = void (*)(FgPxWrapperImpl& applet, int port, std::int32_t
                                  std::int32_t vantagePoint, std::int32_t xOffset,
                                  std::int32_t width, std::int32_t yOffset, std::int32_t height);
 // An applet's Bayer phase writer: programs the debayer and white-balance blocks of the port
-// for a requested Bayer start pattern and the vantage point, and keeps the pattern as the
-// port's applied one (AccessState::bayerPattern). Registered by name and chosen per applet
+// for a requested Bayer start pattern and the vantage point, each register written through
+// writeBayerPhaseRegister. It runs only inside applyBayerPhase, which makes the pattern the
+// port's applied one once every write succeeded. Registered by name and chosen per applet
 // by the text access constant "bayerPhase"; the geometry setters re-apply the applied
 // pattern through it right after the sorter.
 using BayerPhaseWriter = void (*)(FgPxWrapperImpl& applet, int port, std::int32_t pattern,
@@ -90,18 +91,22 @@ public:
         double frameRate = 10.0;      // the frame rate the simulator produces (Hz)
     };
     std::array<SimulatorGeometry, 2> simulator{};
-    // The simulator registers that the running simulator set of each port has written, with
-    // the values they held before, in write order (simulatorSet).
-    struct SimulatorChange {
-        std::int32_t index;   // into the design-parameter list
+    // The registers that a running whole-or-nothing set of a port has written, with the
+    // values they held before, in write order (WriteBackScope).
+    struct DesignChange {
+        std::int32_t index;  // into the design-parameter list
+        std::int32_t type;   // the type code of the write (1 or 2)
         std::uint32_t before;
     };
-    struct SimulatorChanges {
-        std::array<SimulatorChange, 32> entries{};
+    struct DesignChanges {
+        std::array<DesignChange, 32> entries{};
         std::size_t count = 0;
-        std::size_t depth = 0;  // simulator sets running (a set may run another)
+        std::size_t depth = 0;  // sets running (a set may run another)
     };
-    std::array<SimulatorChanges, 2> simulatorChanges{};
+    // Those of the camera simulator's sets (simulatorSet) and of the Bayer phase
+    // (applyBayerPhase), per port.
+    std::array<DesignChanges, 2> simulatorChanges{};
+    std::array<DesignChanges, 2> bayerPhaseChanges{};
     // The maximal output bit count M of each port, read from the design at start-up.
     std::array<std::int32_t, 2> maxOutputBits{};
     // The output formats each port's design offers, read at start-up.
@@ -110,8 +115,9 @@ public:
     std::array<DebugPointTable, 2> debugPoints{};
     // The host ids of each port's selected debug point, resolved when the selection changes.
     std::array<DebugPointIds, 2> debugPointIds{};
-    // The Bayer pattern each port's phase writer starts from: the applet constant
-    // "bayerPatternStart" (0 in applets without one), set again by the metadata reader.
+    // The Bayer pattern applied to each port's phase, which the geometry setters re-apply:
+    // the applet constant "bayerPatternStart" (0 in applets without one), set again by the
+    // metadata reader, then the pattern of the last phase that applyBayerPhase wrote whole.
     std::array<std::int32_t, 2> bayerPattern{};
     // The lookup tables as the applet publishes them (FG_LUT_IN_BITS, FG_LUT_OUT_BITS; 0 in
     // an applet that publishes no usable width, 1 to 16 bits): 2^lutInBits entries of at
@@ -330,6 +336,34 @@ void writeCameraSimulatorHeight(FgPxWrapperImpl& applet, int port, std::uint32_t
                                 std::uint32_t frameGap);
 double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, std::int32_t flag);
 
+// The write-back of one whole-or-nothing set of a port: while the scope is open, every
+// register written through writeKeptRegister with its `changes` is read first and its value
+// kept. undo() writes the registers written since the scope opened back to those values, the
+// latest first. Scopes nest: an inner one writes back its own writes, the outer one the rest;
+// the outermost forgets the kept values when it closes, whether the set succeeded or not.
+class WriteBackScope {
+public:
+    WriteBackScope(FgPxWrapperImpl& applet, int port, AccessState::DesignChanges& changes);
+    ~WriteBackScope();
+    WriteBackScope(const WriteBackScope&) = delete;
+    WriteBackScope& operator=(const WriteBackScope&) = delete;
+    // Never throws. A write-back that fails is logged at level 4 as "<subject> of port <p>:
+    // writing back <name>=<value> failed (<code>)" followed by `consequence`; false then.
+    bool undo(const char* subject, const char* consequence) noexcept;
+
+private:
+    FgPxWrapperImpl& applet_;
+    AccessState::DesignChanges& changes_;
+    const std::size_t mark_;
+    const int port_;
+};
+
+// Writes a 32-bit register of the port (type code 1 or 2, DMA index = port) and, while a
+// WriteBackScope over `changes` is open, reads and keeps its earlier value first; a refused
+// read is thrown before anything is written, like a refused write.
+void writeKeptRegister(FgPxWrapperImpl& applet, int port, AccessState::DesignChanges& changes,
+                       std::int32_t index, std::int32_t value, std::int32_t type);
+
 // One camera-simulator set of a port is whole or nothing. While `work` runs, every simulator
 // register written through writeSimulatorRegister (the writers above use it) is read first
 // and its value kept; when `work` throws, the registers it changed are written back in
@@ -340,7 +374,6 @@ double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, s
 class SimulatorSetScope {
 public:
     SimulatorSetScope(FgPxWrapperImpl& applet, int port);
-    ~SimulatorSetScope();
     SimulatorSetScope(const SimulatorSetScope&) = delete;
     SimulatorSetScope& operator=(const SimulatorSetScope&) = delete;
     // Writes back what the set changed and restores the applied geometry; never throws.
@@ -348,10 +381,9 @@ public:
 
 private:
     FgPxWrapperImpl& applet_;
-    AccessState::SimulatorChanges& changes_;
+    WriteBackScope writes_;
     AccessState::SimulatorGeometry& geometry_;
     const AccessState::SimulatorGeometry kept_;
-    const std::size_t mark_;
     const int port_;
 };
 
@@ -370,6 +402,21 @@ void simulatorSet(FgPxWrapperImpl& applet, int port, Work&& work) {
 // earlier value for the running simulator set; a refused read of that value is thrown
 // before anything is written, like a refused write.
 void writeSimulatorRegister(FgPxWrapperImpl& applet, int port, WriterParam which, std::int32_t value);
+
+// Programs the port's Bayer phase for `pattern` through `writer` (the applet's phase writer),
+// whole or nothing: every register the writer writes is read first; `pattern` becomes the
+// port's applied pattern (AccessState::bayerPattern) only once every write succeeded. When
+// a write (or the read before it) fails, the registers already changed are written back,
+// the latest first, the applied pattern stays, and the failure's code is rethrown, so the
+// design, the applied pattern and FG_BAYERINIT agree after it. A write-back that fails too
+// is logged at level 4. -2130 without a writer.
+void applyBayerPhase(FgPxWrapperImpl& applet, int port, BayerPhaseWriter writer, std::int32_t pattern,
+                     std::int32_t vantagePoint);
+// One register write of a phase writer: the port's design parameter
+// "Device1_Process<port>_" + name with `type` (1 or 2), its earlier value kept for the
+// running applyBayerPhase.
+void writeBayerPhaseRegister(FgPxWrapperImpl& applet, int port, LiteralName name, std::int32_t value,
+                             std::int32_t type);
 void updateProcessingLut(FgPxWrapperImpl& applet, int port);
 void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path);
 void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path);

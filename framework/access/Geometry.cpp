@@ -91,7 +91,8 @@ void applyGeometry(FgPxWrapperImpl& applet, int port, std::int32_t id) {
     // A Bayer applet's phase follows every geometry change, with the pattern last applied.
     AccessState& state = accessState(applet);
     if (state.bayerPhase != nullptr)
-        state.bayerPhase(applet, port, state.bayerPattern.at(static_cast<std::size_t>(port)), w.vantagePoint);
+        applyBayerPhase(applet, port, state.bayerPhase, state.bayerPattern.at(static_cast<std::size_t>(port)),
+                        w.vantagePoint);
     switch (id) {
     case ids::kWidth: writePortInt(applet, port, "Buffer_0_DRAM_A_0_XLength", w.width); break;
     case ids::kXOffset: writePortInt(applet, port, "Buffer_0_DRAM_A_0_XOffset", w.xOffset); break;

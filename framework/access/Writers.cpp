@@ -238,62 +238,97 @@ void writeBitAlignmentShift(FgPxWrapperImpl& applet, int port, std::int32_t cust
     writeInt(applet, port, idsOf(applet, port)[kDynamicShift], static_cast<std::int32_t>(shift));
 }
 
-// --- camera-simulator sets ------------------------------------------------------------------
+// --- whole-or-nothing sets -------------------------------------------------------------------
 
-SimulatorSetScope::SimulatorSetScope(FgPxWrapperImpl& applet, int port)
-    : applet_(applet),
-      changes_(accessState(applet).simulatorChanges.at(static_cast<std::size_t>(port))),
-      geometry_(accessState(applet).simulator.at(static_cast<std::size_t>(port))),
-      kept_(geometry_),
-      mark_(changes_.count),
-      port_(port) {
+WriteBackScope::WriteBackScope(FgPxWrapperImpl& applet, int port, AccessState::DesignChanges& changes)
+    : applet_(applet), changes_(changes), mark_(changes.count), port_(port) {
     ++changes_.depth;
 }
 
-SimulatorSetScope::~SimulatorSetScope() {
+WriteBackScope::~WriteBackScope() {
     // The outermost set forgets what it changed, whether it succeeded or not.
     if (--changes_.depth == 0) changes_.count = 0;
 }
 
-void SimulatorSetScope::undo() noexcept {
+bool WriteBackScope::undo(const char* subject, const char* consequence) noexcept {
     bool allWrittenBack = true;
     while (changes_.count > mark_) {
-        const AccessState::SimulatorChange& c = changes_.entries[--changes_.count];
+        const AccessState::DesignChange& c = changes_.entries[--changes_.count];
         int r = 0;
         try {
-            r = writeDesign(applet_, c.index, &c.before, static_cast<std::uint32_t>(port_), 2, false);
+            r = writeDesign(applet_, c.index, &c.before, static_cast<std::uint32_t>(port_), c.type, false);
         } catch (int code) {
             r = code;
         }
         if (r == 0) continue;
         allWrittenBack = false;
         vexa::tools::logging::logIf(applet_.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
-            return std::string("camera simulator of port ") + std::to_string(port_) + ": writing back " +
+            return std::string(subject) + " of port " + std::to_string(port_) + ": writing back " +
                    applet_.tables().designParameterNames[static_cast<std::size_t>(c.index)] + "=" +
-                   std::to_string(c.before) + " failed (" + std::to_string(r) +
-                   "); the simulator maxima follow the design";
+                   std::to_string(c.before) + " failed (" + std::to_string(r) + ")" + consequence;
         });
     }
-    geometry_ = kept_;
-    if (!allWrittenBack) refreshSimulatorLimits(applet_, port_);
+    return allWrittenBack;
 }
 
-void writeSimulatorRegister(FgPxWrapperImpl& applet, int port, WriterParam which, std::int32_t value) {
-    AccessState::SimulatorChanges& changes = accessState(applet).simulatorChanges.at(static_cast<std::size_t>(port));
-    const std::int32_t index = idsOf(applet, port)[which];
+void writeKeptRegister(FgPxWrapperImpl& applet, int port, AccessState::DesignChanges& changes,
+                       std::int32_t index, std::int32_t value, std::int32_t type) {
+    const auto dma = static_cast<std::uint32_t>(port);
     if (changes.depth > 0) {
         if (changes.count == changes.entries.size()) throw error::kInternalFailure;
         std::uint32_t before = 0;
-        readDesign(applet, index, &before, static_cast<std::uint32_t>(port), 2);
-        changes.entries[changes.count++] = {index, before};
+        readDesign(applet, index, &before, dma, type);
+        changes.entries[changes.count++] = {index, type, before};
     }
     try {
-        writeInt(applet, port, index, value);
+        writeDesign(applet, index, &value, dma, type);
     } catch (int) {
         // Not changed: nothing to write back.
         if (changes.depth > 0) --changes.count;
         throw;
     }
+}
+
+// --- camera-simulator sets ------------------------------------------------------------------
+
+SimulatorSetScope::SimulatorSetScope(FgPxWrapperImpl& applet, int port)
+    : applet_(applet),
+      writes_(applet, port, accessState(applet).simulatorChanges.at(static_cast<std::size_t>(port))),
+      geometry_(accessState(applet).simulator.at(static_cast<std::size_t>(port))),
+      kept_(geometry_),
+      port_(port) {}
+
+void SimulatorSetScope::undo() noexcept {
+    const bool allWrittenBack = writes_.undo("camera simulator", "; the simulator maxima follow the design");
+    geometry_ = kept_;
+    if (!allWrittenBack) refreshSimulatorLimits(applet_, port_);
+}
+
+void writeSimulatorRegister(FgPxWrapperImpl& applet, int port, WriterParam which, std::int32_t value) {
+    writeKeptRegister(applet, port, accessState(applet).simulatorChanges.at(static_cast<std::size_t>(port)),
+                      idsOf(applet, port)[which], value, 2);
+}
+
+// --- the Bayer phase ------------------------------------------------------------------------
+
+void applyBayerPhase(FgPxWrapperImpl& applet, int port, BayerPhaseWriter writer, std::int32_t pattern,
+                     std::int32_t vantagePoint) {
+    if (writer == nullptr) throw error::kNotSupported;
+    AccessState& state = accessState(applet);
+    WriteBackScope writes(applet, port, state.bayerPhaseChanges.at(static_cast<std::size_t>(port)));
+    try {
+        writer(applet, port, pattern, vantagePoint);
+    } catch (int) {
+        writes.undo("Bayer phase", "");
+        throw;
+    }
+    state.bayerPattern.at(static_cast<std::size_t>(port)) = pattern;
+}
+
+void writeBayerPhaseRegister(FgPxWrapperImpl& applet, int port, LiteralName name, std::int32_t value,
+                             std::int32_t type) {
+    writeKeptRegister(applet, port, accessState(applet).bayerPhaseChanges.at(static_cast<std::size_t>(port)),
+                      designIndex(applet, port, name), value, type);
 }
 
 void writeCameraSimulatorWidth(FgPxWrapperImpl& applet, int port, std::uint32_t width,

@@ -429,6 +429,84 @@ TEST(AccessSimulatorSet, FailureWritesBackAndAFailedWriteBackRepublishesTheMaxim
     simhost_reset();
 }
 
+namespace {
+
+// A Bayer phase writer over two registers of the gray design, which fails after writing them
+// when asked to (the way a refused third write would) and may have the host refuse the
+// write-back of the second.
+struct TwoRegisterPhase {
+    static inline bool fails = false;
+    static inline std::string refuseWriteBack;
+    static void write(FgPxWrapperImpl& applet, int port, std::int32_t pattern, std::int32_t) {
+        writeBayerPhaseRegister(applet, port, "CameraSimulator_LineGap_Number", pattern, 2);
+        writeBayerPhaseRegister(applet, port, "CameraSimulator_Size_ImageWidth", pattern + 1, 2);
+        if (!refuseWriteBack.empty()) simhost_failParameter(refuseWriteBack.c_str(), -4711, SIMHOST_FAIL_SET);
+        if (fails) throw -77;
+    }
+};
+
+}  // namespace
+
+// A phase that fails writes back what it wrote, the latest first, and leaves the applied
+// pattern; a write-back that fails too is logged at level 4. A phase that succeeds makes its
+// pattern the applied one.
+TEST(AccessBayerPhase, FailureWritesBackAndKeepsTheAppliedPattern) {
+    setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
+    coretest::LogCapture log;
+    ASSERT_TRUE(log.available());
+    const vexa::tables::AppletTables tables = coretest::grayApplet().tables();
+    const vexa::core::AppletDefinition definition{tables, handlers(), steps()};
+    int error = 1;
+    std::unique_ptr<FgPxWrapper> object(vexa::core::startApplet(definition, 0, &error, 1));
+    ASSERT_EQ(error, 0);
+    auto* applet = dynamic_cast<FgPxWrapperImpl*>(object.get());
+    ASSERT_NE(applet, nullptr);
+    const std::string lineGap = P0 + "CameraSimulator_LineGap_Number";
+    const std::string imageWidth = P0 + "CameraSimulator_Size_ImageWidth";
+    const std::string gapBefore = simhost_peekValue(lineGap.c_str());
+    const std::string widthBefore = simhost_peekValue(imageWidth.c_str());
+    AccessState& state = accessState(*applet);
+    state.bayerPattern[0] = 1;
+
+    struct Case {
+        bool writeBackFails;
+        std::vector<int> results;  // of the journal's writes
+    };
+    for (const Case& c : {Case{false, {0, 0, 0, 0}}, Case{true, {0, 0, -4711, 0}}}) {
+        SCOPED_TRACE(c.writeBackFails ? "write-back refused" : "write-back taken");
+        log.clear();
+        simhost_clearJournal();
+        TwoRegisterPhase::fails = true;
+        TwoRegisterPhase::refuseWriteBack = c.writeBackFails ? imageWidth : "";
+        EXPECT_EQ(codeOf([&] { applyBayerPhase(*applet, 0, &TwoRegisterPhase::write, 2, 0); }), -77);
+        simhost_failParameter(imageWidth.c_str(), 0, SIMHOST_FAIL_SET);
+        std::vector<std::string> names;
+        std::vector<int> results;
+        for (const SimHostWrite& w : coretest::journalEntries()) {
+            names.push_back(w.name);
+            results.push_back(w.result);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{lineGap, imageWidth, imageWidth, lineGap}));
+        EXPECT_EQ(results, c.results);
+        EXPECT_EQ(simhost_peekValue(lineGap.c_str()), gapBefore);
+        EXPECT_EQ(simhost_peekValue(imageWidth.c_str()), c.writeBackFails ? "3" : widthBefore);
+        EXPECT_EQ(state.bayerPattern[0], 1);
+        EXPECT_EQ(log.contains(4, "Bayer phase of port 0: writing back " + imageWidth + "=" + widthBefore +
+                                      " failed (-4711)"),
+                  c.writeBackFails);
+    }
+    TwoRegisterPhase::fails = false;
+    TwoRegisterPhase::refuseWriteBack.clear();
+    simhost_clearJournal();
+    applyBayerPhase(*applet, 0, &TwoRegisterPhase::write, 2, 0);
+    EXPECT_EQ(readJournal(), (std::vector<Write>{{lineGap, "2", 0}, {imageWidth, "3", 0}}));
+    EXPECT_EQ(state.bayerPattern[0], 2);
+    EXPECT_EQ(codeOf([&] { applyBayerPhase(*applet, 0, nullptr, 3, 0); }), -2130);
+    EXPECT_EQ(state.bayerPattern[0], 2);
+    object.reset();
+    simhost_reset();
+}
+
 // A literal design-parameter name resolves, per process, to the index a search of the
 // applet's list gives (-1 for a name the list lacks, which the accessors answer with
 // -2031), the first time only: later calls add nothing to the object's cache.

@@ -4,10 +4,14 @@
 // answers the host's code, and what the applet reports is as before the set: the parameter's
 // own getter, every other getter of every port, the access mode and range of every
 // description record, and every line a configuration save writes. Design writes the set made
-// before the refused one stay in the design (only the camera simulator writes its values
-// back), yet no getter reports them: the getters that read the design read registers that a
-// refused set leaves as they were. The exceptions are the setters that call other setters
+// before the refused one stay in the design (only the camera simulator and the Bayer phase
+// write their values back), yet no getter reports them: the getters that read the design read
+// registers that a refused set leaves as they were. A set that re-applies what the port holds
+// (FG_WIDTH set to the width in force) then writes what it wrote before the refused set: held
+// state that the geometry re-applies (the Bayer pattern, the sorter's inputs) carries nothing
+// of the refused value. The exceptions are the setters that call other setters
 // (kAppliedStays), and the codes some setters answer in place of the host's (kTranslated).
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -27,6 +31,7 @@ namespace {
 
 constexpr int kHostCode = -4711;
 constexpr int kBindFailed = -2031;
+constexpr int kWidth = 100;
 
 // The setters whose refused design writes answer -2031 rather than the host's code: the
 // debug-point members, and the output format for its select registers (its later writes
@@ -235,8 +240,35 @@ protected:
         return out;
     }
 
+    // A set that re-applies what the port holds: FG_WIDTH set to the width in force. Its
+    // design writes, or a line with its answer when it fails.
+    std::vector<Write> reapplyHeld(int port) {
+        std::int32_t width = 0;
+        int rc = api->Fg_getParameterWithType(grabber->handle(), kWidth, &width, port, VEXA_VALUE_UINT32);
+        if (rc == 0) {
+            clearJournal();
+            rc = api->Fg_setParameterWithType(grabber->handle(), kWidth, &width, port, VEXA_VALUE_UINT32);
+        }
+        if (rc != 0) return {{"FG_WIDTH answers " + std::to_string(rc), "", 0}};
+        return readJournal();
+    }
+
     TempDir scratch;
 };
+
+// The first write where `after` differs from `before`, as "<before> -> <after>".
+std::string firstDifference(const std::vector<Write>& before, const std::vector<Write>& after) {
+    std::ostringstream out;
+    const std::size_t common = std::min(before.size(), after.size());
+    std::size_t i = 0;
+    while (i < common && before[i] == after[i]) ++i;
+    if (i < before.size()) out << before[i];
+    else out << "<end>";
+    out << " -> ";
+    if (i < after.size()) out << after[i];
+    else out << "<end>";
+    return out.str();
+}
 
 }  // namespace
 
@@ -299,6 +331,7 @@ TEST_P(EverySetter, RefusedDesignWriteLeavesEverythingReportedAsBefore) {
                              std::to_string(k) + " of " + std::to_string(writes) + " refused");
                 ASSERT_EQ(setValue(*api, h, id, port, old), 0) << show(old);
                 const Report before = report();
+                const std::vector<Write> reapplied = reapplyHeld(port);
                 Value answered, now;
                 ASSERT_TRUE(getValue(*api, h, id, port, old.type, answered));
                 failNth(k, kHostCode);
@@ -319,6 +352,11 @@ TEST_P(EverySetter, RefusedDesignWriteLeavesEverythingReportedAsBefore) {
                     faults << name << " port " << port << " write " << k << "/" << writes << ": " << what << ": '"
                            << answer << "' -> '" << reported << "'\n";
                 }
+                // Nothing the refused set tried reaches the design through held state.
+                const std::vector<Write> again = reapplyHeld(port);
+                if (again != reapplied)
+                    faults << name << " port " << port << " write " << k << "/" << writes
+                           << ": FG_WIDTH re-applied: " << firstDifference(reapplied, again) << "\n";
                 // The design back to the old value for the next refusal.
                 ASSERT_EQ(setValue(*api, h, id, port, value), 0);
             }

@@ -405,7 +405,7 @@ TEST_P(RgGbPhase, TheRegionsParitiesCorrectThePattern) {
         shadow.cell(300).integer = c.x;
         shadow.cell(400).integer = c.y;
         simhost_clearJournal();
-        state.bayerPhase(*applet, 0, c.pattern, c.vantage);
+        applyBayerPhase(*applet, 0, state.bayerPhase, c.pattern, c.vantage);
         EXPECT_EQ(journal(), (std::vector<Write>{{"Device1_Process0_DeBayerEnhancedRAW_Mode_Mode_Value", std::to_string(c.mode), 0},
                                                  {"Device1_Process0_DeBayerRAW_Bayer_BayerInit", std::to_string(c.effective), 0},
                                                  {"Device1_Process0_WhiteBalance_White_BayerInit", std::to_string(c.pattern), 0}}));

@@ -1,13 +1,13 @@
-// Region and image-trigger setters of the line-scan Bayer applets. Their design has no
+// Region and image-trigger setters of the line-scan Bayer applets whose design has no
 // sensor size, vantage point or sorter, and counts the image trigger window in line pairs:
 // heights and y offsets are even, and the window gets half of each (truncated).
-#include "AreaCommon.h"
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
 #include "ImageCommon.h"
+#include "LineCommon.h"
 #include "PortParameters.h"
 
-namespace vexa::area_common {
+namespace vexa::line_common {
 
 namespace error = vexa::core::error;
 namespace id = vexa::access::id;
@@ -104,11 +104,11 @@ void halvedImageTriggerAsyncHeight(FgPxWrapperImpl& applet, const SetterRow& row
 }  // namespace
 
 namespace detail {
-void registerLineBayer() {
+void registerLineRegionTrigger() {
     vexa::access::registerSetterBody("lineBayerRegion", &lineBayerRegion);
     vexa::access::registerSetterBody("halvedImageTriggerMode", &halvedImageTriggerMode);
     vexa::access::registerSetterBody("halvedImageTriggerAsyncHeight", &halvedImageTriggerAsyncHeight);
 }
 }  // namespace detail
 
-}  // namespace vexa::area_common
+}  // namespace vexa::line_common
