@@ -69,6 +69,16 @@ const std::string P0 = "Device1_Process0_";
 const std::string P1 = "Device1_Process1_";
 const std::string kSorter = "Buffer_0_TapGeometrySorter_";
 
+// The names and results of the host's journal, in write order.
+std::pair<std::vector<std::string>, std::vector<int>> journalOutcomes() {
+    std::pair<std::vector<std::string>, std::vector<int>> out;
+    for (const SimHostWrite& w : coretest::journalEntries()) {
+        out.first.push_back(w.name);
+        out.second.push_back(w.result);
+    }
+    return out;
+}
+
 std::vector<Write> sorterWrites(const std::string& prefix, std::uint32_t dma, int sensorWidth,
                                 int vantage, int tapWidth, int tapCount, int dummy,
                                 const std::string& order, const std::string& mirror,
@@ -362,17 +372,9 @@ TEST(AccessBindingUnresolved, EveryUnresolvedNameIsLoggedOnceInOrder) {
 // A simulator set that fails writes back what it wrote, in reverse order, and puts back the
 // applied geometry; a write-back that fails too is logged at level 4 and the simulator
 // maxima are then published again (the width's record here), which they are not otherwise.
-TEST(AccessSimulatorSet, FailureWritesBackAndAFailedWriteBackRepublishesTheMaxima) {
-    setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
+TEST_F(AccessEngine, FailedSimulatorSetWritesBackAndAFailedWriteBackRepublishesTheMaxima) {
     coretest::LogCapture log;
     ASSERT_TRUE(log.available());
-    const vexa::tables::AppletTables tables = coretest::grayApplet().tables();
-    const vexa::core::AppletDefinition definition{tables, handlers(), steps()};
-    int error = 1;
-    std::unique_ptr<FgPxWrapper> object(vexa::core::startApplet(definition, 0, &error, 1));
-    ASSERT_EQ(error, 0);
-    auto* applet = dynamic_cast<FgPxWrapperImpl*>(object.get());
-    ASSERT_NE(applet, nullptr);
     ParameterInfoNode widthRecord{};
     widthRecord.kind = PARAMINFO_UINT32;
     applet->parameterInfoByProcess[0] = {{30102, &widthRecord}};  // FG_CAMERASIMULATOR_WIDTH
@@ -406,12 +408,7 @@ TEST(AccessSimulatorSet, FailureWritesBackAndAFailedWriteBackRepublishesTheMaxim
         });
         simhost_failParameter(lineGap.c_str(), 0, SIMHOST_FAIL_SET);
         EXPECT_EQ(code, -77);
-        std::vector<std::string> names;
-        std::vector<int> results;
-        for (const SimHostWrite& w : coretest::journalEntries()) {
-            names.push_back(w.name);
-            results.push_back(w.result);
-        }
+        const auto [names, results] = journalOutcomes();
         EXPECT_EQ(names, (std::vector<std::string>{imageWidth, lineGap, lineGap, imageWidth}));
         EXPECT_EQ(results, c.results);
         EXPECT_EQ(simhost_peekValue(imageWidth.c_str()), widthBefore);
@@ -425,8 +422,6 @@ TEST(AccessSimulatorSet, FailureWritesBackAndAFailedWriteBackRepublishesTheMaxim
                                       " failed (-4711); the simulator maxima follow the design"),
                   c.logged);
     }
-    object.reset();
-    simhost_reset();
 }
 
 namespace {
@@ -450,17 +445,9 @@ struct TwoRegisterPhase {
 // A phase that fails writes back what it wrote, the latest first, and leaves the applied
 // pattern; a write-back that fails too is logged at level 4. A phase that succeeds makes its
 // pattern the applied one.
-TEST(AccessBayerPhase, FailureWritesBackAndKeepsTheAppliedPattern) {
-    setenv("VEXADIR5", VEXA_BUILD_DIR, 1);
+TEST_F(AccessEngine, FailedBayerPhaseWritesBackAndKeepsTheAppliedPattern) {
     coretest::LogCapture log;
     ASSERT_TRUE(log.available());
-    const vexa::tables::AppletTables tables = coretest::grayApplet().tables();
-    const vexa::core::AppletDefinition definition{tables, handlers(), steps()};
-    int error = 1;
-    std::unique_ptr<FgPxWrapper> object(vexa::core::startApplet(definition, 0, &error, 1));
-    ASSERT_EQ(error, 0);
-    auto* applet = dynamic_cast<FgPxWrapperImpl*>(object.get());
-    ASSERT_NE(applet, nullptr);
     const std::string lineGap = P0 + "CameraSimulator_LineGap_Number";
     const std::string imageWidth = P0 + "CameraSimulator_Size_ImageWidth";
     const std::string gapBefore = simhost_peekValue(lineGap.c_str());
@@ -480,12 +467,7 @@ TEST(AccessBayerPhase, FailureWritesBackAndKeepsTheAppliedPattern) {
         TwoRegisterPhase::refuseWriteBack = c.writeBackFails ? imageWidth : "";
         EXPECT_EQ(codeOf([&] { applyBayerPhase(*applet, 0, &TwoRegisterPhase::write, 2, 0); }), -77);
         simhost_failParameter(imageWidth.c_str(), 0, SIMHOST_FAIL_SET);
-        std::vector<std::string> names;
-        std::vector<int> results;
-        for (const SimHostWrite& w : coretest::journalEntries()) {
-            names.push_back(w.name);
-            results.push_back(w.result);
-        }
+        const auto [names, results] = journalOutcomes();
         EXPECT_EQ(names, (std::vector<std::string>{lineGap, imageWidth, imageWidth, lineGap}));
         EXPECT_EQ(results, c.results);
         EXPECT_EQ(simhost_peekValue(lineGap.c_str()), gapBefore);
@@ -503,8 +485,6 @@ TEST(AccessBayerPhase, FailureWritesBackAndKeepsTheAppliedPattern) {
     EXPECT_EQ(state.bayerPattern[0], 2);
     EXPECT_EQ(codeOf([&] { applyBayerPhase(*applet, 0, nullptr, 3, 0); }), -2130);
     EXPECT_EQ(state.bayerPattern[0], 2);
-    object.reset();
-    simhost_reset();
 }
 
 // A literal design-parameter name resolves, per process, to the index a search of the
