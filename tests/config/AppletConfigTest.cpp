@@ -536,47 +536,72 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
     }
 }
 
-// A double is written to 12 significant digits, so a value at an end of what its setter
-// accepts may be saved just beyond it (the least frames per second, 125000000 / 2^32, has
-// more digits): the load takes it as the end it stands for. Every double key a setter
-// takes, at both ends of what it accepts in the saver's state, comes back through a
-// fresh object's load, as the file holds it.
-TEST_P(ConfigEveryApplet, DoublesAtTheEndsOfTheirSettersComeBack) {
+// Every number a setter of the load takes comes back through a fresh object's load at both
+// ends of what the setter accepts in the saver's state. A double is written to 12
+// significant digits, so one at an end may be saved just beyond it (the least frames per
+// second, 125000000 / 2^32, has more digits): the load takes it as the end it stands for,
+// and it comes back as the file holds it. One key is set again by a later one: a CC line's
+// FG_CCSEL sets its source and polarity, and a line that carries a level (GND, VCC) has
+// no polarity in the design, which FG_CCSEL then sets high.
+TEST_P(ConfigEveryApplet, NumbersAtTheEndsOfTheirSettersComeBack) {
     AppletApi api{appletPath(GetParam()->name)};
+    const AppletTables& tables = GetParam()->tables();
+    const bool ccsel = std::any_of(tables.configKeys.begin(), tables.configKeys.end(), [](const ConfigKey& k) {
+        return std::string(k.name).starts_with("FG_CCSEL") && k.read != ConfigRead::NotRead;
+    });
+    // The id of the source of a CC line's polarity key; 0 for any other key.
+    const auto sourceOfPolarity = [&](const std::string& name) {
+        if (!ccsel || !name.starts_with("FG_CC") || !name.ends_with("_POLARITY")) return 0;
+        const auto* source = tables.findCatalogue((name.substr(0, name.size() - 8) + "SOURCE").c_str());
+        return source == nullptr ? 0 : source->id;
+    };
     const auto inFile = [](double value) {
         char text[32] = {};
         return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 12).ptr);
     };
     for (int port = 0; port < GetParam()->ports; ++port) {
-        for (const ConfigKey& key : GetParam()->tables().configKeys) {
-            if (key.form != ValueForm::Double || key.read == ConfigRead::Stored || key.read == ConfigRead::NotRead)
+        for (const ConfigKey& key : tables.configKeys) {
+            const bool real = key.form == ValueForm::Double;
+            if ((!real && key.form != ValueForm::Int32) || key.read == ConfigRead::Stored ||
+                key.read == ConfigRead::NotRead)
                 continue;
             SCOPED_TRACE(testing::Message() << key.name << " port " << port);
             Grabber saver(api, 0);
             ASSERT_TRUE(saver.open());
-            const auto set = [&](double value) { return api.Fg_setParameterWithType(saver.handle(), key.id, &value, port, 5); };
-            const double start = getDouble(api, saver, key.id, port);
-            if (set(start) != 0) continue;  // not open to a set in the start state
+            const auto set = [&](Grabber& g, double value) {
+                if (real) return api.Fg_setParameterWithType(g.handle(), key.id, &value, port, 5);
+                const auto i = static_cast<int32_t>(value);
+                return api.Fg_setParameterWithType(g.handle(), key.id, &i, port, 2);
+            };
+            const auto get = [&](Grabber& g) {
+                return real ? inFile(getDouble(api, g, key.id, port)) : std::to_string(getInt(api, g, key.id, port));
+            };
+            const double start = real ? getDouble(api, saver, key.id, port) : getInt(api, saver, key.id, port);
+            if (set(saver, start) != 0) continue;  // not open to a set in the start state
+            const auto next = [&](double a, double b) { return real ? std::nextafter(a, b) : a + (b > a ? 1 : -1); };
             // Walks from the start value towards `far` to the last value the setter accepts.
             const auto end = [&](double far) {
                 double accepted = start, refused = far;
-                if (set(refused) == 0) return refused;
-                while (std::nextafter(accepted, refused) != refused) {
-                    double m = accepted / 2 + refused / 2;
-                    if (m == accepted || m == refused) m = std::nextafter(accepted, refused);
-                    (set(m) == 0 ? accepted : refused) = m;
+                if (set(saver, refused) == 0) return refused;
+                while (next(accepted, refused) != refused) {
+                    double m = real ? accepted / 2 + refused / 2 : std::floor(accepted / 2 + refused / 2);
+                    if (m == accepted || m == refused) m = next(accepted, refused);
+                    (set(saver, m) == 0 ? accepted : refused) = m;
                 }
                 return accepted;
             };
-            for (const double value : {end(-1e300), end(1e300)}) {
+            const double lowest = real ? -1e300 : INT32_MIN, highest = real ? 1e300 : INT32_MAX;
+            const int source = sourceOfPolarity(key.name);
+            for (const double value : {end(lowest), end(highest)}) {
                 SCOPED_TRACE(testing::Message() << std::setprecision(17) << value);
-                ASSERT_EQ(set(value), 0);
-                const double answer = getDouble(api, saver, key.id, port);
+                ASSERT_EQ(set(saver, value), 0);
+                const bool level = source != 0 && (getInt(api, saver, source, port) == 4 || getInt(api, saver, source, port) == 5);
+                const std::string answer = level ? "1" : get(saver);
                 ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("end.mcf").c_str()), 0);
                 Grabber loader(api, 0);
                 ASSERT_TRUE(loader.open());
                 EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("end.mcf").c_str()), 0);
-                EXPECT_EQ(inFile(getDouble(api, loader, key.id, port)), inFile(answer));
+                EXPECT_EQ(get(loader), answer);
             }
         }
     }
