@@ -281,13 +281,21 @@ TEST(PersistConfigFile, SaveFailuresLeaveTargetAlone) {
         p.writeConfigFileHeader();
     }
     EXPECT_EQ(readFile(target), "old");
-    {   // the rename fails: a directory stands where the file goes
+    {   // a failed key write marks the save failed: nothing reaches the target
+        Fg_ConfigFileParser p(nullptr, nullptr, 0);
+        ASSERT_TRUE(p.setSaveFile(target.c_str()));
+        p.writeConfigFileHeader();
+        p.markWriteFailed();
+        EXPECT_EQ(p.writeConfigFileIntKey("FG_X", 1), -5001);
+        EXPECT_EQ(p.commitSaveFile(), -5001);
+    }
+    EXPECT_EQ(readFile(target), "old");
+    {   // a directory stands where the file goes: no regular file, refused
         const std::string blocked = dir.file("blocked.mcf");
         std::filesystem::create_directory(blocked);
         std::filesystem::create_directory(blocked + "/inner");
         Fg_ConfigFileParser p(nullptr, nullptr, 0);
-        ASSERT_TRUE(p.setSaveFile(blocked.c_str()));
-        p.writeConfigFileHeader();
+        EXPECT_FALSE(p.setSaveFile(blocked.c_str()));
         EXPECT_EQ(p.commitSaveFile(), -5001);
         EXPECT_TRUE(std::filesystem::is_directory(blocked + "/inner"));
     }
