@@ -230,16 +230,11 @@ std::string Fg_ConfigFileParser::makePortSectionName(int port) {
 
 // --- readers ---------------------------------------------------------------------------
 
-int Fg_ConfigFileParser::findKeyInSection(std::string_view section, bool sectionAtLineEnd,
-                                          const char* key, std::string& out) const {
+int Fg_ConfigFileParser::findKeyInSection(std::string_view section, const char* key,
+                                          std::string& out) const {
     const std::string_view k = key ? key : "";
     size_t i = 0;
-    for (; i < lines_.size(); ++i) {
-        const std::string_view line = lines_[i];
-        if (sectionAtLineEnd ? line.ends_with(section)
-                             : line.find(section) != std::string_view::npos)
-            break;
-    }
+    while (i < lines_.size() && !isSectionLine(lines_[i], section)) ++i;
     if (i == lines_.size() || !key) return kNotFound;
     for (++i; i < lines_.size(); ++i) {
         const std::string_view line = lines_[i];
@@ -261,10 +256,8 @@ void Fg_ConfigFileParser::copyBounded(const std::string& value, char* out, size_
 
 int Fg_ConfigFileParser::parseKey(std::string_view section, const char* key, std::string& out) {
     if (log_) log_->trace("Fg_ConfigFileParser::parseKey");
-    // A section given with its line end must end its line.
-    const bool atLineEnd = section.ends_with('\n');
     while (section.ends_with('\n') || section.ends_with('\r')) section.remove_suffix(1);
-    const int rc = findKeyInSection(section, atLineEnd, key, out);
+    const int rc = findKeyInSection(section, key, out);
     if (rc != 0) out = "Error";
     return rc;
 }

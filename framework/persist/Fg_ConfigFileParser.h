@@ -11,6 +11,9 @@
 // platform's FileWriter, as an editor saves (links followed, mode and owner kept, the
 // earlier file whole until the new one is complete). A parser destroyed or closed before
 // the commit leaves the target as it was.
+//
+// A section line is a line that is the section name, blanks aside, so a text value that
+// holds a section name never starts a section.
 
 #include <array>
 #include <cstdint>
@@ -90,8 +93,10 @@ public:
     static bool checkFileExist(const char* path);
 
     // --- reading ---------------------------------------------------------------------
-    // A key is searched in its section only: from the section line to the next line
-    // that begins with '['. The value is copied with its terminator, cut to fit outSize.
+    // A key is searched in its section only: from the section line (the line that is the
+    // section name, blanks aside; a line end given with the name is ignored) to the next
+    // line that begins with '['. The value is copied with its terminator, cut to fit
+    // outSize.
     int parseKey(std::string_view section, const char* key, char* out,
                  size_t outSize = kValueBufferSize);
     int parseKey(std::string_view section, const char* key, std::string& out);
@@ -131,8 +136,7 @@ public:
 
 private:
     int writeRaw(std::string_view text);
-    int findKeyInSection(std::string_view section, bool sectionAtLineEnd, const char* key,
-                         std::string& out) const;
+    int findKeyInSection(std::string_view section, const char* key, std::string& out) const;
     static void copyBounded(const std::string& value, char* out, size_t outSize);
 
     ConfigParserLog* log_ = nullptr;

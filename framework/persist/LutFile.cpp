@@ -21,7 +21,7 @@ struct Section {
 Section findSection(const std::vector<std::string>& lines, std::string_view name) {
     Section s;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find(name) == std::string::npos) continue;
+        if (!isSectionLine(lines[i], name)) continue;
         s.found = true;
         s.begin = i + 1;
         s.end = s.begin;

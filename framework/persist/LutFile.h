@@ -5,9 +5,9 @@
 // Layout of a table section: the section line, the key lines id=, nrOfElements=,
 // format=, number= and one entry line "index,value;" per entry. Lines are written with
 // CR LF; the reader takes LF or CR LF. A key and the entries of a table are taken from
-// that table's own section only (up to the next line that begins with '['). A file is
-// rendered whole, then saved through the platform's FileWriter, as the configuration file
-// is.
+// that table's own section only: from its section line (the line that is the section
+// name, blanks aside) up to the next line that begins with '['. A file is rendered whole,
+// then saved through the platform's FileWriter, as the configuration file is.
 
 #include <cstdint>
 #include <string>

@@ -88,6 +88,8 @@ TEST(PersistLutFile, ReaderCases) {
         {"empty nrOfElements", "[gray]\nnrOfElements=;\n0,7;\n", 0, {}},
         {"entry without a value", "[gray]\nnrOfElements=2;\n0,;\n1,5;\n", 0, {0, 5}},
         {"entries of the next section are not taken", "[gray]\nnrOfElements=2;\n0,1;\n[red]\n1,2;\n", 0, {1, 0}},
+        {"a line holding the section name among other text is no section line",
+         "# from [gray]\nnrOfElements=1;\n0,9;\n [gray]\t\r\nnrOfElements=2;\n0,7;\n1,8;\n", 0, {7, 8}},
         {"negative nrOfElements", "[gray]\nnrOfElements=-1;\n", -5001, {}},
         {"nrOfElements above the table", "[gray]\nnrOfElements=9;\n", -5001, {}},
         {"no section", "nrOfElements=2;\n0,1;\n", -5001, {}},
