@@ -35,7 +35,7 @@ int FgPxWrapper::saveConfig(VexaGrabber*, const char* file) {
     parser.writeConfigFileIntKey("LoadAppletId", getLoadAppletId());
     parser.writeConfigFileIntKey("AktivePort", 0);
     writeConfigFileKeys(&parser);
-    // Nothing reaches the target unless every write, the close and the rename worked.
+    // The file reaches the target only when every key was written (see FileWriter).
     const int result = parser.commitSaveFile();
     setLastError(result);
     return result;

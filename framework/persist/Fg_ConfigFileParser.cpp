@@ -2,15 +2,11 @@
 
 #include "TextLines.h"
 
-#include <atomic>
-#include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 using namespace persist_detail;
 
@@ -134,13 +130,8 @@ Fg_ConfigFileParser::~Fg_ConfigFileParser() { close(); }
 void Fg_ConfigFileParser::close() {
     lines_.clear();
     loaded_ = false;
-    if (out_) {
-        std::fclose(out_);
-        out_ = nullptr;
-        std::remove(tempPath_.c_str());
-    }
-    tempPath_.clear();
-    target_.clear();
+    file_.discard();
+    content_.clear();
     writeFailed_ = false;
 }
 
@@ -158,53 +149,24 @@ bool Fg_ConfigFileParser::setSaveFile(const char* path) {
         return false;
     }
     if (log_) log_->note("Config File is valid");
-    // A unique name beside the target, created exclusively so that no file is reused.
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 16 && !out_; ++attempt) {
-        tempPath_ = std::string(path) + ".tmp" + formatUInt(stamp % 1000000007ULL) + "_" +
-                    formatUInt(counter.fetch_add(1));
-        out_ = std::fopen(tempPath_.c_str(), "wbx");
-        if (!out_ && errno != EEXIST) break;
-    }
-    if (!out_) {
-        tempPath_.clear();
+    if (!file_.open(path)) {
         if (log_) log_->logError("Config File: fopen failed");
         return false;
     }
-    target_ = path;
-    writeFailed_ = false;
     return true;
 }
 
 int Fg_ConfigFileParser::commitSaveFile() {
-    if (!out_) return kWriteFailed;
-    bool ok = !writeFailed_;
-    ok = std::fflush(out_) == 0 && ok;
-    ok = std::fclose(out_) == 0 && ok;
-    out_ = nullptr;
-    if (ok) {
-        std::error_code ec;
-        std::filesystem::rename(tempPath_, target_, ec);
-        ok = !ec;
-    }
-    if (!ok) std::remove(tempPath_.c_str());
-    tempPath_.clear();
-    target_.clear();
-    writeFailed_ = false;
+    const bool ok = !writeFailed_ && file_.commit(content_);
+    close();
     return ok ? 0 : kWriteFailed;
 }
 
 // --- writers ---------------------------------------------------------------------------
 
 int Fg_ConfigFileParser::writeRaw(std::string_view text) {
-    if (!out_) {
-        writeFailed_ = true;
-        return kWriteFailed;
-    }
-    if (!writeFailed_ && std::fwrite(text.data(), 1, text.size(), out_) != text.size())
-        writeFailed_ = true;
+    if (!file_.isOpen()) writeFailed_ = true;
+    if (!writeFailed_) content_ += text;
     return writeFailed_ ? kWriteFailed : 0;
 }
 
@@ -268,16 +230,11 @@ std::string Fg_ConfigFileParser::makePortSectionName(int port) {
 
 // --- readers ---------------------------------------------------------------------------
 
-int Fg_ConfigFileParser::findKeyInSection(std::string_view section, bool sectionAtLineEnd,
-                                          const char* key, std::string& out) const {
+int Fg_ConfigFileParser::findKeyInSection(std::string_view section, const char* key,
+                                          std::string& out) const {
     const std::string_view k = key ? key : "";
     size_t i = 0;
-    for (; i < lines_.size(); ++i) {
-        const std::string_view line = lines_[i];
-        if (sectionAtLineEnd ? line.ends_with(section)
-                             : line.find(section) != std::string_view::npos)
-            break;
-    }
+    while (i < lines_.size() && !isSectionLine(lines_[i], section)) ++i;
     if (i == lines_.size() || !key) return kNotFound;
     for (++i; i < lines_.size(); ++i) {
         const std::string_view line = lines_[i];
@@ -299,10 +256,8 @@ void Fg_ConfigFileParser::copyBounded(const std::string& value, char* out, size_
 
 int Fg_ConfigFileParser::parseKey(std::string_view section, const char* key, std::string& out) {
     if (log_) log_->trace("Fg_ConfigFileParser::parseKey");
-    // A section given with its line end must end its line.
-    const bool atLineEnd = section.ends_with('\n');
     while (section.ends_with('\n') || section.ends_with('\r')) section.remove_suffix(1);
-    const int rc = findKeyInSection(section, atLineEnd, key, out);
+    const int rc = findKeyInSection(section, key, out);
     if (rc != 0) out = "Error";
     return rc;
 }

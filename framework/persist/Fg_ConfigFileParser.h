@@ -7,9 +7,13 @@
 // the reader takes LF or CR LF and lines of any length. Numbers never depend on the
 // process locale.
 //
-// Saving writes a temporary file beside the target; nothing reaches the target until
-// commitSaveFile() succeeds. A parser destroyed or closed before the commit leaves the
-// target as it was.
+// Saving renders the whole file in memory; commitSaveFile() writes it through the
+// platform's FileWriter, as an editor saves (links followed, mode and owner kept, the
+// earlier file whole until the new one is complete). A parser destroyed or closed before
+// the commit leaves the target as it was.
+//
+// A section line is a line that is the section name, blanks aside, so a text value that
+// holds a section name never starts a section.
 
 #include <array>
 #include <cstdint>
@@ -17,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "FileWriter.h"
 
 // Optional debug text log of the parser. Writes only while a log file is open.
 class ConfigParserLog {
@@ -57,16 +63,17 @@ public:
     Fg_ConfigFileParser(const Fg_ConfigFileParser&) = delete;
     Fg_ConfigFileParser& operator=(const Fg_ConfigFileParser&) = delete;
 
-    bool hasFile() const { return loaded_ || out_ != nullptr; }
+    bool hasFile() const { return loaded_ || file_.isOpen(); }
     // Ends every state; an uncommitted save is discarded.
     void close();
 
     // --- writing ---------------------------------------------------------------------
-    // false (nothing created) for a path without ".mcf" or when the temporary file
-    // beside it cannot be created.
+    // false (nothing created) for a path without ".mcf" or one the FileWriter refuses
+    // (an existing file the caller may not write, no file possible there).
     bool setSaveFile(const char* path);
-    // Flushes, closes and moves the written file onto the target. 0, or -5001 when any
-    // write, the close or the rename failed; the target is then unchanged.
+    // Writes the rendered file to the target. 0, or -5001 when the save was marked
+    // failed or any step of the write failed; the target is then unchanged, unless it was
+    // being written in place.
     int commitSaveFile();
     // Marks the save in progress failed: commitSaveFile then answers -5001.
     void markWriteFailed() { writeFailed_ = true; }
@@ -86,8 +93,10 @@ public:
     static bool checkFileExist(const char* path);
 
     // --- reading ---------------------------------------------------------------------
-    // A key is searched in its section only: from the section line to the next line
-    // that begins with '['. The value is copied with its terminator, cut to fit outSize.
+    // A key is searched in its section only: from the section line (the line that is the
+    // section name, blanks aside; a line end given with the name is ignored) to the next
+    // line that begins with '['. The value is copied with its terminator, cut to fit
+    // outSize.
     int parseKey(std::string_view section, const char* key, char* out,
                  size_t outSize = kValueBufferSize);
     int parseKey(std::string_view section, const char* key, std::string& out);
@@ -127,16 +136,14 @@ public:
 
 private:
     int writeRaw(std::string_view text);
-    int findKeyInSection(std::string_view section, bool sectionAtLineEnd, const char* key,
-                         std::string& out) const;
+    int findKeyInSection(std::string_view section, const char* key, std::string& out) const;
     static void copyBounded(const std::string& value, char* out, size_t outSize);
 
     ConfigParserLog* log_ = nullptr;
     std::vector<std::string> lines_; // the file read for lookups, line ends removed
     bool loaded_ = false;
 
-    std::FILE* out_ = nullptr;  // temporary file of a save in progress
-    std::string target_;
-    std::string tempPath_;
+    vexa::templates::platform::FileWriter file_;  // the save in progress
+    std::string content_;                         // what it has rendered
     bool writeFailed_ = false;
 };

@@ -1,5 +1,6 @@
 #include "LutFile.h"
 
+#include "FileWriter.h"
 #include "TextLines.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ struct Section {
 Section findSection(const std::vector<std::string>& lines, std::string_view name) {
     Section s;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find(name) == std::string::npos) continue;
+        if (!isSectionLine(lines[i], name)) continue;
         s.found = true;
         s.begin = i + 1;
         s.end = s.begin;
@@ -66,14 +67,6 @@ void forEachEntry(const std::vector<std::string>& lines, const Section& s, Store
 } // namespace
 
 bool LutFile::exists(const char* path) { return fileReadable(path); }
-
-int LutFile::close() {
-    if (!file_) return 0;
-    const bool ok = std::fflush(file_) == 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return ok && closed ? 0 : -1;
-}
 
 int LutFile::readLutSection(const char* path, LutTable& table, std::string_view section,
                             uint32_t capacity, uint32_t maximum) {
@@ -149,24 +142,13 @@ int LutFile::readRgbKneeLut(const char* path, KneeLutTable& red, KneeLutTable& g
 
 // --- writing ---------------------------------------------------------------------------
 
-bool LutFile::openForWrite(const char* path) {
-    close();
-    writeFailed_ = false;
-    if (!path || !checkFileType(path)) return false;
-    file_ = std::fopen(path, "wb");
-    return file_ != nullptr;
+int LutFile::finishWrite(const char* path) {
+    const bool ok = vexa::templates::platform::FileWriter::writeWhole(path, out_);
+    out_.clear();
+    return ok ? 0 : -1;
 }
 
-int LutFile::finishWrite() {
-    const bool failed = writeFailed_;
-    writeFailed_ = false;
-    return close() == 0 && !failed ? 0 : -1;
-}
-
-void LutFile::writeText(std::string_view text) {
-    if (!file_ || writeFailed_) return;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) writeFailed_ = true;
-}
+void LutFile::writeText(std::string_view text) { out_.append(text); }
 
 void LutFile::writeKeyLine(std::string_view name, std::string_view value,
                            std::string_view separator) {
@@ -197,15 +179,13 @@ void LutFile::writeKneeEntries(const KneeLutTable& table) {
 }
 
 int LutFile::writeGrayLut(const char* path, const LutTable& table) {
-    if (!openForWrite(path)) return -1;
     writeText("# Lut data file v1.1\r\n\r\n\r\n\r\n[gray]\r\n\r\n");
     writeTableBody(table);
-    return finishWrite();
+    return finishWrite(path);
 }
 
 int LutFile::writeRgbLut(const char* path, const LutTable& red, const LutTable& green,
                          const LutTable& blue) {
-    if (!openForWrite(path)) return -1;
     writeText("# Lut data file v1.1\r\n\r\n");
     writeText("[red]\r\n\r\n");
     writeTableBody(red);
@@ -213,22 +193,20 @@ int LutFile::writeRgbLut(const char* path, const LutTable& red, const LutTable& 
     writeTableBody(green);
     writeText("\r\n\r\n[blue]\r\n\r\n");
     writeTableBody(blue);
-    return finishWrite();
+    return finishWrite(path);
 }
 
 int LutFile::writeKneeLut(const char* path, const KneeLutTable& table,
                           std::string_view sectionText) {
-    if (!openForWrite(path)) return -1;
     writeText("# KneeLut data file v1.0\r\n\r\n");
     writeText(sectionText);
     writeText("\r\n\r\n");
     writeKneeEntries(table);
-    return finishWrite();
+    return finishWrite(path);
 }
 
 int LutFile::writeRgbKneeLut(const char* path, const KneeLutTable& red,
                              const KneeLutTable& green, const KneeLutTable& blue) {
-    if (!openForWrite(path)) return -1;
     writeText("# KneeLut data file v1.1");
     const std::pair<const char*, const KneeLutTable*> channels[] = {
         {"[red]", &red}, {"[green]", &green}, {"[blue]", &blue}};
@@ -238,15 +216,14 @@ int LutFile::writeRgbKneeLut(const char* path, const KneeLutTable& red,
         writeText("\r\n\r\n");
         writeKneeEntries(*table);
     }
-    return finishWrite();
+    return finishWrite(path);
 }
 
 int LutFile::writeValueList(const char* path, std::string_view headerText,
                             const int32_t* values, uint32_t count) {
-    if (!openForWrite(path)) return -1;
     writeText(headerText);
     writeIntKey("nrOfElements", count);
     for (uint32_t i = 0; values && i < count; ++i)
         writeKeyLine(formatInt(i), formatInt(values[i]), ",");
-    return finishWrite();
+    return finishWrite(path);
 }

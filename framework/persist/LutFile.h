@@ -5,10 +5,11 @@
 // Layout of a table section: the section line, the key lines id=, nrOfElements=,
 // format=, number= and one entry line "index,value;" per entry. Lines are written with
 // CR LF; the reader takes LF or CR LF. A key and the entries of a table are taken from
-// that table's own section only (up to the next line that begins with '[').
+// that table's own section only: from its section line (the line that is the section
+// name, blanks aside) up to the next line that begins with '['. A file is rendered whole,
+// then saved through the platform's FileWriter, as the configuration file is.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +32,8 @@ public:
     static constexpr int kParseFailed = -5001;
 
     LutFile() = default;
-    ~LutFile() { close(); }
     LutFile(const LutFile&) = delete;
     LutFile& operator=(const LutFile&) = delete;
-
-    // Closes the file held by a write still open; 0, or -1 when the flush or close failed.
-    int close();
 
     static bool exists(const char* path);
     static bool checkFileType(const char*) { return true; }
@@ -63,8 +60,8 @@ public:
     int readRgbKneeLut(const char* path, KneeLutTable& red, KneeLutTable& green,
                        KneeLutTable& blue);
 
-    // Writers: 0, or -1 when the file cannot be created or a write fails. nrOfElements
-    // entries are written (at most the entries the table holds).
+    // Writers: 0, or -1 when the FileWriter refuses the path or a step of the write
+    // fails. nrOfElements entries are written (at most the entries the table holds).
     int writeGrayLut(const char* path, const LutTable& table);
     int writeRgbLut(const char* path, const LutTable& red, const LutTable& green,
                     const LutTable& blue);
@@ -75,14 +72,12 @@ public:
                        uint32_t count);
 
 private:
-    bool openForWrite(const char* path);
-    int finishWrite();
+    int finishWrite(const char* path);
     void writeText(std::string_view text);
     void writeKeyLine(std::string_view name, std::string_view value, std::string_view separator);
     void writeIntKey(std::string_view key, int64_t value);
     void writeTableBody(const LutTable& table);
     void writeKneeEntries(const KneeLutTable& table);
 
-    std::FILE* file_ = nullptr;
-    bool writeFailed_ = false;
+    std::string out_;  // the file being rendered
 };

@@ -42,6 +42,13 @@ bool fileReadable(const char* path) {
     return true;
 }
 
+bool isSectionLine(std::string_view line, std::string_view name) {
+    constexpr std::string_view kAside = " \t\r\n";
+    const size_t first = line.find_first_not_of(kAside);
+    if (first == std::string_view::npos) return name.empty();
+    return line.substr(first, line.find_last_not_of(kAside) + 1 - first) == name;
+}
+
 std::string formatInt(int64_t value) {
     char buf[24];
     auto res = std::to_chars(buf, buf + sizeof buf, value);

@@ -16,6 +16,11 @@ bool readTextLines(const char* path, std::vector<std::string>& lines);
 // true when the path opens for reading.
 bool fileReadable(const char* path);
 
+// true when the line is the section line of `name`: the name alone, blanks (spaces, tabs)
+// and a line end aside. A line that holds the name among other text (a text value that
+// names a section) is no section line.
+bool isSectionLine(std::string_view line, std::string_view name);
+
 // Decimal text of a number, as printf's "%d" / "%llu" / "%lld" in the C locale.
 std::string formatInt(int64_t value);
 std::string formatUInt(uint64_t value);

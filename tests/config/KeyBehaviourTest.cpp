@@ -1,7 +1,8 @@
 // Configuration keys whose behaviour is their own, over every applet whose key list has
 // them (with their setter or getter rows where the case needs them), through the exports on the simulated host: the signed 64-bit pulse-count
 // difference, the software trigger and the analyzer clear that every load applies again,
-// and the Bayer start pattern applied before the sampling rate.
+// and the Bayer start pattern applied before the sampling rate; text values that hold a
+// section name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,8 +152,47 @@ TEST_P(BayerBeforeSamplingRate, KeysStandInTheirOrderInTheFile) {
     EXPECT_TRUE(applied(*keyOf(*GetParam(), "FG_SAMPLING_RATE")));
 }
 
+class SectionNamesInTexts : public KeyBehaviour {};
+
+// A text value that holds a section name, the header's included, starts no section: the
+// file saved with such texts on every port loads, and every text comes back to its port.
+TEST_P(SectionNamesInTexts, FileSavedWithThemLoadsEveryTextBack) {
+    const vexa::tables::ValueForm text = vexa::tables::ValueForm::Text;
+    const int ids[] = {keyOf(*GetParam(), "FG_DEBUGFILE")->id, keyOf(*GetParam(), "FG_LUT_CUSTOM_FILE")->id};
+    for (const std::string section : {"[Port A]", "[Port B]", "[Kamerasektion]"}) {
+        SCOPED_TRACE(section);
+        auto textOf = [&](int id, int port) {
+            const std::string p = std::to_string(port);
+            return id == ids[0] ? "p" + p + "/dbg" + section + ".txt" : "luts/" + section + "/ramp" + p + ".lut";
+        };
+        Grabber saver(api, 0);
+        ASSERT_TRUE(saver.open());
+        for (int port = 0; port < GetParam()->ports; ++port)
+            for (const int id : ids)
+                ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), id, textOf(id, port).c_str(), port, 6), 0);
+        ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("s.mcf").c_str()), 0);
+        Grabber loader(api, 0);
+        ASSERT_TRUE(loader.open());
+        EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("s.mcf").c_str()), 0);
+        for (int port = 0; port < GetParam()->ports; ++port)
+            for (const int id : ids)
+                EXPECT_EQ(getKey(api, loader, id, text, port), (Answer{0, textOf(id, port)})) << id << " port " << port;
+    }
+}
+
+// The reference applet of each port count among those whose key list has both texts.
+std::vector<const AppletFacts*> oneOfEachPortCount() {
+    std::vector<const AppletFacts*> out;
+    for (const AppletFacts* a : appletsWithKeys({"FG_DEBUGFILE", "FG_LUT_CUSTOM_FILE"},
+                                                [](const ConfigKey&, const AppletFacts& a) { return a.isReference(); }))
+        if (std::none_of(out.begin(), out.end(), [&](const AppletFacts* o) { return o->ports == a->ports; }))
+            out.push_back(a);
+    return out;
+}
+
 }  // namespace
 
+INSTANTIATE_TEST_SUITE_P(Keys, SectionNamesInTexts, ::testing::ValuesIn(oneOfEachPortCount()), vexa::facts::AppletName());
 INSTANTIATE_TEST_SUITE_P(Keys, PulseCountDifference,
                          ::testing::ValuesIn(appletsWithKeys({"FG_SIGNAL_ANALYZER_PULSE_COUNT_DIFFERENCE"}, readByGetterRow)),
                          vexa::facts::AppletName());

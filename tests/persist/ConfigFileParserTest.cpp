@@ -179,14 +179,18 @@ TEST(PersistConfigFile, LookupCases) {
     }
 }
 
-TEST(PersistConfigFile, HeaderSectionMustEndItsLineAndEmptyFilesFindNothing) {
-    const std::pair<const char*, int> files[] = {
-        {"[Kamerasektion]  \r\nAktivePort=0;\r\n", -1},
-        {"", -1},
-        {"AktivePort=0;\r\n", -1},
+// A section line is the section name alone, blanks aside: a line that holds the name among
+// other text (a text value naming a section) starts no section. Empty files find nothing.
+TEST(PersistConfigFile, SectionLinesAreTheSectionNameAlone) {
+    const std::pair<const char*, int> headers[] = {
         {"[Kamerasektion]\r\nAktivePort=3;\r\n", 0},
+        {" [Kamerasektion]\t \r\nAktivePort=3;\r\n", 0},
+        {"x[Kamerasektion]\r\nAktivePort=3;\r\n", -1},
+        {"[Kamerasektion]x\r\nAktivePort=3;\r\n", -1},
+        {"", -1},
+        {"AktivePort=3;\r\n", -1},
     };
-    for (auto [content, rc] : files) {
+    for (auto [content, rc] : headers) {
         TempDir dir;
         const std::string path = dir.file("h.mcf");
         writeFile(path, content);
@@ -195,6 +199,22 @@ TEST(PersistConfigFile, HeaderSectionMustEndItsLineAndEmptyFilesFindNothing) {
         EXPECT_EQ(p.parseIntKeyFromHeader("AktivePort", &v), rc) << content;
         EXPECT_EQ(v, rc == 0 ? 3 : -7);
     }
+    TempDir dir;
+    const std::string path = dir.file("p.mcf");
+    writeFile(path, "[Kamerasektion]\r\nFG_TEXT='[Port A]';\r\n\r\n"
+                    "[Port A]\r\nFG_TEXT='dbg[Port B].txt';\r\nFG_X=1;\r\n\r\n"
+                    "[Port B]  \r\nFG_TEXT='luts/[Port A]/[Kamerasektion]';\r\nFG_X=2;\r\n");
+    Fg_ConfigFileParser p(nullptr, path.c_str(), 1);
+    int32_t x = 0;
+    char text[64];
+    EXPECT_EQ(p.parsePortIntKey(0, "FG_X", &x), 0);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(p.parsePortKey(0, "FG_TEXT", text, sizeof text), 0);
+    EXPECT_STREQ(text, "dbg[Port B].txt");
+    EXPECT_EQ(p.parsePortIntKey(1, "FG_X", &x), 0);
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(p.parsePortKey(1, "FG_TEXT", text, sizeof text), 0);
+    EXPECT_STREQ(text, "luts/[Port A]/[Kamerasektion]");
 }
 
 TEST(PersistConfigFile, NumberConversions) {
@@ -281,13 +301,21 @@ TEST(PersistConfigFile, SaveFailuresLeaveTargetAlone) {
         p.writeConfigFileHeader();
     }
     EXPECT_EQ(readFile(target), "old");
-    {   // the rename fails: a directory stands where the file goes
+    {   // a failed key write marks the save failed: nothing reaches the target
+        Fg_ConfigFileParser p(nullptr, nullptr, 0);
+        ASSERT_TRUE(p.setSaveFile(target.c_str()));
+        p.writeConfigFileHeader();
+        p.markWriteFailed();
+        EXPECT_EQ(p.writeConfigFileIntKey("FG_X", 1), -5001);
+        EXPECT_EQ(p.commitSaveFile(), -5001);
+    }
+    EXPECT_EQ(readFile(target), "old");
+    {   // a directory stands where the file goes: no regular file, refused
         const std::string blocked = dir.file("blocked.mcf");
         std::filesystem::create_directory(blocked);
         std::filesystem::create_directory(blocked + "/inner");
         Fg_ConfigFileParser p(nullptr, nullptr, 0);
-        ASSERT_TRUE(p.setSaveFile(blocked.c_str()));
-        p.writeConfigFileHeader();
+        EXPECT_FALSE(p.setSaveFile(blocked.c_str()));
         EXPECT_EQ(p.commitSaveFile(), -5001);
         EXPECT_TRUE(std::filesystem::is_directory(blocked + "/inner"));
     }

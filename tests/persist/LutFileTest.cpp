@@ -18,7 +18,6 @@ TEST(PersistLutFile, GrayFormRoundTrips) {
     const std::string path = dir.file("gray.lut");
     LutFile f;
     ASSERT_EQ(f.writeGrayLut(path.c_str(), ramp(4096, 3)), 0);
-    EXPECT_EQ(f.close(), 0);
     const std::string text = readFile(path);
     EXPECT_TRUE(text.starts_with(
               "# Lut data file v1.1\r\n\r\n\r\n\r\n[gray]\r\n\r\nid=3;\r\nnrOfElements=4096;\r\n"
@@ -89,6 +88,8 @@ TEST(PersistLutFile, ReaderCases) {
         {"empty nrOfElements", "[gray]\nnrOfElements=;\n0,7;\n", 0, {}},
         {"entry without a value", "[gray]\nnrOfElements=2;\n0,;\n1,5;\n", 0, {0, 5}},
         {"entries of the next section are not taken", "[gray]\nnrOfElements=2;\n0,1;\n[red]\n1,2;\n", 0, {1, 0}},
+        {"a line holding the section name among other text is no section line",
+         "# from [gray]\nnrOfElements=1;\n0,9;\n [gray]\t\r\nnrOfElements=2;\n0,7;\n1,8;\n", 0, {7, 8}},
         {"negative nrOfElements", "[gray]\nnrOfElements=-1;\n", -5001, {}},
         {"nrOfElements above the table", "[gray]\nnrOfElements=9;\n", -5001, {}},
         {"no section", "nrOfElements=2;\n0,1;\n", -5001, {}},
@@ -141,8 +142,7 @@ TEST(PersistLutFile, WriteFailures) {
     EXPECT_EQ(f.writeRgbLut(bad.c_str(), ramp(1, 1), ramp(1, 1), ramp(1, 1)), -1);
     const int32_t values[] = {1, 2};
     EXPECT_EQ(f.writeValueList(bad.c_str(), "#\r\n", values, 2), -1);
-    EXPECT_EQ(f.writeGrayLut("/dev/full", ramp(4096, 1)), -1); // the device refuses the data
-    EXPECT_EQ(f.close(), 0);
+    EXPECT_EQ(f.writeGrayLut("/dev/full", ramp(4096, 1)), -1); // no regular file
     const std::string ok = dir.file("list.txt");
     ASSERT_EQ(f.writeValueList(ok.c_str(), "# values\r\n", values, 2), 0);
     EXPECT_EQ(readFile(ok), "# values\r\nnrOfElements=2;\r\n0,1;\r\n1,2;\r\n");
