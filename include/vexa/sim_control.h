@@ -52,8 +52,8 @@ typedef struct SimHostWrite {
 #define SIMHOST_FAIL_SET 1
 #define SIMHOST_FAIL_GET 2
 
-/* Back to the state after loading: journal, presets, failures, counters emptied; open
- * grabbers keep their design values. */
+/* Back to the state after loading: journal, presets, failures, counters emptied, the
+ * steady clock (simhost_setClock); open grabbers keep their design values. */
 VEXA_API void simhost_reset(void);
 /* Journal of writes. simhost_journalEntry copies entry `index` (0 = oldest) to *out;
  * 0, or -1 outside the journal. */
@@ -63,11 +63,18 @@ VEXA_API void simhost_clearJournal(void);
 /* Presets a design parameter of every open grabber and of every grabber opened later, as
  * the board would produce it; access mode and failures do not apply. Arrays take a list
  * "v0,v1,..." from element 0. 0, or -1 for a value that does not parse (unknown names are
- * kept for designs opened later). */
+ * kept for designs opened later). A preset of a trigger generator's status ends the
+ * generator's work: the value holds until the generator's next trigger. */
 VEXA_API int32_t simhost_presetValue(const char* name, const char* value);
 /* Presets a public id of the host (600, 601, 2050, 3050, 3060, 3080, 3090, 5210, 24092)
  * for one DMA index. 0, or -1 for an id the host does not have. */
 VEXA_API int32_t simhost_presetHostValue(int32_t id, uint32_t dma, int64_t value);
+/* The host's clock, which times the trigger generators of the designs: from now on it
+ * reads `nanoseconds` (0 or more) until set again; a negative value goes back to the
+ * steady clock. A change between the steady clock and a test clock ends the work of every
+ * generator (each reads idle); moving a test clock does not. simhost_reset goes back to
+ * the steady clock. */
+VEXA_API void simhost_setClock(int64_t nanoseconds);
 /* Presets what Fg_getStatusEx answers for a status query. */
 VEXA_API void simhost_presetStatus(int32_t param, int32_t value);
 /* Makes set and/or get (SIMHOST_FAIL_SET | SIMHOST_FAIL_GET) of a parameter, named by its
@@ -105,6 +112,7 @@ typedef int32_t (*simhost_journalEntry_t)(int32_t, SimHostWrite*);
 typedef void (*simhost_clearJournal_t)(void);
 typedef int32_t (*simhost_presetValue_t)(const char*, const char*);
 typedef int32_t (*simhost_presetHostValue_t)(int32_t, uint32_t, int64_t);
+typedef void (*simhost_setClock_t)(int64_t);
 typedef void (*simhost_presetStatus_t)(int32_t, int32_t);
 typedef void (*simhost_failParameter_t)(const char*, int32_t, int32_t);
 typedef void (*simhost_failHostId_t)(int32_t, int32_t, int32_t);

@@ -1,5 +1,6 @@
 #include "Design.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -243,6 +244,7 @@ private:
     bool param(const std::vector<Field>& f, std::string& err);
     bool reg(const std::vector<Field>& f, std::string& err);
     bool event(const std::vector<Field>& f, std::string& err);
+    bool generator(const std::vector<Field>& f, std::string& err);
 
     Design& d_;
     bool sawHeader_ = false;
@@ -253,6 +255,7 @@ private:
     std::unordered_set<int32_t> paramIds_;
     std::unordered_set<int32_t> registerIds_;
     std::unordered_set<std::string> registerNames_;
+    std::unordered_set<int32_t> generatorParams_;  // the trigger and status parameters taken
 };
 
 bool Reader::line(size_t, std::string_view text, std::string& err) {
@@ -288,6 +291,7 @@ bool Reader::line(size_t, std::string_view text, std::string& err) {
     if (kw == "param") return param(f, err);
     if (kw == "register") return reg(f, err);
     if (kw == "event") return event(f, err);
+    if (kw == "trigger-generator") return generator(f, err);
     if (kw == "event-gap") {
         if (f.size() != 1) {
             err = "'event-gap' takes no fields";
@@ -567,6 +571,70 @@ bool Reader::event(const std::vector<Field>& f, std::string& err) {
     return true;
 }
 
+bool Reader::generator(const std::vector<Field>& f, std::string& err) {
+    DesignGenerator g;
+    const DesignParam* trigger = nullptr;
+    const DesignParam* status = nullptr;
+    const DesignParam* period = nullptr;
+    bool haveClock = false;
+    for (size_t i = 1; i < f.size(); ++i) {
+        const Field& k = f[i];
+        if (k.key == "trigger" || k.key == "status" || k.key == "period") {
+            const DesignParam* p = d_.findParam(k.value);
+            if (!p) {
+                err = "'" + k.key + "' names no parameter given before";
+                return false;
+            }
+            if (p->isArray() || p->type == ValueType::Double || p->type == ValueType::String) {
+                err = "'" + k.key + "' must name a scalar integer parameter";
+                return false;
+            }
+            (k.key == "trigger" ? trigger : k.key == "status" ? status : period) = p;
+        } else if (k.key == "clock") {
+            if (!parseInt(k.value, g.clock) || g.clock < 1 || g.clock > kMaxGeneratorClock) {
+                err = "bad clock";
+                return false;
+            }
+            haveClock = true;
+        } else if (k.key == "offset") {
+            if (!parseInt(k.value, g.offset) || g.offset > kMaxGeneratorOffset) {
+                err = "bad offset";
+                return false;
+            }
+        } else {
+            err = "unknown trigger-generator field";
+            return false;
+        }
+    }
+    if (!trigger || !status || !period || !haveClock) {
+        err = "'trigger-generator' needs trigger, status, period and clock";
+        return false;
+    }
+    if (trigger == status || trigger == period || status == period) {
+        err = "trigger, status and period must be three parameters";
+        return false;
+    }
+    if (trigger->access == Access::ReadOnly || status->access == Access::WriteOnly) {
+        err = "a read-only trigger or a write-only status";
+        return false;
+    }
+    if (period->isSigned()) {
+        err = "the period must be an unsigned parameter";
+        return false;
+    }
+    if (generatorParams_.count(trigger->id) || generatorParams_.count(status->id)) {
+        err = "the trigger or status parameter serves another generator";
+        return false;
+    }
+    g.trigger = trigger->id;
+    g.status = status->id;
+    g.period = period->id;
+    generatorParams_.insert(g.trigger);
+    generatorParams_.insert(g.status);
+    d_.generators.push_back(g);
+    return true;
+}
+
 bool Reader::finish(std::string& err) {
     if (!sawHeader_) {
         err = "empty design";
@@ -625,6 +693,17 @@ bool parseValue(const DesignParam& p, std::string_view s, uint64_t& cell) {
     case ValueType::String: return false;
     }
     return false;
+}
+
+int64_t workNanoseconds(const DesignGenerator& g, uint64_t period) {
+    constexpr uint64_t kLongest = std::numeric_limits<int64_t>::max();
+    constexpr uint64_t kPerSecond = 1000000000;
+    const uint64_t ticks = period > ~uint64_t(0) - g.offset ? ~uint64_t(0) : period + g.offset;
+    const uint64_t seconds = ticks / g.clock;
+    if (seconds > kLongest / kPerSecond) return static_cast<int64_t>(kLongest);
+    // The rest is below the clock, at most 32 bits: times 1e9 it stays within 64 bits.
+    const uint64_t ns = seconds * kPerSecond + ticks % g.clock * kPerSecond / g.clock;
+    return static_cast<int64_t>(std::min(ns, kLongest));
 }
 
 std::string formatValue(const DesignParam& p, uint64_t cell) {

@@ -68,12 +68,24 @@ struct DesignEvent {
     bool gap = false;  // no descriptor at this index: the runtime answers null
 };
 
+// A trigger generator of the board (line `trigger-generator`): a write of its trigger
+// parameter sets it to work for one period, (period value + offset) ticks of `clock` Hz;
+// its status parameter reads 0 while it works and 1 while it is idle. Parameters by id.
+struct DesignGenerator {
+    int32_t trigger = 0;
+    int32_t status = 0;
+    int32_t period = 0;
+    uint64_t clock = 0;
+    uint64_t offset = 0;
+};
+
 struct Design {
     std::string name;
     std::vector<DesignGroup> groups;
     std::vector<DesignParam> params;
     std::vector<DesignRegister> registers;
     std::vector<DesignEvent> events;
+    std::vector<DesignGenerator> generators;
     std::unordered_map<std::string, size_t> paramByName;
     int32_t maxParamId = 0;
 
@@ -88,6 +100,8 @@ inline constexpr size_t kMaxTotalElements = size_t(1) << 24;
 inline constexpr int32_t kMaxRegisterId = 999999;
 inline constexpr int32_t kMaxRegisterBits = 1024;
 inline constexpr size_t kTextCapacity = 256;  // text values keep at most 255 bytes
+inline constexpr uint64_t kMaxGeneratorClock = 0xffffffffu;  // Hz
+inline constexpr uint64_t kMaxGeneratorOffset = 0xffffffffu;  // ticks
 
 // Parses a design text. Returns true and fills `out`, or false with a message in `error`
 // ("line N: ..."). Never throws for bad input (only on exhausted memory).
@@ -99,6 +113,11 @@ bool parseValue(const DesignParam& p, std::string_view text, uint64_t& cell);
 
 // Keeps the low `bits` bits of a value, sign-extended for signed types.
 uint64_t truncateToWidth(const DesignParam& p, uint64_t v);
+
+// The time a generator works on one trigger, in nanoseconds, when its period parameter
+// holds `period`: (period + offset) ticks of its clock, rounded down; at most the largest
+// signed 64-bit number. The clock is 1 or more, as the reader keeps it.
+int64_t workNanoseconds(const DesignGenerator& g, uint64_t period);
 
 // Formats a cell of a parameter locale-independently.
 std::string formatValue(const DesignParam& p, uint64_t cell);

@@ -1,7 +1,8 @@
 // Stand-in of the host frame-grabber library: opens grabbers on designs loaded by the
 // runtime stand-in, keeps their design-parameter values indexed by id, and answers the
 // host's own public parameters, acquisition, counters and status as a small simulated
-// board. The host variants (CMakeLists.txt) keep some of its functions out of the exports.
+// board with its trigger generators. The host variants (CMakeLists.txt) keep some of its
+// functions out of the exports.
 //
 // Exported functions call only internal ones, never each other, so that an applet loaded
 // into the same process, which exports the same names, never takes their place.
@@ -12,9 +13,11 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,11 +64,26 @@ struct Failure {
 
 // ------------------------------------------------------------------------ grabber
 
+// A trigger generator of a grabber (a `trigger-generator` line of its design): idle, or
+// working on a trigger until `until` on the host's clock. Its status parameter's cell
+// shows which: 0 while it works, 1 while it is idle.
+struct Generator {
+    const DesignGenerator* design = nullptr;
+    uint64_t* status = nullptr;
+    const uint64_t* period = nullptr;
+    bool working = false;
+    int64_t until = 0;
+};
+
+constexpr uint64_t kGeneratorBusy = 0, kGeneratorIdle = 1;
+
 struct Slot {
     const DesignParam* param = nullptr;
     uint64_t* cells = nullptr;   // count cells
     std::string* text = nullptr; // string parameters
     Failure failure;
+    Generator* starts = nullptr;   // a write sets this generator to work (its trigger)
+    Generator* reports = nullptr;  // shows this generator's state (its status)
 };
 
 struct DmaState {
@@ -81,6 +99,7 @@ struct Grabber {
     std::vector<Slot> byId;
     std::vector<uint64_t> cells;
     std::deque<std::string> texts;
+    std::vector<Generator> generators;
     int64_t hostValues[kHostIdCount][SIMHOST_DMA_COUNT] = {};
     DmaState dma[SIMHOST_DMA_COUNT];
     std::unique_ptr<ParameterTree> tree;
@@ -125,6 +144,7 @@ struct State {
     std::unordered_set<char*> strings;
     std::string lastSavedConfig;
     std::string peek;
+    int64_t testClock = -1;  // ns; negative: the steady clock
 };
 
 State& state() {
@@ -149,6 +169,48 @@ const CallFailure* callFailure(State& s, const char* function) {
     return it == s.callFailures.end() ? nullptr : &it->second;
 }
 
+// ------------------------------------------------------------ trigger generators
+
+int64_t now(const State& s) {
+    if (s.testClock >= 0) return s.testClock;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void becomeIdle(Generator& g) {
+    g.working = false;
+    *g.status = kGeneratorIdle;
+}
+
+// A generator whose period has passed is idle again.
+void settle(const State& s, Generator& g) {
+    if (g.working && now(s) >= g.until) becomeIdle(g);
+}
+
+void settleAll(const State& s, Grabber& g) {
+    for (Generator& generator : g.generators) settle(s, generator);
+}
+
+// A trigger: the generator works for one period, as its period parameter holds it now.
+void startWork(const State& s, Generator& g) {
+    const int64_t start = now(s);
+    const int64_t length = workNanoseconds(*g.design, *g.period);
+    g.until = start > std::numeric_limits<int64_t>::max() - length ? std::numeric_limits<int64_t>::max()
+                                                                 : start + length;
+    g.working = true;
+    *g.status = kGeneratorBusy;
+}
+
+// Another time source: a time of one clock means nothing on the other, so a change between
+// the steady clock and a test clock ends every generator's work; moving a test clock does not.
+void useClock(State& s, int64_t clock) {
+    if ((clock < 0) != (s.testClock < 0))
+        for (Grabber* g : s.open)
+            for (Generator& generator : g->generators)
+                if (generator.working) becomeIdle(generator);
+    s.testClock = clock < 0 ? -1 : clock;
+}
+
 // --------------------------------------------------------------- value helpers
 
 bool setFromText(Slot& slot, std::string_view text) {
@@ -169,10 +231,18 @@ bool setFromText(Slot& slot, std::string_view text) {
     }
 }
 
+// A preset value, as the board shows it. A preset of a generator's status ends the
+// generator's work: the value holds until the next trigger.
+bool preset(Slot& slot, std::string_view text) {
+    if (!setFromText(slot, text)) return false;
+    if (slot.reports) slot.reports->working = false;
+    return true;
+}
+
 void applyNamed(State& s, Grabber& g) {
     for (auto& [name, value] : s.presets) {
         const DesignParam* p = g.design->design.findParam(name);
-        if (p) setFromText(g.byId[static_cast<size_t>(p->id)], value);
+        if (p) preset(g.byId[static_cast<size_t>(p->id)], value);
     }
     for (auto& [name, f] : s.failures) {
         const DesignParam* p = g.design->design.findParam(name);
@@ -207,6 +277,19 @@ std::unique_ptr<Grabber> makeGrabber(std::shared_ptr<const LoadedDesign> d, Vexa
             std::fill_n(slot.cells, p.count, p.init);
             next += p.count;
         }
+    }
+    // Every generator starts idle, whatever its status parameter's initial value.
+    g->generators.resize(design.generators.size());
+    for (size_t i = 0; i < design.generators.size(); ++i) {
+        const DesignGenerator& d = design.generators[i];
+        Generator& generator = g->generators[i];
+        generator.design = &d;
+        generator.period = g->byId[static_cast<size_t>(d.period)].cells;
+        Slot& status = g->byId[static_cast<size_t>(d.status)];
+        generator.status = status.cells;
+        status.reports = &generator;
+        g->byId[static_cast<size_t>(d.trigger)].starts = &generator;
+        becomeIdle(generator);
     }
     for (size_t i = 0; i < kHostIdCount; ++i)
         for (uint32_t dma = 0; dma < SIMHOST_DMA_COUNT; ++dma)
@@ -449,6 +532,7 @@ int32_t setParameter(VexaGrabber* h, int32_t id, const void* value, uint32_t dma
     } else if (hi >= 0) result = setHost(s, *g, hi, value, dma, type);
     else if (slot->failure.set) result = slot->failure.set;
     else result = setDesign(*slot, value, type);
+    if (result == 0 && slot && slot->starts) startWork(s, *slot->starts);
     // The journal shows a value only when it could be read in the form of its type.
     // A refused run is not read: its count may say more than the caller's array holds.
     bool readable = value && (hi >= 0 || slot) && result != SIMHOST_E_INVALID_TYPE &&
@@ -468,6 +552,7 @@ int32_t getParameter(VexaGrabber* h, int32_t id, void* value, uint32_t dma, int3
     Slot* slot = designSlot(*g, id);
     if (!slot) return done(g, SIMHOST_E_INVALID_PARAMETER);
     if (slot->failure.get) return done(g, slot->failure.get);
+    if (slot->reports) settle(s, *slot->reports);
     return done(g, getDesign(s, *slot, value, type));
 }
 
@@ -571,6 +656,7 @@ int32_t saveConfig(VexaGrabber* h, const char* file) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         if (!out) return done(&g, SIMHOST_E_FILE);
         out << "# simulated host configuration of " << quoteField(g.design->design.name) << "\n";
+        settleAll(s, g);
         for (const auto& p : g.design->design.params) {
             const Slot& slot = g.byId[static_cast<size_t>(p.id)];
             out << quoteField(p.name) << " ";
@@ -794,6 +880,7 @@ void simhost_reset(void) {
     s.lastOpenFlags = 0;
     s.lastOpenName.clear();
     s.lastSavedConfig.clear();
+    useClock(s, -1);
 }
 
 int32_t simhost_journalCount(void) {
@@ -825,7 +912,7 @@ int32_t simhost_presetValue(const char* name, const char* value) {
         int32_t result = 0;
         for (Grabber* g : s.open) {
             const DesignParam* p = g->design->design.findParam(name);
-            if (p && !setFromText(g->byId[static_cast<size_t>(p->id)], value)) result = -1;
+            if (p && !preset(g->byId[static_cast<size_t>(p->id)], value)) result = -1;
         }
         if (result == 0) s.presets[name] = value;
         return result;
@@ -846,6 +933,12 @@ int32_t simhost_presetHostValue(int32_t id, uint32_t dma, int64_t value) {
         return -1;
     }
     return 0;
+}
+
+void simhost_setClock(int64_t nanoseconds) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    useClock(s, nanoseconds);
 }
 
 void simhost_presetStatus(int32_t param, int32_t value) {
@@ -951,6 +1044,7 @@ const char* simhost_peekValue(const char* name) {
         Grabber* g = s.open.back();
         const DesignParam* p = g->design->design.findParam(name);
         if (!p) return nullptr;
+        settleAll(s, *g);
         const Slot& slot = g->byId[static_cast<size_t>(p->id)];
         if (p->type == ValueType::String) {
             s.peek = *slot.text;

@@ -80,6 +80,38 @@ TEST_P(Queue, TheQueueTakesPulsesWhileTheGeneratorWorks) {
     }
 }
 
+// The simulated board's trigger generator on the host's test clock: with the queue off a
+// software trigger sets the port's generator to work for one frame period (100 Hz: 10 ms),
+// during which a second trigger is refused as busy and the busy flag and fill level read 1;
+// after it the port takes a trigger again.
+TEST_P(Queue, ASoftwareTriggerKeepsTheGeneratorBusyForOneFramePeriod) {
+    constexpr std::int64_t kFramePeriod = 10000000;
+    std::int64_t now = 1000;
+    coretest::setHostClock(now);
+    for (int port : ports()) {
+        SCOPED_TRACE(testing::Message() << "port " << port);
+        reach(port, kSoft, kActive);
+        ASSERT_EQ(set(kQueueMode, 0, port), 0);
+        ASSERT_EQ(setDouble(kFrameRate, 100.0, port), 0);
+        EXPECT_EQ(get(kBusy, port), 0);
+        EXPECT_EQ(set(kSoftwareTrigger, 1, port), 0);
+        for (std::int64_t busy : {std::int64_t{0}, kFramePeriod - 1}) {
+            coretest::setHostClock(now + busy);
+            EXPECT_EQ(get(kBusy, port), 1);
+            EXPECT_EQ(get(kQueueFillLevel, port), 1);
+            EXPECT_EQ(set(kSoftwareTrigger, 1, port), -60);
+        }
+        now += kFramePeriod;
+        coretest::setHostClock(now);
+        EXPECT_EQ(get(kBusy, port), 0);
+        EXPECT_EQ(get(kQueueFillLevel, port), 0);
+        EXPECT_EQ(set(kSoftwareTrigger, 1, port), 0);
+        EXPECT_EQ(get(kBusy, port), 1);
+        now += kFramePeriod;
+        coretest::setHostClock(now);
+    }
+}
+
 TEST_P(Queue, BusyFlagAndFillLevels) {
     struct Case {
         const char* what;

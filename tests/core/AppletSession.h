@@ -90,6 +90,12 @@ inline void presetValue(const std::string& name, const std::string& value) {
         << name;
 }
 
+// The host's clock, which times the simulated trigger generators: `nanoseconds` from now on,
+// or the steady clock again for a negative value.
+inline void setHostClock(std::int64_t nanoseconds) {
+    hostFunction<simhost_setClock_t>("simhost_setClock")(nanoseconds);
+}
+
 // The value the host holds for a design parameter, "<none>" without one.
 inline std::string peekValue(const std::string& name) {
     const char* v = hostFunction<simhost_peekValue_t>("simhost_peekValue")(name.c_str());

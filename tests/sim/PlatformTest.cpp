@@ -31,8 +31,8 @@ using vexa::templates::platform::DynamicLibrary;
 
 namespace {
 
-std::string smallDesign() {
-    std::ifstream in(SIM_TEST_DATA "/small.design");
+std::string designFile(const std::string& name) {
+    std::ifstream in(SIM_TEST_DATA "/" + name);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -61,7 +61,7 @@ protected:
         simrun_reset();
         simhw_reset();
         host.get<simhost_reset_t>("simhost_reset")();
-        design = smallDesign();
+        design = designFile("small.design");
         ASSERT_FALSE(design.empty());
     }
 
@@ -340,6 +340,136 @@ TEST_F(SimPlatform, WholeCellParametersTakeSixtyFourBitsUnderThirtyTwoBitCodes) 
         EXPECT_EQ(Fg_getParameterWithType(g, 2, &back, 1, type), SIMHOST_E_INVALID_TYPE);
     }
     EXPECT_EQ(Fg_setParameterWithType(g, 2, &ticks, 0, VEXA_VALUE_UINT64), 0);
+}
+
+// The trigger generators of generators.design on the host's test clock. Port p has its
+// trigger at id 1 + 3p, its status at 2 + 3p and its period at 3 + 3p; a period of
+// 1249991 ticks (+ 9 at 125 MHz) is 10 ms.
+class SimGenerators : public SimPlatform {
+protected:
+    static constexpr int64_t kTenMs = 10000000;
+
+    void SetUp() override {
+        SimPlatform::SetUp();
+        design = designFile("generators.design");
+    }
+    void at(int64_t ns) { host.get<simhost_setClock_t>("simhost_setClock")(ns); }
+    int32_t trigger(VexaGrabber* g, int port) {
+        BIND(host, Fg_setParameterWithType);
+        const uint32_t pulse = 2;
+        return Fg_setParameterWithType(g, 1 + 3 * port, &pulse, static_cast<uint32_t>(port), VEXA_VALUE_UINT32);
+    }
+    void period(VexaGrabber* g, int port, uint64_t ticks) {
+        BIND(host, Fg_setParameterWithType);
+        ASSERT_EQ(Fg_setParameterWithType(g, 3 + 3 * port, &ticks, 0, port == 0 ? VEXA_VALUE_UINT64 : VEXA_VALUE_UINT32), 0);
+    }
+    uint32_t status(VexaGrabber* g, int port) {
+        BIND(host, Fg_getParameterWithType);
+        uint32_t value = 0x5a5a5a5a;
+        EXPECT_EQ(Fg_getParameterWithType(g, 2 + 3 * port, &value, 0, VEXA_VALUE_UINT32), 0);
+        return value;
+    }
+    void preset(int port, const char* value) {
+        const std::string name = "Device1_Process2_Trigger_TriggerCam" + std::to_string(port) + "_MaximumReached_Status";
+        ASSERT_EQ(host.get<simhost_presetValue_t>("simhost_presetValue")(name.c_str(), value), 0);
+    }
+};
+
+// Idle (1) from the start, whatever the status's initial value; a trigger sets the port's
+// generator to work (0) for exactly one period, as the period parameter held it at the
+// trigger; the ports do not touch each other.
+TEST_F(SimGenerators, AGeneratorWorksOnePeriodPerTriggerAndIsIdleOtherwise) {
+    const int64_t start = 1000;
+    at(start);
+    VexaGrabber* g = open();
+    ASSERT_NE(g, nullptr);
+    period(g, 0, 1249991);
+    period(g, 1, 2499991);  // 20 ms
+    EXPECT_EQ(status(g, 0), 1u);
+    EXPECT_EQ(status(g, 1), 1u);
+
+    ASSERT_EQ(trigger(g, 0), 0);
+    EXPECT_EQ(status(g, 0), 0u);
+    EXPECT_EQ(status(g, 1), 1u);
+    period(g, 0, 10);  // 19 ticks, 152 ns: from the next trigger on
+    at(start + kTenMs - 1);
+    EXPECT_EQ(status(g, 0), 0u);
+    at(start + kTenMs);
+    EXPECT_STREQ(host.get<simhost_peekValue_t>("simhost_peekValue")(
+                     "Device1_Process2_Trigger_TriggerCam0_MaximumReached_Status"), "1");
+    EXPECT_EQ(status(g, 0), 1u);
+
+    const int64_t second = start + kTenMs;
+    ASSERT_EQ(trigger(g, 1), 0);
+    ASSERT_EQ(trigger(g, 0), 0);
+    at(second + 151);
+    EXPECT_EQ(status(g, 0), 0u);
+    at(second + 152);
+    EXPECT_EQ(status(g, 0), 1u);
+    EXPECT_EQ(status(g, 1), 0u);
+
+    // A trigger while the generator works: one period from that trigger.
+    at(second + kTenMs);
+    ASSERT_EQ(trigger(g, 1), 0);
+    at(second + 2 * kTenMs);
+    EXPECT_EQ(status(g, 1), 0u);
+    at(second + 3 * kTenMs - 1);
+    EXPECT_EQ(status(g, 1), 0u);
+    at(second + 3 * kTenMs);
+    EXPECT_EQ(status(g, 1), 1u);
+}
+
+// A preset of the status forces either state, on open grabbers and on those opened later,
+// and holds until the generator's next trigger; a refused trigger write starts nothing.
+TEST_F(SimGenerators, APresetHoldsUntilTheNextTrigger) {
+    preset(1, "0");
+    at(0);
+    VexaGrabber* g = open();
+    ASSERT_NE(g, nullptr);
+    period(g, 0, 1249991);
+    period(g, 1, 1249991);
+    EXPECT_EQ(status(g, 0), 1u);
+    EXPECT_EQ(status(g, 1), 0u);
+    at(1000 * kTenMs);
+    EXPECT_EQ(status(g, 1), 0u);  // no period ends a preset
+
+    ASSERT_EQ(trigger(g, 1), 0);  // the model takes over
+    at(1001 * kTenMs);
+    EXPECT_EQ(status(g, 1), 1u);
+
+    ASSERT_EQ(trigger(g, 0), 0);
+    preset(0, "1");  // idle at once, and after the period
+    EXPECT_EQ(status(g, 0), 1u);
+    at(1002 * kTenMs);
+    EXPECT_EQ(status(g, 0), 1u);
+
+    BIND(host, simhost_failParameter);
+    simhost_failParameter("Device1_Process2_Trigger_TriggerCam0_SoftwareTrigger_Mode", -5, SIMHOST_FAIL_SET);
+    EXPECT_EQ(trigger(g, 0), -5);
+    EXPECT_EQ(status(g, 0), 1u);
+}
+
+// A change between the steady clock and a test clock, either way (simhost_reset goes back
+// to the steady clock), ends every generator's work; moving the test clock does not.
+TEST_F(SimGenerators, AChangeOfClockEndsTheWork) {
+    VexaGrabber* g = open();
+    ASSERT_NE(g, nullptr);
+    period(g, 0, 4294967287);  // 34 s on the steady clock
+    ASSERT_EQ(trigger(g, 0), 0);
+    EXPECT_EQ(status(g, 0), 0u);
+    at(0);
+    EXPECT_EQ(status(g, 0), 1u);
+
+    ASSERT_EQ(trigger(g, 0), 0);
+    at(kTenMs);
+    EXPECT_EQ(status(g, 0), 0u);
+    at(-1);
+    EXPECT_EQ(status(g, 0), 1u);
+
+    at(0);
+    ASSERT_EQ(trigger(g, 0), 0);
+    host.get<simhost_reset_t>("simhost_reset")();
+    EXPECT_EQ(status(g, 0), 1u);
 }
 
 TEST_F(SimPlatform, HostPublicIdsAnswerPerDmaIndex) {

@@ -366,7 +366,8 @@ def load(root, manifest, applet):
         constants.append((name, form, parse_value(meta_src, 1, form, text, name)))
     t["constants"] = constants
 
-    t["design_rules"] = Source(root, f"{fam}/design.json").json()
+    t["design_src"] = Source(root, f"{fam}/design.json")
+    t["design_rules"] = t["design_src"].json()
     t["family_options"] = family_options(root, fam)
     return t
 
@@ -575,6 +576,18 @@ def design_text(t):
             if key in attrs:
                 fields.append(f"{key}={design_quote(str(attrs[key]))}")
         fields.append(f"group={design_quote(group_of(name))}")
+        lines.append(" ".join(fields))
+    # The trigger generator of each port: its trigger, status and period parameters, the
+    # period's clock (Hz) and the ticks the generator adds to it (docs/design-format.md).
+    generator = rules.get("triggerGenerator")
+    for port in range(ports if generator else 0):
+        fields = ["trigger-generator"]
+        for key in ("trigger", "status", "period"):
+            name = design_name(t, generator[key], port)
+            if name not in seen:
+                fail(t["design_src"].path, 1, f"trigger generator of port {port}: {key} {name} is no design parameter")
+            fields.append(f"{key}={design_quote(name)}")
+        fields += [f"clock={int(generator['clock'])}", f"offset={int(generator.get('offset', 0))}"]
         lines.append(" ".join(fields))
     for reg in rules.get("registers", []):
         lines.append(f"register {reg['name']} id={reg['id']} bits={reg['bits']} writable={reg.get('writable', 1)}")
