@@ -202,20 +202,39 @@ TEST(ToolsGrabctl, ParamsJsonParsesOnEveryPortOfEveryApplet) {
     }
 }
 
-// Texts reach the document whole: quotes, backslashes and control characters escaped, and
-// the applet's Latin-1 bytes (such as the micro sign of units) as their characters.
+// Texts reach the document whole, and the document stays UTF-8 whatever bytes a text
+// holds: quotes, backslashes and control characters escaped, a UTF-8 text as itself, a
+// text that is not UTF-8 with each byte taken as Latin-1.
 TEST(ToolsGrabctl, ParamsJsonCarriesTextsWhole) {
     REQUIRE_APPLET();
     ScratchFolder work;  // setting the file name saves the LUT there
-    Outcome o = runGrabctl({kApplet}, "set FG_LUT_SAVE_FILE \"" + work.path() +
-                                          "/q\\\"b\\\\s\x01\xb5\"\nparams --json\n");
-    ASSERT_EQ(o.exitCode, 0) << o.err;
-    nlohmann::json doc = nlohmann::json::parse(o.out);
-    auto file = std::find_if(doc.begin(), doc.end(), [](const nlohmann::json& p) {
-        return p.at("name") == "FG_LUT_SAVE_FILE";
-    });
-    ASSERT_NE(file, doc.end());
-    EXPECT_EQ(file->at("value"), work.path() + "/q\"b\\s\x01\xc2\xb5");  // the micro sign in UTF-8
+    struct Case {
+        std::string given;
+        std::string json;
+    };
+    const std::vector<Case> cases = {
+        {"q\"b\\s\x01", "q\"b\\s\x01"},
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8
+        {"\xb5", "\xc2\xb5"},                                     // a lone Latin-1 micro sign
+        {"caf\xc3\xa9 \xe9", "caf\xc3\x83\xc2\xa9 \xc3\xa9"},      // UTF-8 and a Latin-1 byte
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},             // a surrogate is no UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.given));
+        // the file name as the script gives it: quotes and backslashes kept by a backslash
+        std::string quoted;
+        for (char ch : c.given)
+            quoted += (ch == '"' || ch == '\\' ? "\\" : "") + std::string(1, ch);
+        Outcome o = runGrabctl({kApplet}, "set FG_LUT_SAVE_FILE \"" + work.path() + "/" + quoted +
+                                              "\"\nparams --json\n");
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        nlohmann::json doc = nlohmann::json::parse(o.out);
+        auto file = std::find_if(doc.begin(), doc.end(), [](const nlohmann::json& p) {
+            return p.at("name") == "FG_LUT_SAVE_FILE";
+        });
+        ASSERT_NE(file, doc.end());
+        EXPECT_EQ(file->at("value"), work.path() + "/" + c.json);
+    }
 }
 
 TEST(ToolsGrabctl, GetFindsAParameterByNameOrById) {
@@ -338,6 +357,36 @@ TEST(ToolsGrabctl, ForcedTypeCodesNeverCrashTheProgram) {
             << forced.err;
     }
 }
+// What the user gives comes back byte for byte: `get` prints the UTF-8 text it was set to,
+// so it can be given back to `set`, and the file it names is on disk under that name. The
+// applet's own Latin-1 texts (the micro sign of units) are shown as UTF-8.
+TEST(ToolsGrabctl, TextsComeBackByteForByte) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    const std::string lut = work.file("caf\xc3\xa9.lut");
+    const std::string debug = work.file("d\xc3\xa9" "bug \xe2\x82\xac.txt");
+    Outcome o = runGrabctl({kApplet}, "set FG_LUT_SAVE_FILE \"" + lut + "\"\n"
+                                      "get FG_LUT_SAVE_FILE\n"
+                                      "set FG_DEBUGFILE \"" + debug + "\"\n"
+                                      "get FG_DEBUGFILE\n"
+                                      "get FG_DEBUGFILE --type 6\n");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, lut + "\n" + debug + "\n" + debug + "\n");
+    // the LUT is saved when its file is set: under exactly the name given, and only there
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(work.path()))
+        files.push_back(entry.path().string());
+    EXPECT_EQ(files, std::vector<std::string>{lut});
+
+    Outcome table = runGrabctl({kApplet, "params"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    std::vector<std::string> period;
+    for (auto& row : rowsOf(table.out))
+        if (row.size() > 1 && row[1] == "FG_LINEPERIODE") period = row;
+    ASSERT_FALSE(period.empty()) << table.out;
+    EXPECT_EQ(period.back(), "\xc2\xb5s");
+}
+
 TEST(ToolsGrabctl, XmlIsWrittenToTheFileGiven) {
     REQUIRE_APPLET();
     ScratchFolder work;

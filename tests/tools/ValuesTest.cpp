@@ -8,6 +8,7 @@
 
 #include "ErrorText.h"
 #include "Session.h"
+#include "Text.h"
 #include "Values.h"
 
 namespace {
@@ -119,6 +120,39 @@ TEST(ToolsErrorText, FailureMessagesNameWhatWasAskedTheCodeAndItsMeaning) {
                      -2141, -5000, -5001, -6000, -8000})
         EXPECT_STRNE(grabctl::errorMeaning(code), "unknown error") << code;
     EXPECT_STREQ(grabctl::errorMeaning(-424242), "unknown error");
+}
+
+TEST(ToolsText, Utf8IsCheckedByTheStandardsRules) {
+    struct Case {
+        std::string text;
+        bool utf8;
+    };
+    const std::vector<Case> cases = {
+        {"", true},
+        {"plain ASCII\x01\x7f", true},
+        {"caf\xc3\xa9", true},             // two bytes
+        {"\xe2\x82\xac", true},            // three bytes
+        {"\xf0\x9f\x98\x80", true},        // four bytes
+        {"\xf4\x8f\xbf\xbf", true},        // U+10FFFF
+        {"\xe9", false},                   // a Latin-1 byte
+        {"\x80", false},                   // a continuation byte alone
+        {"\xc0\x80", false},               // overlong
+        {"\xe0\x80\xaf", false},           // overlong
+        {"\xed\xa0\x80", false},           // a surrogate
+        {"\xf4\x90\x80\x80", false},       // beyond U+10FFFF
+        {"\xf5\x80\x80\x80", false},
+        {"\xe2\x82", false},               // cut short
+        {"\xc3\xa9\xc3", false},
+        {"\xe2\x28\xa1", false},           // a continuation that is none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(grabctl::isUtf8(c.text), c.utf8);
+        // the JSON form is the text itself when it is UTF-8, else its bytes as Latin-1
+        EXPECT_EQ(grabctl::jsonSafe(c.text), c.utf8 ? c.text : grabctl::latin1ToUtf8(c.text));
+        EXPECT_TRUE(grabctl::isUtf8(grabctl::jsonSafe(c.text)));
+    }
+    EXPECT_EQ(grabctl::latin1ToUtf8("\xb5s \xe9"), "\xc2\xb5s \xc3\xa9");
 }
 
 }  // namespace

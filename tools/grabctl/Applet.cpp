@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "Text.h"
+
 namespace grabctl {
 
 // The applet's exports, looked up by name; a null entry is an export the library lacks.
@@ -113,7 +115,7 @@ int AppletLibrary::info(int query, uint32_t index, int parameter, void* value,
 std::string AppletLibrary::infoText(int query) const {
     const void* address = nullptr;
     if (info(query, 0, 0, nullptr, &address) != 0 || !address) return {};
-    return static_cast<const char*>(address);
+    return latin1ToUtf8(static_cast<const char*>(address));
 }
 
 int AppletLibrary::infoResult(int query, uint32_t index, int parameter) const {

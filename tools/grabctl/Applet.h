@@ -28,7 +28,8 @@ public:
 
     // Info(query, index, parameter, value, address); -2130 when the library lacks Info.
     int info(int query, uint32_t index, int parameter, void* value, const void** address) const;
-    // A text handed out by an Info query, or "" when the query fails or gives null.
+    // A text handed out by an Info query as UTF-8 (the applet's texts are Latin-1), or ""
+    // when the query fails or gives null.
     std::string infoText(int query) const;
     // The result of an Info query that answers with its result alone.
     int infoResult(int query, uint32_t index = 0, int parameter = 0) const;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ErrorText.h"
+#include "Text.h"
 #include "Values.h"
 
 namespace grabctl {
@@ -42,22 +43,8 @@ void check(int result, const std::string& what) {
     if (result < 0) throw Failure{what, result, {}};
 }
 
-// Latin-1 texts of the applet (units such as the micro sign) as UTF-8 for the terminal.
-std::string latin1ToUtf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// An applet text as a JSON string; the library checks that strings are UTF-8.
-Json jsonText(const std::string& latin1) { return latin1ToUtf8(latin1); }
+// A user's text for the JSON document; the applet's own texts are UTF-8 already.
+Json jsonText(const std::string& text) { return jsonSafe(text); }
 
 size_t displayWidth(const std::string& utf8) {
     return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -256,7 +243,7 @@ const std::vector<Parameter>& Session::catalogue() {
         p.index = i;
         p.id = applet_.parameterId(i);
         const char* name = applet_.parameterName(i);
-        p.name = name ? name : "?";
+        p.name = name ? latin1ToUtf8(name) : "?";
         params.push_back(std::move(p));
     }
     catalogue_ = std::move(params);
@@ -354,7 +341,7 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
         fetch();
         buffer.bytes[kTextBufferSize - 1] = '\0';
         std::string s = reinterpret_cast<const char*>(buffer.bytes);
-        return {latin1ToUtf8(s), jsonText(s)};
+        return {s, jsonText(s)};
     }
     case Form::String: {
         // Only a string parameter answers with a pointer; any other writes its value there.
@@ -364,7 +351,7 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
         char* text = buffer.as<char*>();
         std::string s = text ? text : "";
         if (text) applet_.freeString(t.id, text, t.port, VEXA_VALUE_STRING);
-        return {latin1ToUtf8(s), jsonText(s)};
+        return {s, jsonText(s)};
     }
     case Form::Field: {
         std::string sel = selector;
@@ -546,19 +533,19 @@ void Session::listParameters(const CommandArgs& args) {
             }
         }
         rows.push_back({std::to_string(p.id), p.name, accessText(d), value.plain,
-                        latin1ToUtf8(rangeText(d))});
+                        rangeText(d)});
         if (!args.json) continue;
         Json o;
         o["index"] = p.index;
         o["id"] = p.id;
-        o["name"] = jsonText(p.name);
+        o["name"] = p.name;
         o["value"] = std::move(value.json);
         if (error) o["error"] = error;
         if (d) {
             o["kind"] = kindName(d->kind);
             o["access"] = d->access;
-            o["label"] = jsonText(d->label);
-            o["unit"] = jsonText(d->unit);
+            o["label"] = d->label;
+            o["unit"] = d->unit;
             switch (d->kind) {
             case VEXA_NODE_UINT32:
             case VEXA_NODE_UINT64:
@@ -585,9 +572,9 @@ void Session::listParameters(const CommandArgs& args) {
                 Json& entries = o["entries"] = Json::array();
                 for (const auto& e : d->entries) {
                     Json entry;
-                    entry["symbol"] = jsonText(e.symbol);
+                    entry["symbol"] = e.symbol;
                     entry["value"] = e.value;
-                    entry["text"] = jsonText(e.text);
+                    entry["text"] = e.text;
                     entries.push_back(std::move(entry));
                 }
                 break;
@@ -681,7 +668,7 @@ void Session::eventsCommand() {
         if (!name) continue;
         char hex[24];
         std::snprintf(hex, sizeof hex, "0x%016llx", static_cast<unsigned long long>(mask));
-        rows.push_back({hex, name});
+        rows.push_back({hex, latin1ToUtf8(name)});
     }
     if (rows.size() == 1)
         out_ << "no events\n";
