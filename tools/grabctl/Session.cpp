@@ -1,15 +1,15 @@
 #include "Session.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "ErrorText.h"
 #include "Text.h"
 #include "Values.h"
 
@@ -27,6 +27,8 @@ struct Session::ValueText {
 namespace {
 
 constexpr int kInfoSymbolValue = 0x1100;
+constexpr int kInfoPorts = 0x0700;
+constexpr const char* kConfigFileType = ".mcf";
 constexpr uint32_t kMaxFieldCount = 1u << 20;
 constexpr unsigned kMaxXmlLength = 256u << 20;
 // The applet copies a text parameter into the caller's buffer, up to 640 KiB and its
@@ -36,11 +38,7 @@ constexpr size_t kTextBufferSize = 655360 + 1;
 std::string portText(int port) { return " on port " + std::to_string(port); }
 
 [[noreturn]] void usage(const std::string& what, const std::string& detail) {
-    throw Failure{what, 0, detail};
-}
-
-void check(int result, const std::string& what) {
-    if (result < 0) throw Failure{what, result, {}};
+    notUnderstood(what, detail);
 }
 
 // A user's text for the JSON document; the applet's own texts are UTF-8 already.
@@ -100,8 +98,17 @@ std::string symbolOf(const Description* d, int64_t value) {
 
 }  // namespace
 
-std::string Failure::message() const {
-    return what + ": " + (code != 0 ? describeError(code) : detail);
+void notUnderstood(const std::string& what, const std::string& detail) {
+    throw Failure{what, detail, kExitNotUnderstood, 0};
+}
+
+void failed(const std::string& what, const std::string& detail) {
+    throw Failure{what, detail, kExitFailed, 0};
+}
+
+void refused(const std::string& what, int code, ScanKind kind, const std::string& reason) {
+    throw Failure{what, describeError(code, kind) + (reason.empty() ? "" : " (" + reason + ")"),
+                  kExitFailed, code};
 }
 
 std::vector<std::string> splitCommandLine(const std::string& line) {
@@ -136,7 +143,12 @@ std::vector<std::string> splitCommandLine(const std::string& line) {
     return words;
 }
 
-Session::Session(Applet& applet, std::ostream& out) : applet_(applet), out_(out) {}
+Session::Session(Applet& applet, std::ostream& out)
+    : applet_(applet), out_(out), kind_(applet.library().scanKind()) {}
+
+void Session::check(int result, const std::string& what) const {
+    if (result < 0) refused(what, result, kind_);
+}
 
 Session::CommandArgs Session::parseArgs(const std::vector<std::string>& words,
                                         const std::string& usageText) const {
@@ -208,13 +220,14 @@ void Session::execute(const std::vector<std::string>& words) {
         expect(parseArgs(words, "events"), 0, 0, "events");
         eventsCommand();
     } else {
-        usage(command, "unknown command (params, get, set, xml, save, load, info, events)");
+        usage(command, "unknown command (params, get, set, xml, save, load, info, events, run)");
     }
 }
 
-int Session::runScript(std::istream& in, std::ostream& err) {
+int Session::runScript(std::istream& in, std::ostream& err, const std::string& what) {
     std::string line;
     int number = 0;
+    errno = 0;
     while (std::getline(in, line)) {
         ++number;
         try {
@@ -226,8 +239,15 @@ int Session::runScript(std::istream& in, std::ostream& err) {
         } catch (const Failure& f) {
             out_.flush();
             err << "grabctl: line " << number << ": " << f.message() << '\n';
-            return f.exitCode();
+            return f.exitCode;
         }
+        errno = 0;
+    }
+    // a read that failed (a folder gives no line at all) is no end of the script
+    if (in.bad()) {
+        const int error = errno;
+        failed(what, "cannot read the script" +
+                         (error ? ": " + std::string(std::strerror(error)) : std::string()));
     }
     return 0;
 }
@@ -262,7 +282,7 @@ Session::Target Session::resolve(const std::string& nameOrId, int port, std::opt
             if (p.id == t.id) t.name = p.name;
     } else {
         int id = applet_.parameterIdByName(nameOrId.c_str());
-        if (id < 0) throw Failure{what(), id, {}};
+        if (id < 0) refused(what(), id, kind_);
         t.id = id;
     }
     auto descriptions = readDescriptions(applet_.parameterInfo(port));
@@ -506,6 +526,14 @@ void Session::setCommand(const CommandArgs& args) {
 }
 
 void Session::listParameters(const CommandArgs& args) {
+    // a port the applet lacks would list a refusal in every row
+    const int ports = applet_.library().infoResult(kInfoPorts);
+    if (ports >= 0 && args.port >= ports)
+        failed("params" + portText(args.port),
+               "no such port; the applet has " +
+                   (ports == 0   ? std::string("none")
+                    : ports == 1 ? std::string("port 0 only")
+                                 : "ports 0 to " + std::to_string(ports - 1)));
     const auto& params = catalogue();
     auto descriptions = readDescriptions(applet_.parameterInfo(args.port));
     std::vector<std::vector<std::string>> rows{{"ID", "NAME", "ACCESS", "VALUE", "RANGE"}};
@@ -601,7 +629,7 @@ void Session::xmlCommand(const CommandArgs& args) {
     std::string what = "xml" + portText(args.port);
     unsigned length = 0;
     check(applet_.parameterInfoXml(args.port, nullptr, &length), what);
-    if (length == 0 || length > kMaxXmlLength) usage(what, "the applet gave no document size");
+    if (length == 0 || length > kMaxXmlLength) failed(what, "the applet gave no document size");
     std::string text(length, '\0');
     unsigned size = length;
     check(applet_.parameterInfoXml(args.port, text.data(), &size), what);
@@ -611,16 +639,27 @@ void Session::xmlCommand(const CommandArgs& args) {
         if (!text.empty() && text.back() != '\n') out_ << '\n';
         return;
     }
-    std::ofstream file(args.outputFile, std::ios::binary);
-    file << text;
-    file.close();
-    if (!file) usage(what, "cannot write " + args.outputFile);
+    // every write and the close are checked, so a full disk is a failure too
+    auto cannotWrite = [&](int error) {
+        failed(what, "cannot write " + args.outputFile + ": " + std::strerror(error));
+    };
+    std::FILE* file = std::fopen(args.outputFile.c_str(), "wb");
+    if (!file) cannotWrite(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int writeError = errno;
+    if (std::fclose(file) != 0 && written) cannotWrite(errno);
+    if (!written) cannotWrite(writeError);
 }
 
 void Session::saveCommand(const CommandArgs& args, bool save) {
     const std::string& file = args.positional[0];
     std::string what = (save ? "save " : "load ") + file;
-    check(save ? applet_.saveConfig(file.c_str()) : applet_.loadConfig(file.c_str()), what);
+    const int result = save ? applet_.saveConfig(file.c_str()) : applet_.loadConfig(file.c_str());
+    // the applet takes a configuration file only by a name that holds ".mcf"
+    if (result < 0 && file.find(kConfigFileType) == std::string::npos)
+        refused(what, result, kind_,
+                std::string("the file name must hold \"") + kConfigFileType + "\"");
+    check(result, what);
 }
 
 void Session::infoCommand() {
@@ -634,7 +673,8 @@ void Session::infoCommand() {
         int32_t size = 0;
         const void* address = nullptr;
         int result = lib.info(query, 0, 0, &size, &address);
-        rows.push_back({key, result == 0 ? std::to_string(size) + " bytes" : describeError(result)});
+        rows.push_back(
+            {key, result == 0 ? std::to_string(size) + " bytes" : describeError(result, kind_)});
     };
     text("name", 0x1050);
     text("version", 0x1060);
