@@ -342,7 +342,8 @@ TEST(ToolsGrabctl, InvalidValuesArePrintedWithCodeMeaningAndRequest) {
 
 
 // The applet answers in its parameter's own form whatever type code is forced: a text of
-// hundreds of bytes into a number's buffer, a number where a string pointer was asked.
+// hundreds of bytes goes into a number's buffer, and a number would go where a string
+// pointer was asked (the number of processes read with 22 crashed the program).
 TEST(ToolsGrabctl, ForcedTypeCodesNeverCrashTheProgram) {
     REQUIRE_APPLET();
     ScratchFolder work;
@@ -357,13 +358,21 @@ TEST(ToolsGrabctl, ForcedTypeCodesNeverCrashTheProgram) {
     ASSERT_EQ(o.exitCode, 0) << o.err;
     EXPECT_NE(o.out.find(longPath + "\n" + longPath + "\n"), std::string::npos) << o.out;
 
-    for (const char* name : {"FG_WIDTH", "FG_LINEPERIODE", "FG_LUT_VALUE"}) {
-        SCOPED_TRACE(name);
-        Outcome forced = runGrabctl({kApplet, "get", name, "--type", "22"});
-        EXPECT_EQ(forced.exitCode, 2);
-        EXPECT_NE(forced.err.find("value type code 22 is for string parameters only"),
-                  std::string::npos)
-            << forced.err;
+    // Refused before the applet is asked, wherever grabctl cannot know the parameter is a
+    // string: described as another kind, without a description (the number of
+    // processes), a direct design id or a register id.
+    for (const char* name : {"FG_WIDTH", "FG_LINEPERIODE", "FG_LUT_VALUE", "FG_NR_OF_PROCESSES",
+                             "2000001", "1000001"}) {
+        for (const char* verb : {"get", "set"}) {
+            SCOPED_TRACE(std::string(verb) + " " + name);
+            std::vector<std::string> args{kApplet, verb, name, "--type", "22"};
+            if (std::string(verb) == "set") args.insert(args.begin() + 3, "1");
+            Outcome forced = runGrabctl(args);
+            EXPECT_EQ(forced.exitCode, 2);
+            EXPECT_NE(forced.err.find("value type code 22 is for string parameters only"),
+                      std::string::npos)
+                << forced.err;
+        }
     }
 }
 

@@ -301,7 +301,17 @@ void Session::chooseForm(Target& t, std::optional<int> type, const std::string& 
         case VEXA_VALUE_UINT64: t.form = Form::UInt64; break;
         case VEXA_VALUE_DOUBLE: t.form = Form::Double; break;
         case VEXA_VALUE_TEXT: t.form = Form::Text; break;
-        case VEXA_VALUE_STRING: t.form = Form::String; break;
+        case VEXA_VALUE_STRING:
+            // Only a string parameter answers with a pointer; any other writes its value
+            // there. Where the description does not say string, grabctl cannot know.
+            if (!t.description)
+                usage(what, "value type code 22 is for string parameters only, and this one has "
+                            "no description that says so (type 6 reads a design text)");
+            if (t.description->kind != VEXA_NODE_STRING)
+                usage(what, "value type code 22 is for string parameters only; this one is " +
+                                std::string(kindName(t.description->kind)));
+            t.form = Form::String;
+            break;
         case VEXA_VALUE_FIELD_BLOCK:
         case VEXA_VALUE_INDEXED: t.form = Form::Field; break;
         default:
@@ -364,9 +374,7 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
         return {s, jsonText(s)};
     }
     case Form::String: {
-        // Only a string parameter answers with a pointer; any other writes its value there.
-        if (d && d->kind != VEXA_NODE_STRING)
-            usage(what, "value type code 22 is for string parameters only");
+        // chooseForm gives this form to described string parameters only
         fetch();
         char* text = buffer.as<char*>();
         std::string s = text ? text : "";
