@@ -416,6 +416,16 @@ TEST(ToolsGrabctl, EveryFailureExitsByTheTableWithOneMessage) {
         {{"--hap", work.file("bad.hap"), kApplet, "info"}, "", 1,
          "open " + kApplet + ": -100, hardware applet not loaded (design file '" +
              work.file("bad.hap") + "': line 3: "},
+        // an element is passed on when it is a 32-bit number, so the applet's range holds
+        {{kApplet, "set", "FG_LUT_VALUE", "0=4294967295"}, "", 1,
+         "set FG_LUT_VALUE=0=4294967295 on port 0: -6000, "},
+        {{kApplet, "set", "FG_LUT_VALUE", "0=-1"}, "", 1,
+         "set FG_LUT_VALUE=0=-1 on port 0: -6000, "},
+        {{kApplet, "set", "FG_LUT_VALUE", "0=4294967296"}, "", 2,
+         "4294967296 is out of range; an element holds 32 bits (-2147483648 to 4294967295)"},
+        {{kApplet, "set", "FG_LUT_VALUE", "7:1,-2147483649"}, "", 2, "-2147483649 is out of range"},
+        {{kApplet, "set", "FG_LUT_VALUE", "0=1.5"}, "", 2, "'1.5' is not an integer"},
+        {{kApplet, "set", "FG_LUT_VALUE", "x=1"}, "", 2, "bad index 'x'"},
     };
     if (devFull) {
         cases.push_back({{kApplet, "xml", "-o", "/dev/full"}, "", 1,

@@ -223,4 +223,12 @@ TEST(ToolsText, Utf8IsCheckedByTheStandardsRules) {
     EXPECT_EQ(grabctl::latin1ToUtf8("\xb5s \xe9"), "\xc2\xb5s \xc3\xa9");
 }
 
+TEST(ToolsValues, IntegerTextIsRecognisedWhateverItsSize) {
+    for (const char* text :
+         {"0", "-1", "+7", "99999999999999999999999", "0xFFFFFFFFFFFFFFFFFF", "0Xab"})
+        EXPECT_TRUE(grabctl::isIntegerText(text)) << text;
+    for (const char* text : {"", "-", "0x", "1.5", "1e3", "12abc", " 1", "0xg", "--1", "abc"})
+        EXPECT_FALSE(grabctl::isIntegerText(text)) << text;
+}
+
 }  // namespace

@@ -89,6 +89,16 @@ struct ScalarBuffer {
     }
 };
 
+// An element of an array parameter holds 32 bits, given as a signed or an unsigned number.
+int32_t elementFromText(const std::string& text, const std::string& what) {
+    if (auto v = parseInt32(text)) return *v;
+    if (auto v = parseUInt32(text)) return static_cast<int32_t>(*v);
+    if (isIntegerText(text))
+        usage(what, text + " is out of range; an element holds 32 bits "
+                           "(-2147483648 to 4294967295)");
+    usage(what, "'" + text + "' is not an integer");
+}
+
 std::string symbolOf(const Description* d, int64_t value) {
     if (!d) return {};
     for (const auto& e : d->entries)
@@ -488,9 +498,8 @@ void Session::writeValue(const Target& t, const std::string& text, const std::st
     case Form::Field: {
         if (auto eq = text.find('='); eq != std::string::npos) {
             auto index = parseUInt32(text.substr(0, eq));
-            auto value = parseInt32(text.substr(eq + 1));
-            if (!index || !value) usage(what, "give INDEX=VALUE or FIRST:V1,V2,...");
-            IndexedValue element{*value, *index};
+            if (!index) usage(what, "bad index '" + text.substr(0, eq) + "'");
+            IndexedValue element{elementFromText(text.substr(eq + 1), what), *index};
             write(&element, VEXA_VALUE_INDEXED);
             return;
         }
@@ -503,10 +512,9 @@ void Session::writeValue(const Target& t, const std::string& text, const std::st
         size_t start = 0;
         while (start <= list.size()) {
             size_t comma = std::min(list.find(',', start), list.size());
-            auto v = parseInt32(list.substr(start, comma - start));
-            if (!v) usage(what, "bad value list '" + list + "'");
+            if (comma == start) usage(what, "bad value list '" + list + "'");
             if (values.size() >= kMaxFieldCount) usage(what, "too many values");
-            values.push_back(*v);
+            values.push_back(elementFromText(list.substr(start, comma - start), what));
             start = comma + 1;
         }
         FieldValueBlock block{VEXA_VALUE_INT32, *first, static_cast<uint32_t>(values.size()),
