@@ -31,7 +31,8 @@ struct Failure {
 
 // The command line or a value was not understood (exit code 2).
 [[noreturn]] void notUnderstood(const std::string& what, const std::string& detail);
-// Something could not be loaded, written or read (exit code 1).
+// Refused without a code of the applet's (a port it lacks), or something could not be
+// loaded, written or read (exit code 1).
 [[noreturn]] void failed(const std::string& what, const std::string& detail);
 // The applet answered `code`, told in words for its kind, with a reason when one is known
 // (exit code 1).
