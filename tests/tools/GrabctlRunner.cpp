@@ -38,7 +38,8 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-Outcome runGrabctl(const std::vector<std::string>& args, const std::string& input) {
+Outcome runGrabctl(const std::vector<std::string>& args, const std::string& input,
+                   const std::string& output) {
     ScratchFolder io;
     writeFile(io.file("in"), input);
 
@@ -51,8 +52,9 @@ Outcome runGrabctl(const std::vector<std::string>& args, const std::string& inpu
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, io.file("in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, io.file("out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string outPath = output.empty() ? io.file("out") : output;
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, 2, io.file("err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
@@ -64,7 +66,7 @@ Outcome runGrabctl(const std::vector<std::string>& args, const std::string& inpu
     waitpid(pid, &status, 0);
     Outcome o;
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = readFile(io.file("out"));
+    if (output.empty()) o.out = readFile(io.file("out"));
     o.err = readFile(io.file("err"));
     return o;
 }

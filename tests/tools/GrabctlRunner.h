@@ -11,8 +11,10 @@ struct Outcome {
     std::string err;
 };
 
-// Runs grabctl with these arguments and this text on its standard input.
-Outcome runGrabctl(const std::vector<std::string>& args, const std::string& input = "");
+// Runs grabctl with these arguments and this text on its standard input. With `output`,
+// its standard output goes to that file (such as /dev/full) instead of Outcome::out.
+Outcome runGrabctl(const std::vector<std::string>& args, const std::string& input = "",
+                   const std::string& output = "");
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class ScratchFolder {

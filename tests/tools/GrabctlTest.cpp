@@ -28,7 +28,8 @@ bool appletBuilt() {
 #define REQUIRE_APPLET() \
     if (!appletBuilt()) GTEST_SKIP() << kApplet << ".so is not built"
 
-// The code of a failure line "<what>: <code>, <meaning of the code>".
+// The code of a failure line "<what>: <code>, <meaning of the code>" (kApplet is a
+// line-scan applet).
 struct Reported {
     bool matched = false;
     int code = 0;
@@ -41,7 +42,7 @@ Reported reported(const std::string& err, const std::string& what) {
     std::string meaning;
     if (!(rest >> code) || rest.get() != ',' || rest.get() != ' ' || !std::getline(rest, meaning))
         return {};
-    if (meaning != grabctl::errorMeaning(code)) return {};
+    if (meaning.rfind(grabctl::errorMeaning(code, grabctl::ScanKind::Line), 0) != 0) return {};
     return {true, code};
 }
 
@@ -92,6 +93,13 @@ TEST(ToolsGrabctl, UsageAndLookupMistakesAnswerWithAMessageAndANonZeroCode) {
         {{"--dir", empty.path(), "no_such_applet", "params"}, 1,
          "open no_such_applet: cannot load " + empty.path() + "/no_such_applet.so"},
         {{"--dir", junk.path(), "notanapplet", "info"}, 1, "open notanapplet: cannot load"},
+        // a folder whose libraries do not load says why for each
+        {{"--dir", junk.path(), "applets"}, 1,
+         "grabctl: applets: no applets in " + junk.path() + ":\n  " + junk.path() +
+             "/notanapplet.so: "},
+        {{"--dir", junk.file("missing"), "applets"}, 1,
+         "grabctl: applets: cannot read the folder " + junk.file("missing") +
+             ": No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -99,9 +107,10 @@ TEST(ToolsGrabctl, UsageAndLookupMistakesAnswerWithAMessageAndANonZeroCode) {
         EXPECT_EQ(o.exitCode, c.exitCode);
         EXPECT_NE(o.err.find(c.inErr), std::string::npos) << o.err;
     }
-    Outcome none = runGrabctl({"--dir", junk.path(), "applets"});
+    // a folder without libraries is no failure
+    Outcome none = runGrabctl({"--dir", empty.path(), "applets"});
     EXPECT_EQ(none.exitCode, 0);
-    EXPECT_EQ(none.out, "no applets in " + junk.path() + "\n");
+    EXPECT_EQ(none.out, "no applets in " + empty.path() + "\n");
     Outcome help = runGrabctl({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("set NAME|ID VALUE"), std::string::npos);
@@ -202,20 +211,39 @@ TEST(ToolsGrabctl, ParamsJsonParsesOnEveryPortOfEveryApplet) {
     }
 }
 
-// Texts reach the document whole: quotes, backslashes and control characters escaped, and
-// the applet's Latin-1 bytes (such as the micro sign of units) as their characters.
+// Texts reach the document whole, and the document stays UTF-8 whatever bytes a text
+// holds: quotes, backslashes and control characters escaped, a UTF-8 text as itself, a
+// text that is not UTF-8 with each byte taken as Latin-1.
 TEST(ToolsGrabctl, ParamsJsonCarriesTextsWhole) {
     REQUIRE_APPLET();
     ScratchFolder work;  // setting the file name saves the LUT there
-    Outcome o = runGrabctl({kApplet}, "set FG_LUT_SAVE_FILE \"" + work.path() +
-                                          "/q\\\"b\\\\s\x01\xb5\"\nparams --json\n");
-    ASSERT_EQ(o.exitCode, 0) << o.err;
-    nlohmann::json doc = nlohmann::json::parse(o.out);
-    auto file = std::find_if(doc.begin(), doc.end(), [](const nlohmann::json& p) {
-        return p.at("name") == "FG_LUT_SAVE_FILE";
-    });
-    ASSERT_NE(file, doc.end());
-    EXPECT_EQ(file->at("value"), work.path() + "/q\"b\\s\x01\xc2\xb5");  // the micro sign in UTF-8
+    struct Case {
+        std::string given;
+        std::string json;
+    };
+    const std::vector<Case> cases = {
+        {"q\"b\\s\x01", "q\"b\\s\x01"},
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8
+        {"\xb5", "\xc2\xb5"},                                     // a lone Latin-1 micro sign
+        {"caf\xc3\xa9 \xe9", "caf\xc3\x83\xc2\xa9 \xc3\xa9"},      // UTF-8 and a Latin-1 byte
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},             // a surrogate is no UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.given));
+        // the file name as the script gives it: quotes and backslashes kept by a backslash
+        std::string quoted;
+        for (char ch : c.given)
+            quoted += (ch == '"' || ch == '\\' ? "\\" : "") + std::string(1, ch);
+        Outcome o = runGrabctl({kApplet}, "set FG_LUT_SAVE_FILE \"" + work.path() + "/" + quoted +
+                                              "\"\nparams --json\n");
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        nlohmann::json doc = nlohmann::json::parse(o.out);
+        auto file = std::find_if(doc.begin(), doc.end(), [](const nlohmann::json& p) {
+            return p.at("name") == "FG_LUT_SAVE_FILE";
+        });
+        ASSERT_NE(file, doc.end());
+        EXPECT_EQ(file->at("value"), work.path() + "/" + c.json);
+    }
 }
 
 TEST(ToolsGrabctl, GetFindsAParameterByNameOrById) {
@@ -294,13 +322,13 @@ TEST(ToolsGrabctl, InvalidValuesArePrintedWithCodeMeaningAndRequest) {
         {{"get", "3070", "--port", "-1"}, "bad port '-1'"},
         {{"get"}, "usage: get NAME|ID"},
         {{"set", "FG_WIDTH"}, "usage: set NAME|ID VALUE"},
-        {{"frobnicate"}, "frobnicate: unknown command"},
+        {{"frobnicate"},
+         "frobnicate: unknown command (params, get, set, xml, save, load, info, events, run)"},
         {{"params", "--colour"}, "unknown option --colour"},
         {{"get", "3070", "12", "--type", "2"}, "an index is only given for array parameters"},
         {{"set", "2000001", "1.5", "--type", "4"}, "'1.5' is not a 64-bit unsigned integer"},
         {{"set", "2000001", "x", "--type", "4098"}, "give INDEX=VALUE or FIRST:V1,V2,..."},
         {{"get", "2000001", "0:0", "--type", "4096"}, "bad range '0:0'"},
-        {{"run", "/no/such/script"}, "run /no/such/script: cannot read the script"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.command));
@@ -314,7 +342,8 @@ TEST(ToolsGrabctl, InvalidValuesArePrintedWithCodeMeaningAndRequest) {
 
 
 // The applet answers in its parameter's own form whatever type code is forced: a text of
-// hundreds of bytes into a number's buffer, a number where a string pointer was asked.
+// hundreds of bytes goes into a number's buffer, and a number would go where a string
+// pointer was asked (the number of processes read with 22 crashed the program).
 TEST(ToolsGrabctl, ForcedTypeCodesNeverCrashTheProgram) {
     REQUIRE_APPLET();
     ScratchFolder work;
@@ -329,15 +358,155 @@ TEST(ToolsGrabctl, ForcedTypeCodesNeverCrashTheProgram) {
     ASSERT_EQ(o.exitCode, 0) << o.err;
     EXPECT_NE(o.out.find(longPath + "\n" + longPath + "\n"), std::string::npos) << o.out;
 
-    for (const char* name : {"FG_WIDTH", "FG_LINEPERIODE", "FG_LUT_VALUE"}) {
-        SCOPED_TRACE(name);
-        Outcome forced = runGrabctl({kApplet, "get", name, "--type", "22"});
-        EXPECT_EQ(forced.exitCode, 2);
-        EXPECT_NE(forced.err.find("value type code 22 is for string parameters only"),
-                  std::string::npos)
-            << forced.err;
+    // Refused before the applet is asked, wherever grabctl cannot know the parameter is a
+    // string: described as another kind, without a description (the number of
+    // processes), a direct design id or a register id.
+    for (const char* name : {"FG_WIDTH", "FG_LINEPERIODE", "FG_LUT_VALUE", "FG_NR_OF_PROCESSES",
+                             "2000001", "1000001"}) {
+        for (const char* verb : {"get", "set"}) {
+            SCOPED_TRACE(std::string(verb) + " " + name);
+            std::vector<std::string> args{kApplet, verb, name, "--type", "22"};
+            if (std::string(verb) == "set") args.insert(args.begin() + 3, "1");
+            Outcome forced = runGrabctl(args);
+            EXPECT_EQ(forced.exitCode, 2);
+            EXPECT_NE(forced.err.find("value type code 22 is for string parameters only"),
+                      std::string::npos)
+                << forced.err;
+        }
     }
 }
+
+// Every failure is one message on standard error and an exit code by the documented table:
+// 1 when something was refused or could not be loaded, written or read, 2 when the command
+// line or a value was not understood.
+TEST(ToolsGrabctl, EveryFailureExitsByTheTableWithOneMessage) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    grabctl_test::writeFile(work.file("settings.txt"), "not a configuration\n");
+    // a design the reader refuses on its third line
+    grabctl_test::writeFile(work.file("bad.hap"),
+                            "vexa-design 1\nname " + kApplet + "\nparam P id=1 type=text\n");
+    const auto applets = vexa::facts::applets();
+    const auto onePort = std::find_if(applets.begin(), applets.end(),
+                                      [](const auto& applet) { return applet.ports == 1; });
+    ASSERT_NE(onePort, applets.end());
+    const bool devFull = std::filesystem::exists("/dev/full");
+    const std::string mcfRule = "(the file name must hold \".mcf\")";
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;  // a file for standard output, or "" to collect it
+        int exitCode;
+        std::string err;
+    };
+    std::vector<Case> cases = {
+        {{kApplet, "run", work.path()}, "", 1,
+         "run " + work.path() + ": cannot read the script: Is a directory"},
+        {{kApplet, "run", work.file("no-script")}, "", 1,
+         "run " + work.file("no-script") + ": cannot read the script: No such file or directory"},
+        {{onePort->name, "params", "--port", "1"}, "", 1,
+         "params on port 1: no such port; the applet has port 0 only"},
+        {{kApplet, "params", "--json", "--port", "2"}, "", 1,
+         "params on port 2: no such port; the applet has ports 0 to 1"},
+        {{kApplet, "save", work.file("settings.txt")}, "", 1,
+         "save " + work.file("settings.txt") + ": -5001, " +
+             grabctl::errorMeaning(-5001, grabctl::ScanKind::Line) + " " + mcfRule},
+        {{kApplet, "load", work.file("settings.txt")}, "", 1,
+         "load " + work.file("settings.txt") + ": -2076, " +
+             grabctl::errorMeaning(-2076, grabctl::ScanKind::Line) + " " + mcfRule},
+        {{"--hap", work.file("bad.hap"), kApplet, "info"}, "", 1,
+         "open " + kApplet + ": -100, hardware applet not loaded (design file '" +
+             work.file("bad.hap") + "': line 3: "},
+        // an element is passed on when it is a 32-bit number, so the applet's range holds
+        {{kApplet, "set", "FG_LUT_VALUE", "0=4294967295"}, "", 1,
+         "set FG_LUT_VALUE=0=4294967295 on port 0: -6000, "},
+        {{kApplet, "set", "FG_LUT_VALUE", "0=-1"}, "", 1,
+         "set FG_LUT_VALUE=0=-1 on port 0: -6000, "},
+        {{kApplet, "set", "FG_LUT_VALUE", "0=4294967296"}, "", 2,
+         "4294967296 is out of range; an element holds 32 bits (-2147483648 to 4294967295)"},
+        {{kApplet, "set", "FG_LUT_VALUE", "7:1,-2147483649"}, "", 2, "-2147483649 is out of range"},
+        {{kApplet, "set", "FG_LUT_VALUE", "0=1.5"}, "", 2, "'1.5' is not an integer"},
+        {{kApplet, "set", "FG_LUT_VALUE", "x=1"}, "", 2, "bad index 'x'"},
+    };
+    if (devFull) {
+        cases.push_back({{kApplet, "xml", "-o", "/dev/full"}, "", 1,
+                         "xml on port 0: cannot write /dev/full: No space left on device"});
+        cases.push_back({{kApplet, "params"}, "/dev/full", 1, "cannot write the standard output"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        Outcome o = runGrabctl(c.args, "", c.output);
+        EXPECT_EQ(o.exitCode, c.exitCode);
+        EXPECT_EQ(o.err.rfind("grabctl: ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("grabctl:", 1), std::string::npos) << "more than one message:\n"
+                                                                << o.err;
+        EXPECT_EQ(o.err.find("unknown error"), std::string::npos) << o.err;
+    }
+}
+
+// -2078 and -2079 come from the area-scan trigger's pulse-form generators; grabctl learns
+// the applet's kind from its Info query and words them for it.
+TEST(ToolsGrabctl, AreaScanGeneratorRefusalsAreToldInTheirOwnWords) {
+    REQUIRE_APPLET();
+    const std::string area = vexa::facts::appletOfColour("dual_area", "gray").name;
+    // at 100 frames a second the period is 10000 us; a width of 20000 us fits at a
+    // downscale of 4 only
+    const std::string setUp =
+        "set FG_TRIGGER_FRAMESPERSECOND 100\n"
+        "set FG_TRIGGER_PULSEFORMGEN0_DOWNSCALE 4\n"
+        "set FG_TRIGGER_PULSEFORMGEN0_WIDTH 20000\n";
+    struct Case {
+        std::string line;
+        int code;
+        std::string meaning;
+    };
+    const std::vector<Case> cases = {
+        {"set FG_TRIGGER_PULSEFORMGEN0_DOWNSCALE 1", -2078,
+         "a pulse-form generator no longer fits the frame period"},
+        {"set FG_TRIGGER_PULSEFORMGEN0_WIDTH 50000", -2079,
+         "frame rate, pulse delay or pulse width does not fit a pulse-form generator"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Outcome o = runGrabctl({area}, setUp + c.line + "\n");
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find("line 4: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(": " + std::to_string(c.code) + ", " + c.meaning + "\n"),
+                  std::string::npos)
+            << o.err;
+    }
+}
+
+// What the user gives comes back byte for byte: `get` prints the UTF-8 text it was set to,
+// so it can be given back to `set`, and the file it names is on disk under that name. The
+// applet's own Latin-1 texts (the micro sign of units) are shown as UTF-8.
+TEST(ToolsGrabctl, TextsComeBackByteForByte) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    const std::string lut = work.file("caf\xc3\xa9.lut");
+    const std::string debug = work.file("d\xc3\xa9" "bug \xe2\x82\xac.txt");
+    Outcome o = runGrabctl({kApplet}, "set FG_LUT_SAVE_FILE \"" + lut + "\"\n"
+                                      "get FG_LUT_SAVE_FILE\n"
+                                      "set FG_DEBUGFILE \"" + debug + "\"\n"
+                                      "get FG_DEBUGFILE\n"
+                                      "get FG_DEBUGFILE --type 6\n");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, lut + "\n" + debug + "\n" + debug + "\n");
+    // the LUT is saved when its file is set: under exactly the name given, and only there
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(work.path()))
+        files.push_back(entry.path().string());
+    EXPECT_EQ(files, std::vector<std::string>{lut});
+
+    Outcome table = runGrabctl({kApplet, "params"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    std::vector<std::string> period;
+    for (auto& row : rowsOf(table.out))
+        if (row.size() > 1 && row[1] == "FG_LINEPERIODE") period = row;
+    ASSERT_FALSE(period.empty()) << table.out;
+    EXPECT_EQ(period.back(), "\xc2\xb5s");
+}
+
 TEST(ToolsGrabctl, XmlIsWrittenToTheFileGiven) {
     REQUIRE_APPLET();
     ScratchFolder work;
@@ -358,8 +527,11 @@ TEST(ToolsGrabctl, XmlIsWrittenToTheFileGiven) {
     EXPECT_EQ(stdoutCopy.out.substr(0, text.size()), text);
 
     Outcome unwritable = runGrabctl({kApplet, "xml", "-o", work.file("no/such/dir/x.xml")});
-    EXPECT_EQ(unwritable.exitCode, 2);
-    EXPECT_NE(unwritable.err.find("xml on port 0: cannot write"), std::string::npos);
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_NE(unwritable.err.find("xml on port 0: cannot write " + work.file("no/such/dir/x.xml") +
+                                  ": No such file or directory"),
+              std::string::npos)
+        << unwritable.err;
 }
 
 TEST(ToolsGrabctl, SavedConfigurationLoadsInASecondProcessWithTheSameValues) {

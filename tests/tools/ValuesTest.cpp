@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "ErrorText.h"
 #include "Session.h"
+#include "Text.h"
 #include "Values.h"
 
 namespace {
@@ -106,19 +109,126 @@ TEST(ToolsCommandLine, WordsSplitAtBlanksWithQuotesAndComments) {
     EXPECT_THROW(grabctl::splitCommandLine("set X \"open"), grabctl::Failure);
 }
 
-TEST(ToolsErrorText, FailureMessagesNameWhatWasAskedTheCodeAndItsMeaning) {
-    grabctl::Failure withCode{"set FG_WIDTH=5 on port 0", -7080, {}};
-    EXPECT_EQ(withCode.message(),
+// The failure a call throws.
+template <typename Call>
+grabctl::Failure failureOf(Call call) {
+    try {
+        call();
+    } catch (const grabctl::Failure& f) {
+        return f;
+    }
+    ADD_FAILURE() << "no failure thrown";
+    return {};
+}
+
+TEST(ToolsErrorText, FailureMessagesNameWhatWasAskedAndWhatWasWrong) {
+    using grabctl::ScanKind;
+    grabctl::Failure refused =
+        failureOf([] { grabctl::refused("set FG_WIDTH=5 on port 0", -7080, ScanKind::Line); });
+    EXPECT_EQ(refused.message(),
               "set FG_WIDTH=5 on port 0: -7080, value not aligned (widths and offsets in "
               "multiples of 4, line Bayer heights even)");
-    EXPECT_EQ(withCode.exitCode(), 1);
-    grabctl::Failure usage{"set FG_WIDTH=abc on port 0", 0, "not a number"};
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.code, -7080);
+    grabctl::Failure withReason =
+        failureOf([] { grabctl::refused("load x", -2076, ScanKind::Area, "why"); });
+    EXPECT_EQ(withReason.message(),
+              "load x: -2076, configuration or LUT file missing or of the wrong type (why)");
+    grabctl::Failure failed =
+        failureOf([] { grabctl::failed("xml on port 0", "cannot write f: why"); });
+    EXPECT_EQ(failed.message(), "xml on port 0: cannot write f: why");
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.code, 0);
+    grabctl::Failure usage =
+        failureOf([] { grabctl::notUnderstood("set FG_WIDTH=abc on port 0", "not a number"); });
     EXPECT_EQ(usage.message(), "set FG_WIDTH=abc on port 0: not a number");
-    EXPECT_EQ(usage.exitCode(), 2);
-    for (int code : {-12, -100, -500, -2001, -2031, -2070, -2075, -2076, -2078, -2130, -2140,
-                     -2141, -5000, -5001, -6000, -8000})
-        EXPECT_STRNE(grabctl::errorMeaning(code), "unknown error") << code;
-    EXPECT_STREQ(grabctl::errorMeaning(-424242), "unknown error");
+    EXPECT_EQ(usage.exitCode, 2);
+}
+
+// The codes a header declares: its lines that hold `marker`, each of which must match
+// `declaration` (name, value), so a code written another way fails instead of being missed.
+std::vector<std::pair<std::string, int>> declaredCodes(const std::string& header,
+                                                       const std::string& marker,
+                                                       const std::regex& declaration) {
+    std::ifstream in(std::string(VEXA_SOURCE_DIR) + "/" + header);
+    EXPECT_TRUE(in) << header;
+    std::vector<std::pair<std::string, int>> codes;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(marker) == std::string::npos) continue;
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(line, m, declaration)) << header << ": " << line;
+        if (!m.empty()) codes.emplace_back(m[1], std::stoi(m[2]));
+    }
+    EXPECT_FALSE(codes.empty()) << header;
+    return codes;
+}
+
+// Every code the applets declare, and every code of the simulated host and board that an
+// applet passes on (design parameters, register ids, the open), has a meaning for both
+// kinds of applet; a code added to the headers without one fails here.
+TEST(ToolsErrorText, EveryDeclaredCodeHasAMeaningForEveryKindOfApplet) {
+    auto codes = declaredCodes("framework/core/ErrorCodes.h", "constexpr int",
+                               std::regex(R"(constexpr int (\w+) = (-?\d+);)"));
+    for (const char* marker : {"#define SIMHOST_E_", "#define SIMHW_E_"}) {
+        auto platform = declaredCodes("include/vexa/sim_control.h", marker,
+                                      std::regex(R"(#define (\w+) \((-?\d+)\))"));
+        codes.insert(codes.end(), platform.begin(), platform.end());
+    }
+    for (const auto& [name, code] : codes)
+        for (auto kind : {grabctl::ScanKind::Line, grabctl::ScanKind::Area})
+            EXPECT_STRNE(grabctl::errorMeaning(code, kind), "unknown error")
+                << name << " " << code << (kind == grabctl::ScanKind::Area ? " (area)" : " (line)");
+    EXPECT_STREQ(grabctl::errorMeaning(-424242, grabctl::ScanKind::Line), "unknown error");
+}
+
+// -2078 is the release of a string with the wrong type code, and in area-scan applets a
+// pulse-form generator that a new downscale no longer fits into the frame period.
+TEST(ToolsErrorText, ACodeWithTwoMeaningsIsToldForTheKindOfApplet) {
+    EXPECT_STREQ(grabctl::errorMeaning(-2078, grabctl::ScanKind::Line),
+                 "string release with a type other than 22");
+    EXPECT_STREQ(grabctl::errorMeaning(-2078, grabctl::ScanKind::Area),
+                 "a pulse-form generator no longer fits the frame period");
+}
+
+TEST(ToolsText, Utf8IsCheckedByTheStandardsRules) {
+    struct Case {
+        std::string text;
+        bool utf8;
+    };
+    const std::vector<Case> cases = {
+        {"", true},
+        {"plain ASCII\x01\x7f", true},
+        {"caf\xc3\xa9", true},             // two bytes
+        {"\xe2\x82\xac", true},            // three bytes
+        {"\xf0\x9f\x98\x80", true},        // four bytes
+        {"\xf4\x8f\xbf\xbf", true},        // U+10FFFF
+        {"\xe9", false},                   // a Latin-1 byte
+        {"\x80", false},                   // a continuation byte alone
+        {"\xc0\x80", false},               // overlong
+        {"\xe0\x80\xaf", false},           // overlong
+        {"\xed\xa0\x80", false},           // a surrogate
+        {"\xf4\x90\x80\x80", false},       // beyond U+10FFFF
+        {"\xf5\x80\x80\x80", false},
+        {"\xe2\x82", false},               // cut short
+        {"\xc3\xa9\xc3", false},
+        {"\xe2\x28\xa1", false},           // a continuation that is none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(grabctl::isUtf8(c.text), c.utf8);
+        // the JSON form is the text itself when it is UTF-8, else its bytes as Latin-1
+        EXPECT_EQ(grabctl::jsonSafe(c.text), c.utf8 ? c.text : grabctl::latin1ToUtf8(c.text));
+        EXPECT_TRUE(grabctl::isUtf8(grabctl::jsonSafe(c.text)));
+    }
+    EXPECT_EQ(grabctl::latin1ToUtf8("\xb5s \xe9"), "\xc2\xb5s \xc3\xa9");
+}
+
+TEST(ToolsValues, IntegerTextIsRecognisedWhateverItsSize) {
+    for (const char* text :
+         {"0", "-1", "+7", "99999999999999999999999", "0xFFFFFFFFFFFFFFFFFF", "0Xab"})
+        EXPECT_TRUE(grabctl::isIntegerText(text)) << text;
+    for (const char* text : {"", "-", "0x", "1.5", "1e3", "12abc", " 1", "0xg", "--1", "abc"})
+        EXPECT_FALSE(grabctl::isIntegerText(text)) << text;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "Text.h"
+
 namespace grabctl {
 
 // The applet's exports, looked up by name; a null entry is an export the library lacks.
@@ -23,6 +25,7 @@ constexpr int kMissingExport = -12;  // what the applet answers for a missing ho
 constexpr int kNotSupported = -2130;
 constexpr int32_t kBoardHandle = 0;  // the simulated board
 constexpr const char* kForceExternalHap = "__VEXA_FORCE_EXTERNAL_HAP";
+constexpr int kInfoAreaScan = 0x0B00;
 
 template <typename F>
 void lookUp(void* module, const char* name, F& slot) {
@@ -113,12 +116,18 @@ int AppletLibrary::info(int query, uint32_t index, int parameter, void* value,
 std::string AppletLibrary::infoText(int query) const {
     const void* address = nullptr;
     if (info(query, 0, 0, nullptr, &address) != 0 || !address) return {};
-    return static_cast<const char*>(address);
+    return latin1ToUtf8(static_cast<const char*>(address));
 }
 
 int AppletLibrary::infoResult(int query, uint32_t index, int parameter) const {
     return info(query, index, parameter, nullptr, nullptr);
 }
+
+ScanKind AppletLibrary::scanKind() const {
+    return infoResult(kInfoAreaScan) == 1 ? ScanKind::Area : ScanKind::Line;
+}
+
+void* AppletLibrary::symbol(const char* name) const { return dlsym(module_, name); }
 
 Applet::Applet(const AppletLibrary& library, const Options& options) : library_(library) {
     std::unique_ptr<ExternalDesign> design;
@@ -126,7 +135,15 @@ Applet::Applet(const AppletLibrary& library, const Options& options) : library_(
         design = std::make_unique<ExternalDesign>(options.hapFile, options.appletName);
     int error = 0;
     cell_ = library_.exports().Std_entry(kBoardHandle, &error, options.initFlags);
-    if (!cell_) throw OpenError{error != 0 ? error : -100, {}};
+    if (cell_) return;
+    // the simulated runtime keeps the design reader's reason for a design it refused
+    using LastError = const char* (*)();
+    std::string reason;
+    if (design)
+        if (auto lastError = reinterpret_cast<LastError>(library_.symbol("simrun_lastError")))
+            if (const char* text = lastError(); text && *text)
+                reason = "design file '" + options.hapFile + "': " + text;
+    throw OpenError{error != 0 ? error : -100, reason};
 }
 
 Applet::~Applet() {

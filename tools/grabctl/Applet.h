@@ -8,6 +8,8 @@
 
 #include <vexa/host_api.h>
 
+#include "ErrorText.h"
+
 namespace grabctl {
 
 struct AppletExports;
@@ -28,10 +30,15 @@ public:
 
     // Info(query, index, parameter, value, address); -2130 when the library lacks Info.
     int info(int query, uint32_t index, int parameter, void* value, const void** address) const;
-    // A text handed out by an Info query, or "" when the query fails or gives null.
+    // A text handed out by an Info query as UTF-8 (the applet's texts are Latin-1), or ""
+    // when the query fails or gives null.
     std::string infoText(int query) const;
     // The result of an Info query that answers with its result alone.
     int infoResult(int query, uint32_t index = 0, int parameter = 0) const;
+    // Area-scan or line-scan, as Info query 0x0B00 reports it.
+    ScanKind scanKind() const;
+    // The address of a symbol of the library or of a library it loaded; null when none has it.
+    void* symbol(const char* name) const;
 
 private:
     std::string path_;
@@ -49,7 +56,8 @@ public:
         std::string appletName; // base name of the library (the design file's name)
     };
 
-    // Opens the applet; throws OpenError with Std_entry's error code on failure.
+    // Opens the applet; throws OpenError with Std_entry's error code on failure, and with a
+    // design file given the design reader's reason when the runtime tells one.
     Applet(const AppletLibrary& library, const Options& options);
     ~Applet();
     Applet(const Applet&) = delete;

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Text.h"
 #include "Values.h"
 
 namespace grabctl {
@@ -11,7 +12,8 @@ namespace {
 constexpr int kMaxChildren = 1 << 20;
 constexpr int kMaxDepth = 64;
 
-std::string text(const char* s) { return s ? s : ""; }
+// The applet's own texts are Latin-1; they are kept as UTF-8.
+std::string text(const char* s) { return s ? latin1ToUtf8(s) : ""; }
 
 Description describe(const HostParameterInfoNode& node) {
     Description d;

@@ -18,7 +18,8 @@ struct EnumEntry {
     std::string symbol;  // symbolic name ("FREE_RUN"), may be empty
 };
 
-// A copy of one description node (the applet may rewrite its limits later).
+// A copy of one description node (the applet may rewrite its limits later); its texts
+// are the applet's Latin-1 turned into UTF-8.
 struct Description {
     int kind = 0;
     int access = 0;

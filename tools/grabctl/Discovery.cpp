@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 namespace grabctl {
@@ -29,7 +30,8 @@ std::string appletBaseName(const std::string& path) {
 std::vector<std::string> candidateLibraries(const std::string& folder) {
     std::vector<std::string> found;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    fs::directory_iterator it(folder, ec);
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
         std::string name = p.filename().string();
         if (p.extension() != ".so" || name.rfind("lib", 0) == 0) continue;
@@ -37,6 +39,7 @@ std::vector<std::string> candidateLibraries(const std::string& folder) {
         if (!it->is_regular_file(fileError)) continue;
         found.push_back(p.string());
     }
+    if (ec) throw std::runtime_error("cannot read the folder " + folder + ": " + ec.message());
     std::sort(found.begin(), found.end());
     return found;
 }

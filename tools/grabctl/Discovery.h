@@ -17,7 +17,8 @@ std::string appletLibraryPath(const std::string& applet, const std::string& fold
 std::string appletBaseName(const std::string& path);
 
 // The *.so files of a folder without the "lib" prefix, sorted by name; which of them are
-// applets is decided by loading them.
+// applets is decided by loading them. Throws std::runtime_error when the folder cannot be
+// read.
 std::vector<std::string> candidateLibraries(const std::string& folder);
 
 }  // namespace grabctl

@@ -2,11 +2,12 @@
 
 namespace grabctl {
 
-const char* errorMeaning(int code) {
+const char* errorMeaning(int code, ScanKind kind) {
     switch (code) {
     case 0: return "success";
     case -1: return "operation failed";
     case -12: return "host function or handle missing, or parameter is read-only";
+    case -60: return "software trigger still busy (trigger queue off)";
     case -100: return "hardware applet not loaded";
     case -500: return "result buffer missing or too small";
     case -2001: return "bad grabber handle";
@@ -14,7 +15,10 @@ const char* errorMeaning(int code) {
     case -2070: return "null value, or unknown id, name, index or DMA index";
     case -2075: return "selector or camera-type code outside its table, or port without a description";
     case -2076: return "configuration or LUT file missing or of the wrong type";
-    case -2078: return "string release with a type other than 22";
+    case -2078:
+        return kind == ScanKind::Area ? "a pulse-form generator no longer fits the frame period"
+                                      : "string release with a type other than 22";
+    case -2079: return "frame rate, pulse delay or pulse width does not fit a pulse-form generator";
     case -2090: return "internal failure in the applet";
     case -2130: return "operation not supported";
     case -2140: return "software trigger not allowed in this trigger mode";
@@ -24,12 +28,26 @@ const char* errorMeaning(int code) {
     case -6000: return "value outside its range or allowed values";
     case -7080: return "value not aligned (widths and offsets in multiples of 4, line Bayer heights even)";
     case -8000: return "key not found in the configuration file";
+    // the simulated host's codes, passed on for design parameters and the open
+    case -2060: return "host: type code does not fit the design parameter";
+    case -2061: return "host: design parameter is read-only";
+    case -2062: return "host: design parameter is write-only";
+    case -2063: return "host: null value";
+    case -2064: return "host: array index or run outside the design parameter";
+    case -2065: return "host: no design loaded under the applet's handle";
+    case -2066: return "host: DMA channel not acquiring";
+    case -2067: return "host: timeout";
+    case -2068: return "host: configuration file cannot be written";
+    case -2069: return "host: release of a string it did not hand out";
+    // the simulated board's codes, passed on for register ids
+    case -3001: return "board: bad board handle";
+    case -3002: return "board: bad register id";
     default: return "unknown error";
     }
 }
 
-std::string describeError(int code) {
-    return std::to_string(code) + ", " + errorMeaning(code);
+std::string describeError(int code, ScanKind kind) {
+    return std::to_string(code) + ", " + errorMeaning(code, kind);
 }
 
 }  // namespace grabctl

@@ -1,15 +1,16 @@
 #include "Session.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "ErrorText.h"
+#include "Text.h"
 #include "Values.h"
 
 namespace grabctl {
@@ -26,6 +27,8 @@ struct Session::ValueText {
 namespace {
 
 constexpr int kInfoSymbolValue = 0x1100;
+constexpr int kInfoPorts = 0x0700;
+constexpr const char* kConfigFileType = ".mcf";
 constexpr uint32_t kMaxFieldCount = 1u << 20;
 constexpr unsigned kMaxXmlLength = 256u << 20;
 // The applet copies a text parameter into the caller's buffer, up to 640 KiB and its
@@ -35,29 +38,11 @@ constexpr size_t kTextBufferSize = 655360 + 1;
 std::string portText(int port) { return " on port " + std::to_string(port); }
 
 [[noreturn]] void usage(const std::string& what, const std::string& detail) {
-    throw Failure{what, 0, detail};
+    notUnderstood(what, detail);
 }
 
-void check(int result, const std::string& what) {
-    if (result < 0) throw Failure{what, result, {}};
-}
-
-// Latin-1 texts of the applet (units such as the micro sign) as UTF-8 for the terminal.
-std::string latin1ToUtf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// An applet text as a JSON string; the library checks that strings are UTF-8.
-Json jsonText(const std::string& latin1) { return latin1ToUtf8(latin1); }
+// A user's text for the JSON document; the applet's own texts are UTF-8 already.
+Json jsonText(const std::string& text) { return jsonSafe(text); }
 
 size_t displayWidth(const std::string& utf8) {
     return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -104,6 +89,16 @@ struct ScalarBuffer {
     }
 };
 
+// An element of an array parameter holds 32 bits, given as a signed or an unsigned number.
+int32_t elementFromText(const std::string& text, const std::string& what) {
+    if (auto v = parseInt32(text)) return *v;
+    if (auto v = parseUInt32(text)) return static_cast<int32_t>(*v);
+    if (isIntegerText(text))
+        usage(what, text + " is out of range; an element holds 32 bits "
+                           "(-2147483648 to 4294967295)");
+    usage(what, "'" + text + "' is not an integer");
+}
+
 std::string symbolOf(const Description* d, int64_t value) {
     if (!d) return {};
     for (const auto& e : d->entries)
@@ -113,8 +108,17 @@ std::string symbolOf(const Description* d, int64_t value) {
 
 }  // namespace
 
-std::string Failure::message() const {
-    return what + ": " + (code != 0 ? describeError(code) : detail);
+void notUnderstood(const std::string& what, const std::string& detail) {
+    throw Failure{what, detail, kExitNotUnderstood, 0};
+}
+
+void failed(const std::string& what, const std::string& detail) {
+    throw Failure{what, detail, kExitFailed, 0};
+}
+
+void refused(const std::string& what, int code, ScanKind kind, const std::string& reason) {
+    throw Failure{what, describeError(code, kind) + (reason.empty() ? "" : " (" + reason + ")"),
+                  kExitFailed, code};
 }
 
 std::vector<std::string> splitCommandLine(const std::string& line) {
@@ -149,7 +153,12 @@ std::vector<std::string> splitCommandLine(const std::string& line) {
     return words;
 }
 
-Session::Session(Applet& applet, std::ostream& out) : applet_(applet), out_(out) {}
+Session::Session(Applet& applet, std::ostream& out)
+    : applet_(applet), out_(out), kind_(applet.library().scanKind()) {}
+
+void Session::check(int result, const std::string& what) const {
+    if (result < 0) refused(what, result, kind_);
+}
 
 Session::CommandArgs Session::parseArgs(const std::vector<std::string>& words,
                                         const std::string& usageText) const {
@@ -221,13 +230,14 @@ void Session::execute(const std::vector<std::string>& words) {
         expect(parseArgs(words, "events"), 0, 0, "events");
         eventsCommand();
     } else {
-        usage(command, "unknown command (params, get, set, xml, save, load, info, events)");
+        usage(command, "unknown command (params, get, set, xml, save, load, info, events, run)");
     }
 }
 
-int Session::runScript(std::istream& in, std::ostream& err) {
+int Session::runScript(std::istream& in, std::ostream& err, const std::string& what) {
     std::string line;
     int number = 0;
+    errno = 0;
     while (std::getline(in, line)) {
         ++number;
         try {
@@ -239,8 +249,15 @@ int Session::runScript(std::istream& in, std::ostream& err) {
         } catch (const Failure& f) {
             out_.flush();
             err << "grabctl: line " << number << ": " << f.message() << '\n';
-            return f.exitCode();
+            return f.exitCode;
         }
+        errno = 0;
+    }
+    // a read that failed (a folder gives no line at all) is no end of the script
+    if (in.bad()) {
+        const int error = errno;
+        failed(what, "cannot read the script" +
+                         (error ? ": " + std::string(std::strerror(error)) : std::string()));
     }
     return 0;
 }
@@ -256,7 +273,7 @@ const std::vector<Parameter>& Session::catalogue() {
         p.index = i;
         p.id = applet_.parameterId(i);
         const char* name = applet_.parameterName(i);
-        p.name = name ? name : "?";
+        p.name = name ? latin1ToUtf8(name) : "?";
         params.push_back(std::move(p));
     }
     catalogue_ = std::move(params);
@@ -275,7 +292,7 @@ Session::Target Session::resolve(const std::string& nameOrId, int port, std::opt
             if (p.id == t.id) t.name = p.name;
     } else {
         int id = applet_.parameterIdByName(nameOrId.c_str());
-        if (id < 0) throw Failure{what(), id, {}};
+        if (id < 0) refused(what(), id, kind_);
         t.id = id;
     }
     auto descriptions = readDescriptions(applet_.parameterInfo(port));
@@ -294,7 +311,17 @@ void Session::chooseForm(Target& t, std::optional<int> type, const std::string& 
         case VEXA_VALUE_UINT64: t.form = Form::UInt64; break;
         case VEXA_VALUE_DOUBLE: t.form = Form::Double; break;
         case VEXA_VALUE_TEXT: t.form = Form::Text; break;
-        case VEXA_VALUE_STRING: t.form = Form::String; break;
+        case VEXA_VALUE_STRING:
+            // Only a string parameter answers with a pointer; any other writes its value
+            // there. Where the description does not say string, grabctl cannot know.
+            if (!t.description)
+                usage(what, "value type code 22 is for string parameters only, and this one has "
+                            "no description that says so (type 6 reads a design text)");
+            if (t.description->kind != VEXA_NODE_STRING)
+                usage(what, "value type code 22 is for string parameters only; this one is " +
+                                std::string(kindName(t.description->kind)));
+            t.form = Form::String;
+            break;
         case VEXA_VALUE_FIELD_BLOCK:
         case VEXA_VALUE_INDEXED: t.form = Form::Field; break;
         default:
@@ -354,17 +381,15 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
         fetch();
         buffer.bytes[kTextBufferSize - 1] = '\0';
         std::string s = reinterpret_cast<const char*>(buffer.bytes);
-        return {latin1ToUtf8(s), jsonText(s)};
+        return {s, jsonText(s)};
     }
     case Form::String: {
-        // Only a string parameter answers with a pointer; any other writes its value there.
-        if (d && d->kind != VEXA_NODE_STRING)
-            usage(what, "value type code 22 is for string parameters only");
+        // chooseForm gives this form to described string parameters only
         fetch();
         char* text = buffer.as<char*>();
         std::string s = text ? text : "";
         if (text) applet_.freeString(t.id, text, t.port, VEXA_VALUE_STRING);
-        return {latin1ToUtf8(s), jsonText(s)};
+        return {s, jsonText(s)};
     }
     case Form::Field: {
         std::string sel = selector;
@@ -473,9 +498,8 @@ void Session::writeValue(const Target& t, const std::string& text, const std::st
     case Form::Field: {
         if (auto eq = text.find('='); eq != std::string::npos) {
             auto index = parseUInt32(text.substr(0, eq));
-            auto value = parseInt32(text.substr(eq + 1));
-            if (!index || !value) usage(what, "give INDEX=VALUE or FIRST:V1,V2,...");
-            IndexedValue element{*value, *index};
+            if (!index) usage(what, "bad index '" + text.substr(0, eq) + "'");
+            IndexedValue element{elementFromText(text.substr(eq + 1), what), *index};
             write(&element, VEXA_VALUE_INDEXED);
             return;
         }
@@ -488,10 +512,9 @@ void Session::writeValue(const Target& t, const std::string& text, const std::st
         size_t start = 0;
         while (start <= list.size()) {
             size_t comma = std::min(list.find(',', start), list.size());
-            auto v = parseInt32(list.substr(start, comma - start));
-            if (!v) usage(what, "bad value list '" + list + "'");
+            if (comma == start) usage(what, "bad value list '" + list + "'");
             if (values.size() >= kMaxFieldCount) usage(what, "too many values");
-            values.push_back(*v);
+            values.push_back(elementFromText(list.substr(start, comma - start), what));
             start = comma + 1;
         }
         FieldValueBlock block{VEXA_VALUE_INT32, *first, static_cast<uint32_t>(values.size()),
@@ -519,6 +542,14 @@ void Session::setCommand(const CommandArgs& args) {
 }
 
 void Session::listParameters(const CommandArgs& args) {
+    // a port the applet lacks would list a refusal in every row
+    const int ports = applet_.library().infoResult(kInfoPorts);
+    if (ports >= 0 && args.port >= ports)
+        failed("params" + portText(args.port),
+               "no such port; the applet has " +
+                   (ports == 0   ? std::string("none")
+                    : ports == 1 ? std::string("port 0 only")
+                                 : "ports 0 to " + std::to_string(ports - 1)));
     const auto& params = catalogue();
     auto descriptions = readDescriptions(applet_.parameterInfo(args.port));
     std::vector<std::vector<std::string>> rows{{"ID", "NAME", "ACCESS", "VALUE", "RANGE"}};
@@ -546,19 +577,19 @@ void Session::listParameters(const CommandArgs& args) {
             }
         }
         rows.push_back({std::to_string(p.id), p.name, accessText(d), value.plain,
-                        latin1ToUtf8(rangeText(d))});
+                        rangeText(d)});
         if (!args.json) continue;
         Json o;
         o["index"] = p.index;
         o["id"] = p.id;
-        o["name"] = jsonText(p.name);
+        o["name"] = p.name;
         o["value"] = std::move(value.json);
         if (error) o["error"] = error;
         if (d) {
             o["kind"] = kindName(d->kind);
             o["access"] = d->access;
-            o["label"] = jsonText(d->label);
-            o["unit"] = jsonText(d->unit);
+            o["label"] = d->label;
+            o["unit"] = d->unit;
             switch (d->kind) {
             case VEXA_NODE_UINT32:
             case VEXA_NODE_UINT64:
@@ -585,9 +616,9 @@ void Session::listParameters(const CommandArgs& args) {
                 Json& entries = o["entries"] = Json::array();
                 for (const auto& e : d->entries) {
                     Json entry;
-                    entry["symbol"] = jsonText(e.symbol);
+                    entry["symbol"] = e.symbol;
                     entry["value"] = e.value;
-                    entry["text"] = jsonText(e.text);
+                    entry["text"] = e.text;
                     entries.push_back(std::move(entry));
                 }
                 break;
@@ -614,7 +645,7 @@ void Session::xmlCommand(const CommandArgs& args) {
     std::string what = "xml" + portText(args.port);
     unsigned length = 0;
     check(applet_.parameterInfoXml(args.port, nullptr, &length), what);
-    if (length == 0 || length > kMaxXmlLength) usage(what, "the applet gave no document size");
+    if (length == 0 || length > kMaxXmlLength) failed(what, "the applet gave no document size");
     std::string text(length, '\0');
     unsigned size = length;
     check(applet_.parameterInfoXml(args.port, text.data(), &size), what);
@@ -624,16 +655,27 @@ void Session::xmlCommand(const CommandArgs& args) {
         if (!text.empty() && text.back() != '\n') out_ << '\n';
         return;
     }
-    std::ofstream file(args.outputFile, std::ios::binary);
-    file << text;
-    file.close();
-    if (!file) usage(what, "cannot write " + args.outputFile);
+    // every write and the close are checked, so a full disk is a failure too
+    auto cannotWrite = [&](int error) {
+        failed(what, "cannot write " + args.outputFile + ": " + std::strerror(error));
+    };
+    std::FILE* file = std::fopen(args.outputFile.c_str(), "wb");
+    if (!file) cannotWrite(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int writeError = errno;
+    if (std::fclose(file) != 0 && written) cannotWrite(errno);
+    if (!written) cannotWrite(writeError);
 }
 
 void Session::saveCommand(const CommandArgs& args, bool save) {
     const std::string& file = args.positional[0];
     std::string what = (save ? "save " : "load ") + file;
-    check(save ? applet_.saveConfig(file.c_str()) : applet_.loadConfig(file.c_str()), what);
+    const int result = save ? applet_.saveConfig(file.c_str()) : applet_.loadConfig(file.c_str());
+    // the applet takes a configuration file only by a name that holds ".mcf"
+    if (result < 0 && file.find(kConfigFileType) == std::string::npos)
+        refused(what, result, kind_,
+                std::string("the file name must hold \"") + kConfigFileType + "\"");
+    check(result, what);
 }
 
 void Session::infoCommand() {
@@ -647,7 +689,8 @@ void Session::infoCommand() {
         int32_t size = 0;
         const void* address = nullptr;
         int result = lib.info(query, 0, 0, &size, &address);
-        rows.push_back({key, result == 0 ? std::to_string(size) + " bytes" : describeError(result)});
+        rows.push_back(
+            {key, result == 0 ? std::to_string(size) + " bytes" : describeError(result, kind_)});
     };
     text("name", 0x1050);
     text("version", 0x1060);
@@ -681,7 +724,7 @@ void Session::eventsCommand() {
         if (!name) continue;
         char hex[24];
         std::snprintf(hex, sizeof hex, "0x%016llx", static_cast<unsigned long long>(mask));
-        rows.push_back({hex, name});
+        rows.push_back({hex, latin1ToUtf8(name)});
     }
     if (rows.size() == 1)
         out_ << "no events\n";

@@ -10,19 +10,34 @@
 
 #include "Applet.h"
 #include "Catalogue.h"
+#include "ErrorText.h"
 
 namespace grabctl {
 
-// A failed command: what was asked and why. With an applet result code the message is
-// "<what>: <code>, <meaning>", else "<what>: <detail>".
+// Exit codes: a request that was understood but refused, or a library, design, file or
+// folder that could not be loaded, written or read; a command line or value not understood.
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitNotUnderstood = 2;
+
+// A failed command: what was asked and what was wrong, printed as "<what>: <detail>".
 struct Failure {
     std::string what;
-    int code = 0;        // applet result code, 0 for a usage or input error
-    std::string detail;  // for usage or input errors
+    std::string detail;  // for a refusal by the applet "<code>, <meaning>"
+    int exitCode = kExitNotUnderstood;
+    int code = 0;        // the applet's result code; 0 when the failure is not the applet's
 
-    std::string message() const;
-    int exitCode() const { return code != 0 ? 1 : 2; }
+    std::string message() const { return what + ": " + detail; }
 };
+
+// The command line or a value was not understood (exit code 2).
+[[noreturn]] void notUnderstood(const std::string& what, const std::string& detail);
+// Refused without a code of the applet's (a port it lacks), or something could not be
+// loaded, written or read (exit code 1).
+[[noreturn]] void failed(const std::string& what, const std::string& detail);
+// The applet answered `code`, told in words for its kind, with a reason when one is known
+// (exit code 1).
+[[noreturn]] void refused(const std::string& what, int code, ScanKind kind,
+                          const std::string& reason = {});
 
 // Splits one command line into words: blanks separate, double quotes group (a backslash
 // inside quotes keeps the next character), '#' outside quotes starts a comment.
@@ -37,8 +52,9 @@ public:
     void execute(const std::vector<std::string>& words);
 
     // Runs one command per line until the end or the first failure, which is printed on
-    // `err` with its line number. Returns the exit code: 0, or that of the failure.
-    int runScript(std::istream& in, std::ostream& err);
+    // `err` with its line number. Returns the exit code: 0, or that of the failure. Throws
+    // Failure naming `what` when the script cannot be read (a folder, a read error).
+    int runScript(std::istream& in, std::ostream& err, const std::string& what);
 
 private:
     enum class Form { Int32, UInt32, Int64, UInt64, Double, Text, String, Field };
@@ -80,8 +96,12 @@ private:
     void writeValue(const Target& target, const std::string& value, const std::string& what);
     int32_t integerFromText(const Target& target, const std::string& text, const std::string& what);
 
+    // Throws the applet's refusal when `result` is a code.
+    void check(int result, const std::string& what) const;
+
     Applet& applet_;
     std::ostream& out_;
+    ScanKind kind_;
     std::optional<std::vector<Parameter>> catalogue_;
 };
 

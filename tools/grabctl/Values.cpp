@@ -1,5 +1,6 @@
 #include "Values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -26,6 +27,16 @@ std::optional<uint64_t> parseMagnitude(std::string_view text) {
 }
 
 }  // namespace
+
+bool isIntegerText(std::string_view text) {
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+    const bool hex = isHexPrefix(text);
+    if (hex) text.remove_prefix(2);
+    return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+        const bool letter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        return (c >= '0' && c <= '9') || (hex && letter);
+    });
+}
 
 std::optional<uint64_t> parseUInt64(std::string_view text) {
     if (!text.empty() && text[0] == '+') text.remove_prefix(1);

@@ -1,5 +1,7 @@
 // grabctl: plays the host for an applet library on the simulated board.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -48,9 +50,7 @@ struct Options {
     std::vector<std::string> words;  // applet or "applets", then the command
 };
 
-[[noreturn]] void badUsage(const std::string& text) {
-    throw grabctl::Failure{"usage", 0, text};
-}
+[[noreturn]] void badUsage(const std::string& text) { grabctl::notUnderstood("usage", text); }
 
 Options parseOptions(int argc, char** argv) {
     Options o;
@@ -81,18 +81,27 @@ Options parseOptions(int argc, char** argv) {
 
 int listApplets(const std::string& folder) {
     std::vector<std::vector<std::string>> rows;
-    for (const auto& path : grabctl::candidateLibraries(folder)) {
+    std::string reasons;  // why each library that is no applet was passed over
+    std::vector<std::string> candidates;
+    try {
+        candidates = grabctl::candidateLibraries(folder);
+    } catch (const std::exception& e) {
+        grabctl::failed("applets", e.what());
+    }
+    for (const auto& path : candidates) {
         try {
             grabctl::AppletLibrary lib(path);
             std::string name = lib.infoText(0x1050);
             if (name.empty()) name = grabctl::appletBaseName(path);
             rows.push_back({name, std::to_string(lib.infoResult(0x0700)), lib.infoText(0x1060),
                             lib.infoText(0x1010)});
-        } catch (const std::exception&) {
-            // not an applet library
+        } catch (const std::exception& e) {
+            reasons += std::string("\n  ") + e.what();  // the loader's message names the file
         }
     }
     if (rows.empty()) {
+        // libraries that would not load are a failure; a folder without any is not
+        if (!reasons.empty()) grabctl::failed("applets", "no applets in " + folder + ":" + reasons);
         std::cout << "no applets in " << folder << '\n';
         return 0;
     }
@@ -114,9 +123,7 @@ int runApplet(const Options& o) {
     try {
         library.emplace(path);
     } catch (const std::exception& e) {
-        std::cerr << "grabctl: open " << applet << ": cannot load " << path << ": " << e.what()
-                  << '\n';
-        return 1;
+        grabctl::failed("open " + applet, "cannot load " + path + ": " + e.what());
     }
     grabctl::Applet::Options open;
     open.initFlags = o.noDefaults ? 1 : 0;
@@ -126,22 +133,30 @@ int runApplet(const Options& o) {
     try {
         handle.emplace(*library, open);
     } catch (const grabctl::Applet::OpenError& e) {
-        std::cerr << "grabctl: open " << applet << ": " << grabctl::describeError(e.code)
-                  << (e.detail.empty() ? "" : " (" + e.detail + ")") << '\n';
-        return 1;
+        grabctl::refused("open " + applet, e.code, library->scanKind(), e.detail);
     }
     grabctl::Session session(*handle, std::cout);
     std::vector<std::string> command(o.words.begin() + 1, o.words.end());
     if (command.empty() || command[0] == "run") {
         if (command.size() > 2) badUsage("run SCRIPT");
         std::string script = command.size() == 2 ? command[1] : "-";
-        if (script == "-") return session.runScript(std::cin, std::cerr);
+        if (script == "-") return session.runScript(std::cin, std::cerr, "run -");
         std::ifstream in(script);
-        if (!in) throw grabctl::Failure{"run " + script, 0, "cannot read the script"};
-        return session.runScript(in, std::cerr);
+        if (!in)
+            grabctl::failed("run " + script,
+                            std::string("cannot read the script: ") + std::strerror(errno));
+        return session.runScript(in, std::cerr, "run " + script);
     }
     session.execute(command);
     return 0;
+}
+
+// Everything the program printed has reached its standard output; else a failure.
+int flushed(int exitCode) {
+    std::cout.flush();
+    if (std::cout) return exitCode;
+    std::cerr << "grabctl: cannot write the standard output\n";
+    return exitCode == 0 ? grabctl::kExitFailed : exitCode;
 }
 
 }  // namespace
@@ -151,7 +166,7 @@ int main(int argc, char** argv) {
         Options o = parseOptions(argc, argv);
         if (o.help) {
             std::cout << kUsage;
-            return 0;
+            return flushed(0);
         }
         if (o.words.empty()) {
             std::cerr << kUsage;
@@ -165,13 +180,13 @@ int main(int argc, char** argv) {
             setenv(kLogLevelVariable, kQuietLogLevel, 0);
         if (o.words[0] == "applets") {
             if (o.words.size() != 1) badUsage("applets takes no arguments");
-            return listApplets(o.folder);
+            return flushed(listApplets(o.folder));
         }
-        return runApplet(o);
+        return flushed(runApplet(o));
     } catch (const grabctl::Failure& f) {
         std::cout.flush();
         std::cerr << "grabctl: " << f.message() << '\n';
-        return f.exitCode();
+        return f.exitCode;
     } catch (const std::exception& e) {
         std::cerr << "grabctl: " << e.what() << '\n';
         return 1;
