@@ -148,9 +148,8 @@ TEST_F(Lut, SaveFileThenCustomFileRoundTripsTheTable) {
 namespace {
 
 // The one table of the gray applets follows the widths the applet publishes
-// (FG_LUT_IN_BITS entries of FG_LUT_OUT_BITS each): 12 and 12 bits in the dual line-scan
-// applet, 12 in and 16 out in the dual area-scan one, and in the single area-scan ones
-// the widths their facts state (10 and 10 bits on Camera Link Full), the design's table
+// (FG_LUT_IN_BITS entries of FG_LUT_OUT_BITS each), the widths its facts state (12 and 16
+// bits in the dual area-scan applet, 10 and 10 on Camera Link Full), the design's table
 // sized alike.
 using vexa::facts::AppletFacts;
 
@@ -239,11 +238,10 @@ TEST_P(GrayLutWidths, FileEntriesOutsideTheTableAreRefused) {
 }
 
 std::vector<GrayWidths> grayWidths() {
-    std::vector<GrayWidths> widths = {{&vexa::facts::appletOfColour("dual_line", "gray"), 12, 12},
-                                      {&vexa::facts::appletOfColour("dual_area", "gray"), 12, 16}};
-    for (const char* family : {"single_area", "single_line"})
-        for (const AppletFacts* a : vexa::facts::appletsOf(family, [](const AppletFacts& a) { return a.is("colour", "gray"); }))
-            widths.push_back({a, static_cast<int>(a->number("lutInBits")), static_cast<int>(a->number("lutOutBits"))});
+    std::vector<GrayWidths> widths;
+    for (const AppletFacts& a : vexa::facts::applets())
+        if (a.is("colour", "gray"))
+            widths.push_back({&a, static_cast<int>(a.number("lutInBits")), static_cast<int>(a.number("lutOutBits"))});
     return widths;
 }
 
