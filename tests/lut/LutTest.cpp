@@ -75,6 +75,29 @@ TEST_F(Lut, ProcessingWritesNothingUnderCustomType) {
     EXPECT_EQ(entry(1, 0), 64);
 }
 
+// A rebuild or a LUT file whose design write is refused leaves its new table in the copy
+// (the setter's value goes back); a refused element or block write is taken back (below).
+TEST_F(Lut, ARefusedTableWriteLeavesTheNewTableInTheCopy) {
+    const std::string file = ::testing::TempDir() + "lut_refused.lut";
+    ASSERT_EQ(setDouble(kGamma, 2.0, 0), 0);
+    ASSERT_EQ(setText(kLutSaveFile, file.c_str(), 0), 0);
+    ASSERT_EQ(setDouble(kGamma, 1.0, 0), 0);
+    ASSERT_EQ(entry(1, 0), 1);
+    fail(lutContent(0), -43);
+    EXPECT_EQ(setDouble(kGamma, 2.0, 0), -43);
+    EXPECT_EQ(getDouble(kGamma, 0), 1.0);
+    EXPECT_EQ(entry(1, 0), 64);
+
+    fail(lutContent(0), 0);
+    ASSERT_EQ(setDouble(kGamma, 1.0, 0), 0);
+    ASSERT_EQ(set(kLutType, 0, 0), 0);
+    fail(lutContent(0), -43);
+    EXPECT_EQ(setText(kLutCustomFile, file.c_str(), 0), -43);
+    EXPECT_EQ(getText(kLutCustomFile, 0), "");
+    EXPECT_EQ(entry(1, 0), 64);
+    std::remove(file.c_str());
+}
+
 TEST_F(Lut, ElementWritesAndUndo) {
     struct Case {
         std::int32_t value;
