@@ -158,7 +158,9 @@ TEST_P(ProcessingTable, EveryAcceptedValueGivesATableWithinTheOutputRange) {
             ASSERT_EQ(t.size(), entries());
             EXPECT_EQ(t.front(), entryAt(c.first));
             EXPECT_EQ(t.back(), entryAt(c.last));
-            if (c.flat) EXPECT_TRUE(std::all_of(t.begin(), t.end() - 1, [&](std::int32_t v) { return v == t.front(); }));
+            if (c.flat) {
+                EXPECT_EQ(std::count(t.begin(), t.end() - 1, t.front()), static_cast<std::ptrdiff_t>(t.size() - 1));
+            }
             EXPECT_TRUE(std::all_of(t.begin(), t.end(), [&](std::int32_t v) { return v >= 0 && v <= maximum(); }));
         }
     }
