@@ -1,6 +1,9 @@
 // The processing LUT parameters, the LUT values in element and block form, the LUT file
-// names and the LUT save file. The LUT copy of each port (AccessState::lut) always holds
-// what was last written to the design.
+// names and the LUT save file. The LUT copy of each port (AccessState::lut) is the table
+// last sent to the design: an element or block write that the design refuses is taken
+// back from it, but a processing rebuild or a LUT file load (updateProcessingLut,
+// loadCustomLutFile) fills it before its write, so after a refused write it holds the new
+// table, which the design does not.
 #include <algorithm>
 #include <vector>
 

@@ -56,6 +56,15 @@ void checkYOffsetAndHeight(std::int32_t vantagePoint, std::uint32_t sensorHeight
     if (height > limit) throw error::kOutOfRange;
 }
 
+namespace {
+// A table entry from its value in double, clamped to 0 .. max before the conversion: a
+// value above max (an infinite one too) and NaN give max.
+std::int32_t lutEntry(double value, std::int32_t max) {
+    if (!(value < static_cast<double>(max))) return max;
+    return value > 0.0 ? static_cast<std::int32_t>(value) : 0;
+}
+}  // namespace
+
 void buildGammaLut(std::int32_t* table, std::int32_t inBits, std::int32_t outBits, double gain,
                    double gamma, double offset, std::int32_t invert) {
     if (table == nullptr || inBits < 1 || inBits > 24 || outBits < 1 || outBits > 30) return;
@@ -64,16 +73,16 @@ void buildGammaLut(std::int32_t* table, std::int32_t inBits, std::int32_t outBit
     for (std::int64_t i = 0; i < n; ++i) {
         const double base = gain * (static_cast<double>(i) / static_cast<double>(n - 1) + offset);
         std::int32_t entry = 0;
-        if (base >= 0.0) {
-            // In double, clamped before the conversion: gamma 0 gives an infinite
-            // exponent, NaN counts as above the maximum.
-            const double v = (gamma == 1.0 ? base : std::pow(base, 1.0 / gamma)) * max + 0.5;  // pow(x, 1) is x
-            entry = (v >= static_cast<double>(max) || std::isnan(v)) ? max : static_cast<std::int32_t>(v);
+        if (!(base < 0.0)) {  // a negative base gives 0, a NaN one max (through lutEntry)
+            // A zero base is +0 whatever its sign: -0.0 (gain -0.0, or gain 0 with a
+            // negative sum) raised to a negative odd integer would be -infinity. Gamma 0
+            // gives an infinite exponent.
+            const double b = base == 0.0 ? 0.0 : base;
+            entry = lutEntry((gamma == 1.0 ? b : std::pow(b, 1.0 / gamma)) * max + 0.5, max);  // pow(x, 1) is x
         }
-        if (invert == 1) entry = max - entry;
+        if (invert == 1) entry = max - entry;  // entry is in 0 .. max, so is the difference
         table[i] = entry;
     }
-    for (std::int64_t i = 0; i < n; ++i) table[i] = std::clamp(table[i], 0, max);
 }
 
 // --- writers --------------------------------------------------------------------------------

@@ -3,9 +3,12 @@
 // writers, the binding of unresolved names and the swallowing of failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AccessLayer.h"
@@ -168,6 +171,15 @@ TEST(AccessConversions, GammaLutCases) {
     buildGammaLut(lut.data(), 12, 12, 1.0, -1.0, 0.0, 0);
     EXPECT_EQ(lut[0], 4095);  // 0^-1 is infinite
     EXPECT_EQ(lut[4095], 4095);
+    // NaN, which no setter takes, counts as above the maximum, whichever argument holds it.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::tuple<double, double, double> nans[] = {{nan, 1.0, 0.0}, {1.0, nan, 0.0}, {1.0, 2.0, nan}};
+    for (const auto& [gain, gamma, offset] : nans) {
+        buildGammaLut(lut.data(), 12, 12, gain, gamma, offset, 0);
+        EXPECT_EQ(std::count(lut.begin(), lut.end(), 4095), 4096) << gain << " " << gamma << " " << offset;
+        buildGammaLut(lut.data(), 12, 12, gain, gamma, offset, 1);
+        EXPECT_EQ(std::count(lut.begin(), lut.end(), 0), 4096) << gain << " " << gamma << " " << offset;
+    }
 }
 
 TEST_F(AccessEngine, TapGeometrySorterWriteLists) {

@@ -75,6 +75,29 @@ TEST_F(Lut, ProcessingWritesNothingUnderCustomType) {
     EXPECT_EQ(entry(1, 0), 64);
 }
 
+// A rebuild or a LUT file whose design write is refused leaves its new table in the copy
+// (the setter's value goes back); a refused element or block write is taken back (below).
+TEST_F(Lut, ARefusedTableWriteLeavesTheNewTableInTheCopy) {
+    const std::string file = ::testing::TempDir() + "lut_refused.lut";
+    ASSERT_EQ(setDouble(kGamma, 2.0, 0), 0);
+    ASSERT_EQ(setText(kLutSaveFile, file.c_str(), 0), 0);
+    ASSERT_EQ(setDouble(kGamma, 1.0, 0), 0);
+    ASSERT_EQ(entry(1, 0), 1);
+    fail(lutContent(0), -43);
+    EXPECT_EQ(setDouble(kGamma, 2.0, 0), -43);
+    EXPECT_EQ(getDouble(kGamma, 0), 1.0);
+    EXPECT_EQ(entry(1, 0), 64);
+
+    fail(lutContent(0), 0);
+    ASSERT_EQ(setDouble(kGamma, 1.0, 0), 0);
+    ASSERT_EQ(set(kLutType, 0, 0), 0);
+    fail(lutContent(0), -43);
+    EXPECT_EQ(setText(kLutCustomFile, file.c_str(), 0), -43);
+    EXPECT_EQ(getText(kLutCustomFile, 0), "");
+    EXPECT_EQ(entry(1, 0), 64);
+    std::remove(file.c_str());
+}
+
 TEST_F(Lut, ElementWritesAndUndo) {
     struct Case {
         std::int32_t value;
@@ -148,9 +171,8 @@ TEST_F(Lut, SaveFileThenCustomFileRoundTripsTheTable) {
 namespace {
 
 // The one table of the gray applets follows the widths the applet publishes
-// (FG_LUT_IN_BITS entries of FG_LUT_OUT_BITS each): 12 and 12 bits in the dual line-scan
-// applet, 12 in and 16 out in the dual area-scan one, and in the single area-scan ones
-// the widths their facts state (10 and 10 bits on Camera Link Full), the design's table
+// (FG_LUT_IN_BITS entries of FG_LUT_OUT_BITS each), the widths its facts state (12 and 16
+// bits in the dual area-scan applet, 10 and 10 on Camera Link Full), the design's table
 // sized alike.
 using vexa::facts::AppletFacts;
 
@@ -239,11 +261,10 @@ TEST_P(GrayLutWidths, FileEntriesOutsideTheTableAreRefused) {
 }
 
 std::vector<GrayWidths> grayWidths() {
-    std::vector<GrayWidths> widths = {{&vexa::facts::appletOfColour("dual_line", "gray"), 12, 12},
-                                      {&vexa::facts::appletOfColour("dual_area", "gray"), 12, 16}};
-    for (const char* family : {"single_area", "single_line"})
-        for (const AppletFacts* a : vexa::facts::appletsOf(family, [](const AppletFacts& a) { return a.is("colour", "gray"); }))
-            widths.push_back({a, static_cast<int>(a->number("lutInBits")), static_cast<int>(a->number("lutOutBits"))});
+    std::vector<GrayWidths> widths;
+    for (const AppletFacts& a : vexa::facts::applets())
+        if (a.is("colour", "gray"))
+            widths.push_back({&a, static_cast<int>(a.number("lutInBits")), static_cast<int>(a.number("lutOutBits"))});
     return widths;
 }
 
