@@ -1072,9 +1072,10 @@ TEST_P(ConfigAreaKeys, TriggerTransitionsOfALoadStartFromThePairInForce) {
 // A load applies the trigger mode and state before the frame rate, and the transitions
 // that start the generator write the stored rate again. The file holds the rate to twelve
 // digits, so the lowest one (125000000 / 2^32) is saved just below what its setter
-// accepts: every setter that meets it in the load takes it as the end it stands for. With
-// the lowest and the highest rate, every pair of mode and state a port takes comes back
-// through a fresh object's load, and so does the rate.
+// accepts, and the highest one the pulse-form generators allow just above: every setter
+// that meets it in the load takes it as the end it stands for. With the lowest and the
+// highest rate, every pair of mode and state a port takes comes back through a fresh
+// object's load, and so does the rate.
 TEST_P(ConfigAreaKeys, FrameRateAtItsEndsComesBackWithEveryTriggerPair) {
     AppletApi api{appletPath(GetParam()->name)};
     const auto* rate = GetParam()->tables().findCatalogue("FG_TRIGGER_FRAMESPERSECOND");
@@ -1093,7 +1094,10 @@ TEST_P(ConfigAreaKeys, FrameRateAtItsEndsComesBackWithEveryTriggerPair) {
                     SCOPED_TRACE(testing::Message() << "port " << port << " rate " << std::setprecision(17) << fps
                                                     << " mode " << mode << " state " << state);
                     ASSERT_EQ(setInt(kTriggerState, kSyncStop), 0);
-                    if (setInt(kTriggerMode, mode) != 0) break;  // a mode of the other port
+                    if (setInt(kTriggerMode, mode) != 0) {
+                        EXPECT_EQ(mode, kSynchronized);  // port B's mode
+                        break;
+                    }
                     ASSERT_EQ(setRate(fps), 0);
                     ASSERT_EQ(setInt(kTriggerState, state), 0);
                     const std::string answer = inFile(getDouble(api, saver, rate->id, port));
