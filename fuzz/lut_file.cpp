@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         LutFile file;
         LutTable gray, red, green, blue;
-        file.readLutSection(path.c_str(), gray, "[gray]", 4096, 4095);
-        file.readRgbLut(path.c_str(), red, green, blue, 1024, 255);
+        file.readLutSection(path.c_str(), gray, "[gray]", 4095);
+        file.readRgbLut(path.c_str(), red, green, blue, 255);
         std::vector<int32_t> lut(256, 7);
         file.applyLutSection(path.c_str(), "[gray]", lut, 255);
         KneeLutTable knee, kr, kg, kb;

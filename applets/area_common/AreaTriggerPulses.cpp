@@ -71,12 +71,18 @@ void downscaleFits(FgPxWrapperImpl& applet, int port, std::int32_t id, std::uint
     requireFit(applet, port, g, error::kGeneratorDownscale);
 }
 
-// FG_TRIGGER_FRAMESPERSECOND: every generator fits into the candidate's period (-2079);
-// the generator's minimum period in whole ticks (truncated) less 9, as a 64-bit cell.
+// FG_TRIGGER_FRAMESPERSECOND's check in effect: every generator fits into the candidate's
+// period (-2079).
+void generatorsFit(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& value) {
+    for (int n = 0; n < kGenerators; ++n)
+        if (!fitsFrameRate(value.real, generator(applet, port, n))) throw error::kGeneratorFit;
+}
+
+// FG_TRIGGER_FRAMESPERSECOND: the generators fit; the generator's minimum period in whole
+// ticks (truncated) less 9, as a 64-bit cell.
 void frameRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value, [&] {
-        for (int n = 0; n < kGenerators; ++n)
-            if (!fitsFrameRate(value.real, generator(applet, port, n))) throw error::kGeneratorFit;
+        generatorsFit(applet, row, port, value);
         const auto period = static_cast<std::int64_t>(1 / ((value.real * 8) * 1e-9));
         write64(applet, port, kMinimumPeriod, static_cast<std::uint64_t>(period - 9));
     });
@@ -123,7 +129,7 @@ void pulseTimeGetter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* o
 }  // namespace
 
 void registerPulses() {
-    vexa::access::registerSetterBody("frameRate", &frameRateBody);
+    vexa::access::registerSetterBody("frameRate", &frameRateBody, nullptr, &generatorsFit);
     vexa::access::registerSetterBody("pulseTime", &pulseTimeBody);
     vexa::access::registerSetterBody("pulseDownscale", &pulseDownscaleBody);
     vexa::access::registerGetterBody("frameRate", &frameRateGetter);

@@ -1,6 +1,5 @@
 // Per-colour lookup tables: the colour applets' state, the processing rebuild, the LUT data
 // files and the element and block accessors of FG_LUT_VALUE_RED, _GREEN and _BLUE.
-#include <algorithm>
 #include <string>
 
 #include "AreaCommon.h"
@@ -23,9 +22,6 @@ constexpr const char* kChannelDesign[ColourState::kChannels] = {
     "LookupTable_R_LUTcontent", "LookupTable_G_LUTcontent", "LookupTable_B_LUTcontent"};
 constexpr const char* kChannelSection[ColourState::kChannels] = {"[red]", "[green]", "[blue]"};
 constexpr std::int32_t kLutValueRed = 300009;  // _GREEN and _BLUE follow
-// The most entries a LUT file section may declare: far above any table (at most 2^16
-// entries), and a bound on what a file's nrOfElements makes the reader allocate.
-constexpr std::uint32_t kMostSectionEntries = 1u << 20;
 
 std::vector<std::int32_t>& tableOf(ColourState& state, int port, int channel) {
     return state.colourLut.at(static_cast<std::size_t>(port)).at(static_cast<std::size_t>(channel));
@@ -127,19 +123,14 @@ void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     if (lutType(applet, port) != 0 || path == nullptr || *path == '\0') return;
     if (!LutFile::exists(path)) throw error::kFileType;
     ColourState& state = colourState(applet);
-    // Every section is read into a copy first, so that a bad section changes no table. A
-    // section replaces the first min(nrOfElements, N) entries; the ones beyond a short
-    // section keep their values, the values beyond N of a long one are not used.
+    // Every section is read into a copy first, so that a bad section changes no table
+    // (LutFile::applyLutSection: the first min(nrOfElements, N) entries are replaced).
     std::array<std::vector<std::int32_t>, ColourState::kChannels> copies;
     LutFile file;
     for (int c = 0; c < ColourState::kChannels; ++c) {
         auto& copy = copies[static_cast<std::size_t>(c)];
         copy = tableOf(state, port, c);
-        LutTable section;
-        if (file.readLutSection(path, section, kChannelSection[c], kMostSectionEntries, state.lutMaximum()) != 0)
-            throw error::kFileWrite;
-        const std::size_t used = std::min(section.values.size(), copy.size());
-        std::copy_n(section.values.begin(), used, copy.begin());
+        if (file.applyLutSection(path, kChannelSection[c], copy, state.lutMaximum()) != 0) throw error::kFileWrite;
     }
     for (int c = 0; c < ColourState::kChannels; ++c)
         tableOf(state, port, c) = std::move(copies[static_cast<std::size_t>(c)]);

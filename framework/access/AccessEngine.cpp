@@ -74,7 +74,8 @@ namespace {
 struct Registry {
     struct Body {
         SetterBody body = nullptr;
-        WidestCheck widest = nullptr;
+        BodyCheck widest = nullptr;
+        BodyCheck inEffect = nullptr;
     };
     std::map<std::string, Body> bodies;
     std::map<std::string, vexa::core::Getter> getterBodies;
@@ -87,7 +88,8 @@ struct Registry {
     // by id through the index (of several rows with one id the first counts).
     struct RowSetter {
         SetterBody body = nullptr;
-        WidestCheck widest = nullptr;
+        BodyCheck widest = nullptr;
+        BodyCheck inEffect = nullptr;
         std::vector<Updater> updaters;
     };
     std::vector<RowSetter> rowSetters;
@@ -238,12 +240,15 @@ std::pair<const SetterRow&, const Registry::RowSetter&> rowOf(FgPxWrapperImpl& a
     return {accessState(applet).rows.setters[index], reg.rowSetters[index]};
 }
 
-// What the setter of a row-driven id refuses whatever the other values are: the row's
-// check, then the body's own checks in their widest form.
-void rowCheck(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value) {
+// What the setter of a row-driven id refuses in the given form: the row's check, then the
+// body's own checks in that form (their widest where the body has none in effect).
+void rowCheck(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value,
+              vexa::core::CheckForm form) {
     const auto [row, setter] = rowOf(applet, id);
     checkValue(applet, row, port, value);
-    if (setter.widest != nullptr) setter.widest(applet, row, port, value);
+    const BodyCheck check =
+        form == vexa::core::CheckForm::InEffect && setter.inEffect != nullptr ? setter.inEffect : setter.widest;
+    if (check != nullptr) check(applet, row, port, value);
 }
 
 // The one setter of every row-driven id: finds the row, checks, runs the body, then the
@@ -493,8 +498,8 @@ std::int32_t designIndex(FgPxWrapperImpl& applet, int process, LiteralName name)
 
 // --- registration ------------------------------------------------------------------------
 
-void registerSetterBody(const char* name, SetterBody body, WidestCheck widest) {
-    registry().bodies[name] = {body, widest};
+void registerSetterBody(const char* name, SetterBody body, BodyCheck widest, BodyCheck inEffect) {
+    registry().bodies[name] = {body, widest, inEffect};
 }
 void registerGetterBody(const char* name, vexa::core::Getter getter) {
     registry().getterBodies[name] = getter;
@@ -541,6 +546,7 @@ void registerAccessLayer(vexa::core::ParameterHandlers& handlers,
         if (body != reg.bodies.end()) {
             setter.body = body->second.body;
             setter.widest = body->second.widest;
+            setter.inEffect = body->second.inEffect;
         }
         for (const char* name : row.updaters) {
             const auto u = reg.updaters.find(name);

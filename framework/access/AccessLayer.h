@@ -219,10 +219,11 @@ std::int32_t designIndexOf(FgPxWrapperImpl& applet, int process, LiteralName kin
 // requestAccessMode, never directly.
 using SetterBody = void (*)(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row,
                             int port, const vexa::core::SetValue& value);
-// The checks of a body that its row does not state, each limit that depends on other
-// values in its widest form: what the body refuses whatever the state (see Checker).
-using WidestCheck = void (*)(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row,
-                             int port, const vexa::core::SetValue& value);
+// Checks of a body that its row does not state (see Checker): in their widest form each
+// limit that depends on other values at its widest (what the body refuses whatever the
+// state), in effect with the values the port holds. Both store and write nothing.
+using BodyCheck = void (*)(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row,
+                           int port, const vexa::core::SetValue& value);
 // A dependent-limit updater, run after a successful set of a row that names it; the engine
 // drops whatever it throws (the limit it would have published stays).
 using Updater = void (*)(FgPxWrapperImpl& applet, int port);
@@ -230,8 +231,10 @@ using Updater = void (*)(FgPxWrapperImpl& applet, int port);
 // Bodies and updaters are registered by name before registerAccessLayer() runs; a row
 // whose body is not registered gets no setter (the dispatch answers -2130), an updater
 // name that is not registered is passed over. A body that checks more than its row
-// states registers those checks with it.
-void registerSetterBody(const char* name, SetterBody body, WidestCheck widest = nullptr);
+// states registers those checks with it; one without a check in effect is held to its
+// widest form there too.
+void registerSetterBody(const char* name, SetterBody body, BodyCheck widest = nullptr,
+                        BodyCheck inEffect = nullptr);
 void registerGetterBody(const char* name, vexa::core::Getter getter);
 void registerUpdater(const char* name, Updater updater);
 void registerTapSorter(const char* name, TapSorterWriter writer);

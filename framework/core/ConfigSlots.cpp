@@ -184,11 +184,19 @@ public:
     // the setter accepted and the save wrote comes back. A key without a setter has nothing
     // to hold it to.
     void check(int port, const ConfigKey& key, ConfigValue& value) override {
-        const vexa::core::Checker checker = applet_.handlers().checker(key.id);
-        if (checker == nullptr) return;
-        vexa::core::SetValue v = setValue(key, value);
-        onFilePrecision(key, value, v, [&] { checker(applet_, key.id, port, v); });
-        value.real = v.real;
+        holdToChecker(port, key, value, vexa::core::CheckForm::Widest);
+    }
+
+    // A double stored for its setter is held to what the setter refuses with the values in
+    // effect, so that a setter before it which reads the stored member (the trigger state
+    // writes the frame rate again) meets the value the file stands for. A value refused
+    // beyond the file's last digit is left to its setter.
+    void fit(int port, const ConfigKey& key, ConfigValue& value) override {
+        try {
+            holdToChecker(port, key, value, vexa::core::CheckForm::InEffect);
+        } catch (int) {
+            // stored as read: its setter refuses it
+        }
     }
 
     void restored(int port, const ConfigKey& key, int code) override {
@@ -226,6 +234,16 @@ private:
             v.real = value.real;
             throw;
         }
+    }
+
+    // Runs the key's checker in `form` on the file's value, taken at the file's precision;
+    // `value` keeps the double that passed. A key without a checker passes.
+    void holdToChecker(int port, const ConfigKey& key, ConfigValue& value, vexa::core::CheckForm form) {
+        const vexa::core::Checker checker = applet_.handlers().checker(key.id);
+        if (checker == nullptr) return;
+        vexa::core::SetValue v = setValue(key, value);
+        onFilePrecision(key, value, v, [&] { checker(applet_, key.id, port, v, form); });
+        value.real = v.real;
     }
 
     // The member the load stores a key into: the requested member when the parameter

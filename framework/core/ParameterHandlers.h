@@ -34,10 +34,16 @@ using Setter = void (*)(FgPxWrapperImpl& applet, std::int32_t id, int port,
 // Failures are thrown as int codes.
 using Getter = void (*)(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out,
                         int type);
-// A checker throws the int code with which the setter refuses `value` whatever the other
-// values are (a limit that depends on them in its widest form); it stores and writes
-// nothing. The configuration load holds the values it stores without a setter to it.
-using Checker = void (*)(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value);
+// What a checker holds a value to: what the setter refuses whatever the other values are
+// (a limit that depends on them in its widest form), or what it refuses with the values
+// in effect.
+enum class CheckForm : std::uint8_t { Widest, InEffect };
+// A checker throws the int code with which the setter refuses `value` in the given form;
+// it stores and writes nothing. The configuration load holds the values it stores without
+// a setter to it to the widest form, and the doubles it stores for a setter to the form in
+// effect, to take the value a file holds at an end of what the setter accepts.
+using Checker = void (*)(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value,
+                         CheckForm form);
 
 struct ParameterHandler {
     Setter set = nullptr;

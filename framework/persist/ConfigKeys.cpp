@@ -101,7 +101,8 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
         complete = [&] {
             // Store pass: straight into the kept members (no setter, no design write). A key
             // applied only is read here too when every key comes before the setters. A
-            // value that no setter runs with must pass its setter's checks.
+            // value that no setter runs with must pass its setter's checks; a double for a
+            // setter is fitted to it.
             for (Read& r : read) {
                 const bool stored = r.key->read != ConfigRead::AppliedOnly;
                 if (!stored && order == ConfigLoadOrder::ReadAppliedAtSetter) continue;
@@ -115,6 +116,8 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
                         target.restored(port, *r.key, code);
                         continue;
                     }
+                } else if (r.key->form == ValueForm::Double) {
+                    target.fit(port, *r.key, r.value);
                 }
                 target.store(port, *r.key, r.value);
                 r.stored = true;

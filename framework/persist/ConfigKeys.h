@@ -20,7 +20,9 @@
 //
 // A key that is stored only (no setter runs with it) is checked before it is stored as its
 // setter checks a value (ConfigKeyTarget::check): one the setter would refuse keeps the
-// member's value, as a refused setter does.
+// member's value, as a refused setter does. A double stored for a setter is fitted first
+// (ConfigKeyTarget::fit): a file holds it to twelve digits, and a setter before its own
+// one may read it.
 // When a missing key or a thrown code ends the load, the port's members hold what is in
 // effect: a key whose setter ran keeps the file's value, a key stored for a setter that
 // did not run gets its value from before the load back, and a key stored only keeps the
@@ -61,6 +63,12 @@ public:
     // A double may be moved within the precision the file holds it to (the check stores
     // what it leaves in `value`).
     virtual void check(int /*port*/, const vexa::tables::ConfigKey& /*key*/, ConfigValue& /*value*/) {}
+    // Called for the doubles stored for a setter, before they are stored: where the file's
+    // value lies outside what the key's setter accepts with the values in effect only within
+    // the precision the file holds it to, the value just inside takes its place in `value`,
+    // so that every setter that reads the stored member accepts it. Any other value stays as
+    // read (its setter judges it); throws nothing.
+    virtual void fit(int /*port*/, const vexa::tables::ConfigKey& /*key*/, ConfigValue& /*value*/) {}
     // Told after a refused key got its earlier value back (or kept it, refused when stored).
     virtual void restored(int /*port*/, const vexa::tables::ConfigKey& /*key*/, int /*code*/) {}
 };

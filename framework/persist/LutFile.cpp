@@ -69,14 +69,14 @@ void forEachEntry(const std::vector<std::string>& lines, const Section& s, Store
 bool LutFile::exists(const char* path) { return fileReadable(path); }
 
 int LutFile::readLutSection(const char* path, LutTable& table, std::string_view section,
-                            uint32_t capacity, uint32_t maximum) {
+                            uint32_t maximum) {
     table.values.clear();
     std::vector<std::string> lines;
     if (!readTextLines(path, lines)) return -1;
     const Section s = findSection(lines, section);
     if (!s.found) return kParseFailed;
     const int32_t count = readIntKey(lines, s, "nrOfElements");
-    if (count < 0 || static_cast<uint32_t>(count) > capacity) return kParseFailed;
+    if (count < 0 || static_cast<uint32_t>(count) > kMostEntries) return kParseFailed;
 
     table.id = readIntKey(lines, s, "id");
     table.nrOfElements = static_cast<uint32_t>(count);
@@ -100,18 +100,18 @@ int LutFile::readLutSection(const char* path, LutTable& table, std::string_view 
 }
 
 int LutFile::readRgbLut(const char* path, LutTable& red, LutTable& green, LutTable& blue,
-                        uint32_t capacity, uint32_t maximum) {
-    if (int rc = readLutSection(path, red, "[red]", capacity, maximum)) return rc;
-    if (int rc = readLutSection(path, green, "[green]", capacity, maximum)) return rc;
-    return readLutSection(path, blue, "[blue]", capacity, maximum);
+                        uint32_t maximum) {
+    if (int rc = readLutSection(path, red, "[red]", maximum)) return rc;
+    if (int rc = readLutSection(path, green, "[green]", maximum)) return rc;
+    return readLutSection(path, blue, "[blue]", maximum);
 }
 
 int LutFile::applyLutSection(const char* path, std::string_view section,
                              std::vector<int32_t>& lut, uint32_t maximum) {
     LutTable table;
-    const int rc = readLutSection(path, table, section, static_cast<uint32_t>(lut.size()), maximum);
+    const int rc = readLutSection(path, table, section, maximum);
     if (rc != 0) return rc;
-    std::copy(table.values.begin(), table.values.end(), lut.begin());
+    std::copy_n(table.values.begin(), std::min(table.values.size(), lut.size()), lut.begin());
     return 0;
 }
 

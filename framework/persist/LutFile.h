@@ -30,6 +30,9 @@ struct KneeLutTable {
 class LutFile {
 public:
     static constexpr int kParseFailed = -5001;
+    // The most entries a section may declare: far above any table (at most 2^16 entries),
+    // and a bound on what a file's nrOfElements makes the reader allocate.
+    static constexpr uint32_t kMostEntries = 1u << 20;
 
     LutFile() = default;
     LutFile(const LutFile&) = delete;
@@ -38,20 +41,18 @@ public:
     static bool exists(const char* path);
     static bool checkFileType(const char*) { return true; }
 
-    // Reads the table of the named section. `capacity` is the most entries the caller's
-    // table holds, `maximum` the largest value an entry may have. 0; -1 when the file
-    // cannot be read; -5001 (the table empty) when the section is missing, its
-    // nrOfElements is negative or above capacity, or an entry lies outside 0..maximum. A
-    // missing or empty nrOfElements gives an empty table; entries without a line stay 0;
-    // missing keys give 0.
-    int readLutSection(const char* path, LutTable& table, std::string_view section,
-                       uint32_t capacity, uint32_t maximum);
-    int readRgbLut(const char* path, LutTable& red, LutTable& green, LutTable& blue,
-                   uint32_t capacity, uint32_t maximum);
+    // Reads the table of the named section; `maximum` is the largest value an entry may
+    // have. 0; -1 when the file cannot be read; -5001 (the table empty) when the section is
+    // missing, its nrOfElements is negative or above kMostEntries, or an entry lies outside
+    // 0..maximum. A missing or empty nrOfElements gives an empty table; entries without a
+    // line stay 0; missing keys give 0.
+    int readLutSection(const char* path, LutTable& table, std::string_view section, uint32_t maximum);
+    int readRgbLut(const char* path, LutTable& red, LutTable& green, LutTable& blue, uint32_t maximum);
 
-    // Reads the section into the caller's table: the first nrOfElements entries are
-    // replaced, the ones beyond keep their values. Results as readLutSection, with the
-    // size of `lut` as capacity; on failure `lut` is unchanged.
+    // Reads the section into the caller's table: the first min(nrOfElements, size of `lut`)
+    // entries are replaced; the ones beyond a short section keep their values, the values
+    // beyond the table of a long one are not used. Results as readLutSection; on failure
+    // `lut` is unchanged.
     int applyLutSection(const char* path, std::string_view section, std::vector<int32_t>& lut,
                         uint32_t maximum);
 

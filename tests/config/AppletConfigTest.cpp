@@ -101,6 +101,28 @@ bool isArea(const AppletFacts& a) {
 // The section line of a port's keys.
 std::string section(int port) { return std::string("[Port ") + static_cast<char>('A' + port) + "]"; }
 
+// A double as the file holds it (12 significant digits).
+std::string inFile(double value) {
+    char text[32] = {};
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 12).ptr);
+}
+
+// Walks from `start`, a value the setter accepts, towards `far` to the last value it
+// accepts (`set` answers the setter's result); doubles step by their neighbours, integers
+// by one.
+template <typename Set>
+double lastAccepted(double start, double far, bool real, Set set) {
+    const auto next = [&](double a, double b) { return real ? std::nextafter(a, b) : a + (b > a ? 1 : -1); };
+    double accepted = start, refused = far;
+    if (set(refused) == 0) return refused;
+    while (next(accepted, refused) != refused) {
+        double m = real ? accepted / 2 + refused / 2 : std::floor(accepted / 2 + refused / 2);
+        if (m == accepted || m == refused) m = next(accepted, refused);
+        (set(m) == 0 ? accepted : refused) = m;
+    }
+    return accepted;
+}
+
 class ConfigFixture {
 protected:
     void prepare() {
@@ -448,12 +470,7 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
     const auto next = [](const ConfigKey& key, double a, double b) {
         return key.form == ValueForm::Double ? std::nextafter(a, b) : a + (b > a ? 1 : -1);
     };
-    // A double as the file holds it (12 significant digits), and the next value beyond it
-    // that the file holds apart.
-    const auto inFile = [](double value) {
-        char text[32] = {};
-        return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 12).ptr);
-    };
+    // The next value beyond a double that the file holds apart.
     const auto beyond = [&](const ConfigKey& key, double value, double direction) {
         if (key.form != ValueForm::Double) return value + direction;
         return value + direction * (value == 0 ? 1e-11 : std::fabs(value) * 1e-11);
@@ -555,10 +572,6 @@ TEST_P(ConfigEveryApplet, NumbersAtTheEndsOfTheirSettersComeBack) {
         const auto* source = tables.findCatalogue((name.substr(0, name.size() - 8) + "SOURCE").c_str());
         return source == nullptr ? 0 : source->id;
     };
-    const auto inFile = [](double value) {
-        char text[32] = {};
-        return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 12).ptr);
-    };
     for (int port = 0; port < GetParam()->ports; ++port) {
         for (const ConfigKey& key : tables.configKeys) {
             const bool real = key.form == ValueForm::Double;
@@ -578,17 +591,8 @@ TEST_P(ConfigEveryApplet, NumbersAtTheEndsOfTheirSettersComeBack) {
             };
             const double start = real ? getDouble(api, saver, key.id, port) : getInt(api, saver, key.id, port);
             if (set(saver, start) != 0) continue;  // not open to a set in the start state
-            const auto next = [&](double a, double b) { return real ? std::nextafter(a, b) : a + (b > a ? 1 : -1); };
-            // Walks from the start value towards `far` to the last value the setter accepts.
             const auto end = [&](double far) {
-                double accepted = start, refused = far;
-                if (set(saver, refused) == 0) return refused;
-                while (next(accepted, refused) != refused) {
-                    double m = real ? accepted / 2 + refused / 2 : std::floor(accepted / 2 + refused / 2);
-                    if (m == accepted || m == refused) m = next(accepted, refused);
-                    (set(saver, m) == 0 ? accepted : refused) = m;
-                }
-                return accepted;
+                return lastAccepted(start, far, real, [&](double value) { return set(saver, value); });
             };
             const double lowest = real ? -1e300 : INT32_MIN, highest = real ? 1e300 : INT32_MAX;
             const int source = sourceOfPolarity(key.name);
@@ -785,7 +789,8 @@ TEST_P(ConfigAreaApplet, MissingKeysEndTheLoadWithPortAApplied) {
 }
 
 constexpr int kTriggerMode = 300200, kTriggerState = 300201;
-constexpr int kGenerator = 1, kExternal = 2, kSynchronized = 3, kActive = 0, kSyncStop = 2;
+constexpr int kGenerator = 1, kExternal = 2, kSynchronized = 3, kSoftware = 4;
+constexpr int kActive = 0, kAsyncStop = 1, kSyncStop = 2;
 
 // The value of a key in a section of a saved file, as a set through the exports takes it.
 int setFromFile(AppletApi& api, Grabber& g, const std::string& text, const std::string& section, const ConfigKey& key,
@@ -1061,6 +1066,51 @@ TEST_P(ConfigAreaKeys, TriggerTransitionsOfALoadStartFromThePairInForce) {
         EXPECT_NE(std::search(load.begin(), load.end(), transition.begin(), transition.end()), load.end());
         EXPECT_EQ(getInt(api, loader, kTriggerMode, c.port), c.newMode);
         EXPECT_EQ(getInt(api, loader, kTriggerState, c.port), c.newState);
+    }
+}
+
+// A load applies the trigger mode and state before the frame rate, and the transitions
+// that start the generator write the stored rate again. The file holds the rate to twelve
+// digits, so the lowest one (125000000 / 2^32) is saved just below what its setter
+// accepts, and the highest one the pulse-form generators allow just above: every setter
+// that meets it in the load takes it as the end it stands for. With the lowest and the
+// highest rate, every pair of mode and state a port takes comes back through a fresh
+// object's load, and so does the rate.
+TEST_P(ConfigAreaKeys, FrameRateAtItsEndsComesBackWithEveryTriggerPair) {
+    AppletApi api{appletPath(GetParam()->name)};
+    const auto* rate = GetParam()->tables().findCatalogue("FG_TRIGGER_FRAMESPERSECOND");
+    ASSERT_NE(rate, nullptr);
+    for (int port = 0; port < GetParam()->ports; ++port) {
+        Grabber saver(api, 0);
+        ASSERT_TRUE(saver.open());
+        const auto setInt = [&](int id, int32_t value) {
+            return api.Fg_setParameterWithType(saver.handle(), id, &value, port, 2);
+        };
+        const auto setRate = [&](double fps) { return api.Fg_setParameterWithType(saver.handle(), rate->id, &fps, port, 5); };
+        const double start = getDouble(api, saver, rate->id, port);
+        for (const double fps : {lastAccepted(start, 0.0, true, setRate), lastAccepted(start, 1e300, true, setRate)}) {
+            for (const int mode : {kGenerator, kExternal, kSynchronized, kSoftware}) {
+                for (const int state : {kActive, kAsyncStop, kSyncStop}) {
+                    SCOPED_TRACE(testing::Message() << "port " << port << " rate " << std::setprecision(17) << fps
+                                                    << " mode " << mode << " state " << state);
+                    ASSERT_EQ(setInt(kTriggerState, kSyncStop), 0);
+                    if (setInt(kTriggerMode, mode) != 0) {
+                        EXPECT_EQ(mode, kSynchronized);  // port B's mode
+                        break;
+                    }
+                    ASSERT_EQ(setRate(fps), 0);
+                    ASSERT_EQ(setInt(kTriggerState, state), 0);
+                    const std::string answer = inFile(getDouble(api, saver, rate->id, port));
+                    ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("rate.mcf").c_str()), 0);
+                    Grabber loader(api, 0);
+                    ASSERT_TRUE(loader.open());
+                    EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("rate.mcf").c_str()), 0);
+                    EXPECT_EQ(getInt(api, loader, kTriggerMode, port), mode);
+                    EXPECT_EQ(getInt(api, loader, kTriggerState, port), state);
+                    EXPECT_EQ(inFile(getDouble(api, loader, rate->id, port)), answer);
+                }
+            }
+        }
     }
 }
 

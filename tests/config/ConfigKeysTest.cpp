@@ -40,6 +40,9 @@ public:
     std::set<std::pair<int, int>> failingStores;  // (port, id) whose store throws
     std::vector<std::string> calls;
     std::vector<int32_t> membersAtApply;  // the key's member when its setter is called
+    std::map<int, double> fitted;         // id -> the double its fit leaves
+    std::vector<std::string> fits;        // "<port> <key>" of every fit
+    std::vector<double> doublesApplied;   // the doubles handed to their setters
 
     void get(int port, const ConfigKey& key, ConfigValue& value) override {
         if (failingGets.count({port, key.id})) throw -2031;
@@ -51,13 +54,18 @@ public:
         calls.push_back("store " + std::to_string(port) + " " + key.name);
         values[{port, key.id}] = value;
     }
-    void apply(int port, const ConfigKey& key, const ConfigValue&) override {
+    void apply(int port, const ConfigKey& key, const ConfigValue& value) override {
         calls.push_back("apply " + std::to_string(port) + " " + key.name);
         membersAtApply.push_back(values[{port, key.id}].int32);
+        if (key.form == ValueForm::Double) doublesApplied.push_back(value.real);
         if (refusals.count(key.id)) throw refusals[key.id];
     }
     void check(int, const ConfigKey& key, ConfigValue&) override {
         if (outOfRange.count(key.id)) throw -6000;
+    }
+    void fit(int port, const ConfigKey& key, ConfigValue& value) override {
+        fits.push_back(std::to_string(port) + " " + key.name);
+        if (fitted.count(key.id)) value.real = fitted[key.id];
     }
     void restored(int port, const ConfigKey& key, int code) override {
         calls.push_back("restored " + std::to_string(port) + " " + key.name + " " +
@@ -207,6 +215,32 @@ TEST(ConfigKeys, StoredOnlyKeyOutsideItsRangeKeepsItsValue) {
                                             "store 0 FG_LAST", "apply 0 FG_A", "apply 0 FG_RATE",
                                             "apply 0 FG_LAST"};
     EXPECT_EQ(std::vector<std::string>(r.calls.begin(), r.calls.begin() + 7), port0);
+}
+
+// A double stored for its setter is fitted before it is stored, in both orders: the member
+// (which a setter before the key's own may read) and the key's setter get the fitted value.
+// Keys stored only (checked instead) and integers are not fitted.
+TEST(ConfigKeys, DoublesStoredForTheirSettersAreFittedFirst) {
+    constexpr ConfigKey keys[] = {
+        {"FG_A", 1, ValueForm::Int32, ConfigRead::Applied},
+        {"FG_GAIN", 8, ValueForm::Double, ConfigRead::Stored},
+        {"FG_RATE", 4, ValueForm::Double, ConfigRead::Applied},
+    };
+    for (ConfigLoadOrder order : kOrders) {
+        SCOPED_TRACE(static_cast<int>(order));
+        TempDir dir;
+        Fg_ConfigFileParser p(nullptr,
+                              write(dir, "[Port A]\nFG_A=1;\nFG_GAIN=0.5;\nFG_RATE=2.5;\n"
+                                         "[Port B]\nFG_A=4;\nFG_GAIN=0.25;\nFG_RATE=1.5;\n").c_str(), 1);
+        Recorder r = filled();
+        r.fitted[4] = 2.25;
+        ASSERT_TRUE(vexa::persist::readConfigKeys(p, keys, 2, order, r));
+        EXPECT_EQ(r.fits, (std::vector<std::string>{"0 FG_RATE", "1 FG_RATE"}));
+        EXPECT_EQ(r.doublesApplied, (std::vector<double>{2.25, 2.25}));
+        EXPECT_EQ((r.values[{0, 4}].real), 2.25);
+        EXPECT_EQ((r.values[{1, 4}].real), 2.25);
+        EXPECT_EQ((r.values[{1, 8}].real), 0.25);
+    }
 }
 
 // A missing key (or a code the target throws) ends the load; the port it is in gets back

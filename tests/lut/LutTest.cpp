@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "LutFile.h"
 #include "OpenedApplet.h"
 
 using namespace coretest;
@@ -171,10 +172,20 @@ TEST_F(Lut, SaveFileThenCustomFileRoundTripsTheTable) {
 namespace {
 
 // The one table of the gray applets follows the widths the applet publishes
-// (FG_LUT_IN_BITS entries of FG_LUT_OUT_BITS each), the widths its facts state (12 and 16
-// bits in the dual area-scan applet, 10 and 10 on Camera Link Full), the design's table
-// sized alike.
+// (FG_LUT_IN_BITS entries of FG_LUT_OUT_BITS each) and its facts state: 12 and 12 bits in
+// the dual line-scan applet, 12 in and 16 out in the dual area-scan one, 10 and 10 bits on
+// Camera Link Full, the design's table sized alike.
 using vexa::facts::AppletFacts;
+
+// Writes a gray LUT file whose section declares and holds `values`.
+void writeGrayFile(const std::string& path, const std::vector<std::int32_t>& values) {
+    std::string text = "# Lut data file v1.1\n\n[gray]\nid=3;\nnrOfElements=" + std::to_string(values.size()) + ";\n";
+    for (std::size_t i = 0; i < values.size(); ++i) text += std::to_string(i) + "," + std::to_string(values[i]) + ";\n";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
 
 struct GrayWidths {
     const AppletFacts* applet;
@@ -228,14 +239,9 @@ TEST_P(GrayLutWidths, FileEntriesOutsideTheTableAreRefused) {
     const std::int32_t maximum = (1 << GetParam().outBits) - 1;
     const std::string file = ::testing::TempDir() + "lut_bounds_" + GetParam().applet->name + ".lut";
     auto lutFile = [&](std::int32_t last) {
-        std::string text = "# Lut data file v1.1\n\n[gray]\nid=3;\nnrOfElements=" + std::to_string(entries) + ";\n";
-        for (std::uint32_t i = 0; i < entries; ++i)
-            text += std::to_string(i) + "," + std::to_string(i + 1 < entries ? maximum : last) + ";\n";
-        std::FILE* f = std::fopen(file.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f == nullptr) return;
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
+        std::vector<std::int32_t> values(entries, maximum);
+        values.back() = last;
+        writeGrayFile(file, values);
     };
     for (int port = 0; port < GetParam().applet->ports; ++port) {
         SCOPED_TRACE(port);
@@ -260,6 +266,38 @@ TEST_P(GrayLutWidths, FileEntriesOutsideTheTableAreRefused) {
     std::remove(file.c_str());
 }
 
+// A file longer than the table loads as the colour files do: with N + 1 and 2N entries the
+// table holds the file's first N, through FG_LUT_CUSTOM_FILE and through the reader, and
+// the file name stays. The file counts down from N - 1, so that it differs from the
+// processing ramp before it and from the entries beyond N.
+TEST_P(GrayLutWidths, LongerFilesLoadTheirFirstEntries) {
+    const std::uint32_t entries = 1u << GetParam().inBits;
+    const std::int32_t maximum = (1 << GetParam().outBits) - 1;
+    const std::string file = ::testing::TempDir() + "lut_longer_" + GetParam().applet->name + ".lut";
+    for (const std::uint32_t length : {entries + 1, 2 * entries}) {
+        SCOPED_TRACE(length);
+        std::vector<std::int32_t> values(length, maximum);
+        for (std::uint32_t i = 0; i < entries; ++i) values[i] = static_cast<std::int32_t>(entries - 1 - i);
+        writeGrayFile(file, values);
+        const std::vector<std::int32_t> first(values.begin(), values.begin() + entries);
+        std::vector<std::int32_t> read(entries, -1);
+        EXPECT_EQ(LutFile().applyLutSection(file.c_str(), "[gray]", read, static_cast<std::uint32_t>(maximum)), 0);
+        EXPECT_EQ(read, first);
+        for (int port = 0; port < GetParam().applet->ports; ++port) {
+            SCOPED_TRACE(port);
+            ASSERT_EQ(set(kLutType, 3, port), 0);  // the processing ramp
+            ASSERT_EQ(setText(kLutCustomFile, "", port), 0);
+            ASSERT_EQ(set(kLutType, 0, port), 0);
+            ASSERT_NE(range(0, entries, port), first);
+            EXPECT_EQ(setText(kLutCustomFile, file.c_str(), port), 0);
+            EXPECT_EQ(range(0, entries, port), first);
+            EXPECT_EQ(getText(kLutCustomFile, port), file);
+        }
+    }
+    std::remove(file.c_str());
+}
+
+// Every gray applet, with the widths its facts state.
 std::vector<GrayWidths> grayWidths() {
     std::vector<GrayWidths> widths;
     for (const AppletFacts& a : vexa::facts::applets())

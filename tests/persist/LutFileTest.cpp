@@ -25,7 +25,7 @@ TEST(PersistLutFile, GrayFormRoundTrips) {
     EXPECT_TRUE(text.ends_with("4095,12290;\r\n"));
 
     LutTable back;
-    ASSERT_EQ(f.readLutSection(path.c_str(), back, "[gray]", 4096, 12290), 0);
+    ASSERT_EQ(f.readLutSection(path.c_str(), back, "[gray]", 12290), 0);
     EXPECT_EQ(back.id, 3);
     EXPECT_EQ(back.nrOfElements, 4096u);
     EXPECT_EQ(back.format, 0);
@@ -43,7 +43,7 @@ TEST(PersistLutFile, RgbFormKeepsEachChannelsOwnCount) {
     ASSERT_EQ(f.writeRgbLut(path.c_str(), red, green, blue), 0);
     EXPECT_TRUE(readFile(path).starts_with("# Lut data file v1.1\r\n\r\n[red]\r\n\r\nid=1;\r\n"));
     LutTable r, g, b;
-    ASSERT_EQ(f.readRgbLut(path.c_str(), r, g, b, 16, 255), 0);
+    ASSERT_EQ(f.readRgbLut(path.c_str(), r, g, b, 255), 0);
     EXPECT_EQ(r.values, red.values);
     EXPECT_EQ(g.values, green.values);
     EXPECT_EQ(b.values, blue.values);
@@ -91,7 +91,7 @@ TEST(PersistLutFile, ReaderCases) {
         {"a line holding the section name among other text is no section line",
          "# from [gray]\nnrOfElements=1;\n0,9;\n [gray]\t\r\nnrOfElements=2;\n0,7;\n1,8;\n", 0, {7, 8}},
         {"negative nrOfElements", "[gray]\nnrOfElements=-1;\n", -5001, {}},
-        {"nrOfElements above the table", "[gray]\nnrOfElements=9;\n", -5001, {}},
+        {"nrOfElements above the reader's bound", "[gray]\nnrOfElements=1048577;\n", -5001, {}},
         {"no section", "nrOfElements=2;\n0,1;\n", -5001, {}},
         {"entries up to the maximum", "[gray]\nnrOfElements=2;\n0,0;\n1,255;\n", 0, {0, 255}},
         {"entry above the maximum", "[gray]\nnrOfElements=2;\n0,255;\n1,256;\n", -5001, {}},
@@ -104,7 +104,7 @@ TEST(PersistLutFile, ReaderCases) {
         writeFile(path, c.content);
         LutTable t = ramp(3, 1);
         LutFile f;
-        EXPECT_EQ(f.readLutSection(path.c_str(), t, "[gray]", 8, 255), c.rc) << c.what;
+        EXPECT_EQ(f.readLutSection(path.c_str(), t, "[gray]", 255), c.rc) << c.what;
         EXPECT_EQ(t.values, c.values) << c.what;
         if (c.rc == 0) {
             EXPECT_EQ(t.nrOfElements, c.values.size()) << c.what;
@@ -113,14 +113,17 @@ TEST(PersistLutFile, ReaderCases) {
     LutTable t;
     LutFile f;
     EXPECT_FALSE(LutFile::exists(dir.file("none.lut").c_str()));
-    EXPECT_EQ(f.readLutSection(dir.file("none.lut").c_str(), t, "[gray]", 8, 255), -1);
+    EXPECT_EQ(f.readLutSection(dir.file("none.lut").c_str(), t, "[gray]", 255), -1);
 }
 
-TEST(PersistLutFile, ApplyKeepsEntriesBeyondTheFileAndRefusesMore) {
+// A section replaces the first min(nrOfElements, N) entries of the table: a short one
+// leaves the rest, a long one's entries beyond N are not used (an entry outside the
+// maximum there still refuses it).
+TEST(PersistLutFile, ApplyReplacesTheEntriesBothHold) {
     TempDir dir;
     const std::string path = dir.file("rgb.lut");
     LutFile f;
-    ASSERT_EQ(f.writeRgbLut(path.c_str(), ramp(2, 10), ramp(5, 10), ramp(6, 10)), 0);
+    ASSERT_EQ(f.writeRgbLut(path.c_str(), ramp(2, 10), ramp(5, 10), ramp(10, 10)), 0);
     std::vector<int32_t> lut = {100, 101, 102, 103, 104};
     EXPECT_EQ(f.applyLutSection(path.c_str(), "[red]", lut, 255), 0);
     EXPECT_EQ(lut, (std::vector<int32_t>{5, 15, 102, 103, 104}));
@@ -128,7 +131,10 @@ TEST(PersistLutFile, ApplyKeepsEntriesBeyondTheFileAndRefusesMore) {
     EXPECT_EQ(lut, (std::vector<int32_t>{5, 15, 25, 35, 45}));
     std::vector<int32_t> before = {1, 2, 3, 4, 5};
     lut = before;
-    EXPECT_EQ(f.applyLutSection(path.c_str(), "[blue]", lut, 255), -5001);  // six entries
+    EXPECT_EQ(f.applyLutSection(path.c_str(), "[blue]", lut, 255), 0);  // ten entries
+    EXPECT_EQ(lut, (std::vector<int32_t>{5, 15, 25, 35, 45}));
+    lut = before;
+    EXPECT_EQ(f.applyLutSection(path.c_str(), "[blue]", lut, 94), -5001);  // 95 beyond the table
     EXPECT_EQ(lut, before);
     EXPECT_EQ(f.applyLutSection(path.c_str(), "[green]", lut, 44), -5001);  // 45 above the maximum
     EXPECT_EQ(lut, before);
