@@ -70,15 +70,16 @@ void buildGammaLut(std::int32_t* table, std::int32_t inBits, std::int32_t outBit
     if (table == nullptr || inBits < 1 || inBits > 24 || outBits < 1 || outBits > 30) return;
     const std::int64_t n = std::int64_t{1} << inBits;
     const std::int32_t max = static_cast<std::int32_t>((std::int64_t{1} << outBits) - 1);
+    // Gamma -0.0 is gamma 0: its exponent is +infinity, not -infinity.
+    const double exponent = 1.0 / (gamma == 0.0 ? 0.0 : gamma);
     for (std::int64_t i = 0; i < n; ++i) {
         const double base = gain * (static_cast<double>(i) / static_cast<double>(n - 1) + offset);
         std::int32_t entry = 0;
         if (!(base < 0.0)) {  // a negative base gives 0, a NaN one max (through lutEntry)
             // A zero base is +0 whatever its sign: -0.0 (gain -0.0, or gain 0 with a
-            // negative sum) raised to a negative odd integer would be -infinity. Gamma 0
-            // gives an infinite exponent.
+            // negative sum) raised to a negative odd integer would be -infinity.
             const double b = base == 0.0 ? 0.0 : base;
-            entry = lutEntry((gamma == 1.0 ? b : std::pow(b, 1.0 / gamma)) * max + 0.5, max);  // pow(x, 1) is x
+            entry = lutEntry((gamma == 1.0 ? b : std::pow(b, exponent)) * max + 0.5, max);  // pow(x, 1) is x
         }
         if (invert == 1) entry = max - entry;  // entry is in 0 .. max, so is the difference
         table[i] = entry;

@@ -119,13 +119,13 @@ TEST_P(ProcessingTable, EveryAcceptedValueGivesATableWithinTheOutputRange) {
         {{0.0, -0.2, -1.0, 1}, 0, 0, true},
         {{0.0, -1.0 / 3, 0.0, 0}, 1, 1, true},
         {{0.0, -1.0, 1.0, 1}, 0, 0, true},
-        // a zero base under other gammas (gamma 0: 0^(+infinity) is 0; -0.0: 0^(-infinity) max)
+        // a zero base under other gammas (gamma 0 and -0.0 alike: 0^(+infinity) is 0)
         {{-0.0, 1.0, 0.0, 0}, 0, 0, true},
         {{0.0, 2.0, -1.0, 1}, 1, 1, true},
         {{0.0, 1000.0, 1.0, 0}, 0, 0, true},
         {{-0.0, -1000.0, -1.0, 0}, 1, 1, true},
         {{0.0, 0.0, -1.0, 0}, 0, 0, true},
-        {{-0.0, -0.0, 1.0, 0}, 1, 1, true},
+        {{-0.0, -0.0, 1.0, 0}, 0, 0, true},
         // positive bases: 1 / (1 + x) raised to 1, 3 and 5
         {{1.0, -1.0, 1.0, 0}, 1, 1.0 / 2, false},
         {{1.0, -1.0 / 3, 1.0, 0}, 1, 1.0 / 8, false},
@@ -134,10 +134,11 @@ TEST_P(ProcessingTable, EveryAcceptedValueGivesATableWithinTheOutputRange) {
         // negative bases give 0; the last base of offset -1 is 0
         {{1.0, -1.0, -1.0, 0}, 0, 1, true},
         {{1.0, -1.0, -1.0, 1}, 1, 0, true},
-        // gamma 0 and -0.0: an exponent of +infinity and of -infinity
+        // gamma 0 and -0.0 alike: an exponent of +infinity
         {{1.0, 0.0, 0.0, 0}, 0, 1, true},
         {{1.0, 0.0, 0.0, 1}, 1, 0, true},
-        {{1.0, -0.0, 0.0, 0}, 1, 1, true},
+        {{1.0, -0.0, 0.0, 0}, 0, 1, true},
+        {{1.0, -0.0, 0.0, 1}, 1, 0, true},
         // the other ends of the ranges
         {{kTopGain, 1000.0, 1.0, 0}, 1, 1, true},
         {{kTopGain, 1000.0, -1.0, 0}, 0, 0, true},

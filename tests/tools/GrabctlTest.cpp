@@ -407,6 +407,12 @@ TEST(ToolsGrabctl, EveryFailureExitsByTheTableWithOneMessage) {
          "params on port 1: no such port; the applet has port 0 only"},
         {{kApplet, "params", "--json", "--port", "2"}, "", 1,
          "params on port 2: no such port; the applet has ports 0 to 1"},
+        {{onePort->name, "get", "FG_WIDTH", "--port", "1"}, "", 1,
+         "get on port 1: no such port; the applet has port 0 only"},
+        {{onePort->name, "set", "FG_WIDTH", "64", "--port", "1"}, "", 1,
+         "set on port 1: no such port; the applet has port 0 only"},
+        {{onePort->name, "xml", "--port", "1"}, "", 1,
+         "xml on port 1: no such port; the applet has port 0 only"},
         {{kApplet, "save", work.file("settings.txt")}, "", 1,
          "save " + work.file("settings.txt") + ": -5001, " +
              grabctl::errorMeaning(-5001, grabctl::ScanKind::Line) + " " + mcfRule},

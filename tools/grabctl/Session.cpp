@@ -189,6 +189,14 @@ Session::CommandArgs Session::parseArgs(const std::vector<std::string>& words,
             args.positional.push_back(w);
         }
     }
+    // a port the applet lacks: every answer would be a refusal, so say so once
+    const int ports = applet_.library().infoResult(kInfoPorts);
+    if (ports >= 0 && args.port >= ports)
+        failed(words[0] + portText(args.port),
+               "no such port; the applet has " +
+                   (ports == 0   ? std::string("none")
+                    : ports == 1 ? std::string("port 0 only")
+                                 : "ports 0 to " + std::to_string(ports - 1)));
     return args;
 }
 
@@ -542,14 +550,6 @@ void Session::setCommand(const CommandArgs& args) {
 }
 
 void Session::listParameters(const CommandArgs& args) {
-    // a port the applet lacks would list a refusal in every row
-    const int ports = applet_.library().infoResult(kInfoPorts);
-    if (ports >= 0 && args.port >= ports)
-        failed("params" + portText(args.port),
-               "no such port; the applet has " +
-                   (ports == 0   ? std::string("none")
-                    : ports == 1 ? std::string("port 0 only")
-                                 : "ports 0 to " + std::to_string(ports - 1)));
     const auto& params = catalogue();
     auto descriptions = readDescriptions(applet_.parameterInfo(args.port));
     std::vector<std::vector<std::string>> rows{{"ID", "NAME", "ACCESS", "VALUE", "RANGE"}};
