@@ -1,5 +1,7 @@
 #include "ErrorText.h"
 
+#include <vexa/sim_control.h>
+
 namespace grabctl {
 
 const char* errorMeaning(int code, ScanKind kind) {
@@ -29,19 +31,19 @@ const char* errorMeaning(int code, ScanKind kind) {
     case -7080: return "value not aligned (widths and offsets in multiples of 4, line Bayer heights even)";
     case -8000: return "key not found in the configuration file";
     // the simulated host's codes, passed on for design parameters and the open
-    case -2060: return "host: type code does not fit the design parameter";
-    case -2061: return "host: design parameter is read-only";
-    case -2062: return "host: design parameter is write-only";
-    case -2063: return "host: null value";
-    case -2064: return "host: array index or run outside the design parameter";
-    case -2065: return "host: no design loaded under the applet's handle";
-    case -2066: return "host: DMA channel not acquiring";
-    case -2067: return "host: timeout";
-    case -2068: return "host: configuration file cannot be written";
-    case -2069: return "host: release of a string it did not hand out";
+    case SIMHOST_E_INVALID_TYPE: return "host: type code does not fit the design parameter";
+    case SIMHOST_E_READ_ONLY: return "host: design parameter is read-only";
+    case SIMHOST_E_WRITE_ONLY: return "host: design parameter is write-only";
+    case SIMHOST_E_NULL_VALUE: return "host: null value";
+    case SIMHOST_E_INDEX: return "host: array index or run outside the design parameter";
+    case SIMHOST_E_NO_DESIGN: return "host: no design loaded under the applet's handle";
+    case SIMHOST_E_NOT_ACQUIRING: return "host: DMA channel not acquiring";
+    case SIMHOST_E_TIMEOUT: return "host: timeout";
+    case SIMHOST_E_FILE: return "host: configuration file cannot be written";
+    case SIMHOST_E_STRING: return "host: release of a string it did not hand out";
     // the simulated board's codes, passed on for register ids
-    case -3001: return "board: bad board handle";
-    case -3002: return "board: bad register id";
+    case SIMHW_E_BAD_BOARD: return "board: bad board handle";
+    case SIMHW_E_BAD_REGISTER: return "board: bad register id";
     default: return "unknown error";
     }
 }
