@@ -114,6 +114,14 @@ struct Scene {
         fs::permissions(path, fs::perms(mode));
         return path;
     }
+    // A file of mode 0666 that belongs to a third user, in the folder given that owner and mode.
+    fs::path othersFile(const fs::path& folder, uid_t folderOwner, mode_t folderMode) const {
+        ownBy(folder, folderOwner);
+        fs::permissions(folder, fs::perms(folderMode));
+        const fs::path f = file(folder / name("cam"), 0666);
+        ownBy(f, kOther);
+        return f;
+    }
     void link(const std::string& text, const fs::path& at) const {
         fs::create_symlink(text, at);
         own(at);
@@ -175,6 +183,15 @@ struct Case {
     bool otherUsers = false;           // the case makes files of other users: root only
     const char* failedCall = nullptr;  // a system call of the writer that fails (EPERM)
 };
+
+// The cases a test could not run, with their reasons, one a line.
+std::string linesOf(const std::vector<std::string>& skipped) {
+    std::string lines;
+    for (const std::string& s : skipped) lines += "\n  " + s;
+    return lines;
+}
+
+constexpr const char* kOnlyRoot = ": only root may make another user's files";
 
 // Fails the writer's system calls as the hook says, for the scope's life.
 struct CallHookScope {
@@ -256,20 +273,13 @@ TEST_P(SaveFile, WritesTheFileThePathNamesAsAnEditorWould) {
          }},
         {"another user's writable file in a sticky shared folder is written in place", true, 0, true, true,
          [](const Scene& s) {
-             const fs::path shared = s.folder("shared");
-             Scene::ownBy(shared, 0);
-             fs::permissions(shared, fs::perms(01777));
-             const fs::path f = s.file(shared / s.name("cam"), 0666);
-             Scene::ownBy(f, kOther);
+             const fs::path f = s.othersFile(s.folder("shared"), 0, 01777);
              return Paths{f, f, {}};
          },
          true},
         {"another user's writable file in an open folder keeps its owner: written in place", true, 0, true, true,
          [](const Scene& s) {
-             const fs::path open = s.folder("open");
-             fs::permissions(open, fs::perms(0777));
-             const fs::path f = s.file(open / s.name("cam"), 0666);
-             Scene::ownBy(f, kOther);
+             const fs::path f = s.othersFile(s.folder("open"), kNobody, 0777);
              return Paths{f, f, {}};
          },
          true},
@@ -289,7 +299,7 @@ TEST_P(SaveFile, WritesTheFileThePathNamesAsAnEditorWould) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.otherUsers && ::geteuid() != 0) {
-            skipped.push_back(std::string(c.what) + ": only root may make another user's files");
+            skipped.push_back(std::string(c.what) + kOnlyRoot);
             continue;
         }
         Scene scene(saver.extension);
@@ -334,11 +344,7 @@ TEST_P(SaveFile, WritesTheFileThePathNamesAsAnEditorWould) {
             EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace || !c.saved);
         }
     }
-    if (!skipped.empty()) {
-        std::string reasons;
-        for (const std::string& s : skipped) reasons += "\n  " + s;
-        GTEST_SKIP() << "not run:" << reasons;
-    }
+    if (!skipped.empty()) GTEST_SKIP() << "not run:" << linesOf(skipped);
 }
 
 // Another file put at the target while the save writes its new file (the hook puts it
@@ -366,7 +372,7 @@ TEST_P(SaveFile, LooksAtTheTargetAgainBeforeTheRename) {
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         if (c.owner != self && self != 0) {
-            skipped.push_back(std::string(c.what) + ": only root may make another user's files");
+            skipped.push_back(std::string(c.what) + kOnlyRoot);
             continue;
         }
         TempDir dir;
@@ -396,11 +402,7 @@ TEST_P(SaveFile, LooksAtTheTargetAgainBeforeTheRename) {
         EXPECT_EQ(entriesOf(dir.path), (std::map<std::string, fs::file_type>{
                                            {target.filename().string(), fs::file_type::regular}}));
     }
-    if (!skipped.empty()) {
-        std::string reasons;
-        for (const std::string& s : skipped) reasons += "\n  " + s;
-        GTEST_SKIP() << "not run:" << reasons;
-    }
+    if (!skipped.empty()) GTEST_SKIP() << "not run:" << linesOf(skipped);
 }
 
 // Saves racing on one file. By rename: three savers of different content while a reader
