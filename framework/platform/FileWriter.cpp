@@ -93,9 +93,9 @@ bool followLinks(std::string path, std::string& target, struct stat& status, boo
 }
 
 // Opens the existing file for writing, without cutting it: the system answers whether the
-// caller may write it.
+// caller may write it. Never blocks: a fifo put there meanwhile fails the open.
 int openForWriting(const std::string& path) {
-    return sys("open", [&] { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); });
+    return sys("open", [&] { return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); });
 }
 
 std::uint64_t mixed(std::uint64_t z) {  // splitmix64
@@ -150,13 +150,11 @@ bool writeAll(int fd, std::string_view data, off_t offset) {
 // A file system that cannot sync (EINVAL) keeps the data in the system's cache as any write.
 bool synced(int fd) { return sys("fsync", [&] { return ::fsync(fd); }) == 0 || errno == EINVAL; }
 
-// The folder's entries (the rename) on disk.
-bool folderSynced(const std::string& target) {
+// The folder that holds the target, opened so that its entries (the rename) can be synced;
+// -1 when it cannot be.
+int openFolder(const std::string& target) {
     const std::string folder = folderPath(target);
-    const int fd = sys("open", [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) return false;
-    const bool ok = synced(fd);
-    return closed(fd) && ok;
+    return sys("open", [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 }
 
 // Whether the folder is sticky and the caller owns neither it nor the file: the system
@@ -257,14 +255,19 @@ bool save(const std::string& path, std::string_view content) {
     struct stat given {};
     if (sys("fstat", [&] { return ::fstat(made.file.fd, &given); }) != 0) return false;
     if (!writeAll(made.file.fd, content, 0) || !synced(made.file.fd) || !made.file.close()) return false;
-    if (!mayReplace(target, given)) return false;
+    // The folder is opened before the rename: one that cannot be synced fails the save while
+    // the earlier file is still whole.
+    Descriptor folder;
+    folder.fd = openFolder(target);
+    if (folder.fd < 0 || !mayReplace(target, given)) return false;
     if (sys("rename", [&] { return ::rename(made.name.c_str(), target.c_str()); }) != 0) {
         if (!exists || errno != EPERM) return false;
         made.remove();
         return inPlace();
     }
     made.name.clear();
-    return folderSynced(target);
+    const bool ok = synced(folder.fd);
+    return folder.close() && ok;
 }
 
 }  // namespace

@@ -251,6 +251,13 @@ TEST_P(SaveFile, WritesTheFileThePathNamesAsAnEditorWould) {
              fs::permissions(locked, fs::perms(0555));
              return Paths{f, f, {}};
          }},
+        {"a folder that cannot be read, so not synced, refuses the save before the rename", true, 0, false, false,
+         [](const Scene& s) {
+             const fs::path unread = s.folder("unread");
+             const fs::path f = s.file(unread / s.name("cam"), 0644);
+             fs::permissions(unread, fs::perms(0333));
+             return Paths{f, f, {}};
+         }},
         {"a name of 250 characters", false, 0, true, false,
          [&](const Scene& s) {
              const fs::path f = s.file(s.dir / (longName + s.extension), 0644);
