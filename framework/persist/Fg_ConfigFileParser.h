@@ -73,7 +73,7 @@ public:
     bool setSaveFile(const char* path);
     // Writes the rendered file to the target. 0, or -5001 when the save was marked
     // failed or any step of the write failed; the target is then unchanged, unless it was
-    // being written in place.
+    // being written in place or only the sync of its folder failed (see FileWriter).
     int commitSaveFile();
     // Marks the save in progress failed: commitSaveFile then answers -5001.
     void markWriteFailed() { writeFailed_ = true; }

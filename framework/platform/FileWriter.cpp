@@ -1,11 +1,14 @@
 #include "FileWriter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,16 +18,49 @@ namespace {
 
 constexpr int kMostLinks = 40;  // links followed for one path, as the kernel's own limit
 
+FileWriter::CallHook& callHook() {
+    static FileWriter::CallHook hook;
+    return hook;
+}
+
+// Makes a system call unless the hook fails it: -1 with errno set then.
+template <class Call>
+auto sys(const char* name, Call call) -> decltype(call()) {
+    if (const FileWriter::CallHook& hook = callHook()) {
+        if (const int error = hook(name); error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    return call();
+}
+
+// Closes the descriptor; false when the close reports an error. A failed close has closed
+// the descriptor all the same, so the hook's failure comes after the call.
+bool closed(int fd) {
+    const int rc = ::close(fd);
+    const int saved = errno;
+    if (sys("close", [] { return 0; }) != 0) return false;
+    errno = saved;
+    return rc == 0;
+}
+
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The folder as a path of its own ("." for a bare name).
+std::string folderPath(const std::string& path) {
+    const std::string folder = folderOf(path);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 // The text of a symbolic link; false when it cannot be read.
 bool readLink(const std::string& path, std::string& text) {
     text.assign(256, '\0');
     for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        const ssize_t n = sys("readlink", [&] { return ::readlink(path.c_str(), text.data(), text.size()); });
         if (n <= 0) return false;
         if (static_cast<std::size_t>(n) < text.size()) {
             text.resize(static_cast<std::size_t>(n));
@@ -39,7 +75,7 @@ bool readLink(const std::string& path, std::string& text) {
 // a link cannot be read, the links run on too long or the status cannot be had.
 bool followLinks(std::string path, std::string& target, struct stat& status, bool& exists) {
     for (int hops = 0; hops <= kMostLinks; ++hops) {
-        if (::lstat(path.c_str(), &status) != 0) {
+        if (sys("lstat", [&] { return ::lstat(path.c_str(), &status); }) != 0) {
             exists = false;
             target = path;
             return errno == ENOENT;
@@ -54,6 +90,12 @@ bool followLinks(std::string path, std::string& target, struct stat& status, boo
         path = link.front() == '/' ? link : folderOf(path) + link;
     }
     return false;
+}
+
+// Opens the existing file for writing, without cutting it: the system answers whether the
+// caller may write it. Never blocks: a fifo put there meanwhile fails the open.
+int openForWriting(const std::string& path) {
+    return sys("open", [&] { return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); });
 }
 
 std::uint64_t mixed(std::uint64_t z) {  // splitmix64
@@ -77,7 +119,8 @@ int createBeside(const std::string& target, mode_t mode, std::string& name) {
                                    (static_cast<std::uint64_t>(::getpid()) << 40));
         name = folder + ".vx";
         for (int i = 0; i < 8; ++i, bits /= 36) name += kDigits[bits % 36];
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd =
+            sys("open", [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
@@ -85,31 +128,151 @@ int createBeside(const std::string& target, mode_t mode, std::string& name) {
     return -1;
 }
 
-// Gives the new file the earlier file's owner and group where the process may (the group
-// alone when the owner cannot be given), then its mode: a change of owner clears the set-id
-// bits, so the mode comes last.
-void keepOwnerAndMode(int fd, const struct stat& earlier) {
-    if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) != 0) {
-        // the new file stays the saver's
-    }
-    ::fchmod(fd, earlier.st_mode & 07777);
+// Gives the new file the earlier file's owner and group, then its mode (a change of owner
+// clears the set-id bits, so the mode comes last); false when any of them cannot be given.
+bool giveOwnerAndMode(int fd, const struct stat& earlier) {
+    return sys("fchown", [&] { return ::fchown(fd, earlier.st_uid, earlier.st_gid); }) == 0 &&
+           sys("fchmod", [&] { return ::fchmod(fd, earlier.st_mode & 07777); }) == 0;
 }
 
-bool writeAll(int fd, std::string_view data) {
+// Writes the whole of `data` from `offset` on.
+bool writeAll(int fd, std::string_view data, off_t offset) {
     while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
+        const ssize_t n = sys("write", [&] { return ::pwrite(fd, data.data(), data.size(), offset); });
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
     }
     return true;
 }
 
 // A file system that cannot sync (EINVAL) keeps the data in the system's cache as any write.
-bool synced(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; }
+bool synced(int fd) { return sys("fsync", [&] { return ::fsync(fd); }) == 0 || errno == EINVAL; }
+
+// The folder that holds the target, opened so that its entries (the rename) can be synced;
+// -1 when it cannot be.
+int openFolder(const std::string& target) {
+    const std::string folder = folderPath(target);
+    return sys("open", [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+}
+
+// Whether the folder is sticky and the caller owns neither it nor the file: the system
+// then refuses to rename over the file.
+bool stickyForCaller(const std::string& target, const struct stat& file, bool& sticky) {
+    struct stat folder {};
+    const std::string path = folderPath(target);
+    if (sys("stat", [&] { return ::stat(path.c_str(), &folder); }) != 0) return false;
+    const uid_t caller = ::geteuid();
+    sticky = (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != caller && file.st_uid != caller;
+    return true;
+}
+
+// Right before the rename: what stands at the target now may be replaced only when it is
+// nothing, or a regular file the caller may write whose owner and group are the new file's
+// (so an earlier save of the caller's own, not another user's file).
+bool mayReplace(const std::string& target, const struct stat& made) {
+    struct stat now {};
+    if (sys("lstat", [&] { return ::lstat(target.c_str(), &now); }) != 0) return errno == ENOENT;
+    if (!S_ISREG(now.st_mode) || now.st_uid != made.st_uid || now.st_gid != made.st_gid) return false;
+    const int fd = openForWriting(target);
+    if (fd < 0) return false;
+    ::close(fd);  // opened only to ask; nothing was written through it
+    return true;
+}
+
+// The content written into the opened target itself: locked against other saves in place,
+// its length reserved first (so a full disk leaves it untouched), then written from the
+// start, cut to length and synced.
+bool writeInPlace(int fd, const struct stat& status, std::string_view content) {
+    while (sys("flock", [&] { return ::flock(fd, LOCK_EX); }) != 0)
+        if (errno != EINTR) return false;
+    const off_t length = std::max<off_t>(status.st_size, static_cast<off_t>(content.size()));
+    if (length > 0 && sys("posix_fallocate", [&] {
+            const int error = ::posix_fallocate(fd, 0, length);
+            errno = error;
+            return error == 0 ? 0 : -1;
+        }) != 0)
+        return false;
+    return writeAll(fd, content, 0) &&
+           sys("ftruncate", [&] { return ::ftruncate(fd, static_cast<off_t>(content.size())); }) == 0 &&
+           synced(fd);
+}
+
+// A descriptor closed, with its close checked, by whoever ends it.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool close() { return closed(std::exchange(fd, -1)); }
+};
+
+// The new file beside the target; removed unless it was renamed.
+struct NewFile {
+    Descriptor file;
+    std::string name;
+    ~NewFile() { remove(); }
+    void remove() {
+        if (file.fd >= 0) ::close(std::exchange(file.fd, -1));
+        if (!name.empty()) sys("unlink", [&] { return ::unlink(name.c_str()); });
+        name.clear();
+    }
+};
+
+bool save(const std::string& path, std::string_view content) {
+    std::string target;
+    struct stat status {};
+    bool exists = false;
+    if (!followLinks(path, target, status, exists)) return false;
+    if (exists && !S_ISREG(status.st_mode)) return false;
+    // The path is chosen from the file that was opened: a target replaced while it was
+    // opened has no link left and goes by rename.
+    Descriptor earlier;
+    if (exists) {
+        earlier.fd = openForWriting(target);
+        if (earlier.fd < 0) {
+            if (errno != ENOENT) return false;
+            exists = false;
+        } else if (sys("fstat", [&] { return ::fstat(earlier.fd, &status); }) != 0 || !S_ISREG(status.st_mode)) {
+            return false;
+        }
+    }
+    const auto inPlace = [&] { return writeInPlace(earlier.fd, status, content) && earlier.close(); };
+    if (exists) {
+        bool sticky = false;
+        if (!stickyForCaller(target, status, sticky)) return false;
+        if (sticky || status.st_nlink > 1) return inPlace();
+    }
+
+    NewFile made;
+    made.file.fd = createBeside(target, exists ? 0600 : 0666, made.name);
+    if (made.file.fd < 0) return exists && (errno == EACCES || errno == EPERM) && inPlace();
+    if (exists && !giveOwnerAndMode(made.file.fd, status)) {
+        made.remove();
+        return inPlace();
+    }
+    struct stat given {};
+    if (sys("fstat", [&] { return ::fstat(made.file.fd, &given); }) != 0) return false;
+    if (!writeAll(made.file.fd, content, 0) || !synced(made.file.fd) || !made.file.close()) return false;
+    // The folder is opened before the rename: one that cannot be synced fails the save while
+    // the earlier file is still whole.
+    Descriptor folder;
+    folder.fd = openFolder(target);
+    if (folder.fd < 0 || !mayReplace(target, given)) return false;
+    if (sys("rename", [&] { return ::rename(made.name.c_str(), target.c_str()); }) != 0) {
+        if (!exists || errno != EPERM) return false;
+        made.remove();
+        return inPlace();
+    }
+    made.name.clear();
+    const bool ok = synced(folder.fd);
+    return folder.close() && ok;
+}
 
 }  // namespace
+
+void FileWriter::setCallHook(CallHook hook) { callHook() = std::move(hook); }
 
 bool FileWriter::open(const char* path) {
     discard();
@@ -118,58 +281,24 @@ bool FileWriter::open(const char* path) {
     struct stat status {};
     bool exists = false;
     if (!followLinks(path, target, status, exists)) return false;
-    int inPlace = -1;
     if (exists) {
         if (!S_ISREG(status.st_mode)) return false;
-        // Opening it for writing, without cutting it, asks the system whether the caller
-        // may write it.
-        inPlace = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (inPlace < 0) return false;
-    }
-    if (!exists || status.st_nlink == 1) {
-        const int fd = createBeside(target, exists ? 0600 : 0666, temp_);
-        if (fd >= 0) {
-            if (exists) {
-                keepOwnerAndMode(fd, status);
-                ::close(inPlace);
-            }
-            fd_ = fd;
-            target_ = target;
-            return true;
-        }
-        const bool folderTakesNoFile = errno == EACCES || errno == EPERM;
-        if (!exists || !folderTakesNoFile) {
-            if (inPlace >= 0) ::close(inPlace);
+        const int fd = openForWriting(target);
+        if (fd < 0) return false;
+        ::close(fd);  // opened only to ask
+    } else {
+        const std::string folder = folderPath(target);
+        if (sys("access", [&] { return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS); }) != 0)
             return false;
-        }
     }
-    fd_ = inPlace;
-    target_ = target;
+    path_ = path;
     return true;
 }
 
 bool FileWriter::commit(std::string_view content) {
-    if (fd_ < 0) return false;
-    bool ok = writeAll(fd_, content);
-    if (temp_.empty()) ok = ok && ::ftruncate(fd_, static_cast<off_t>(content.size())) == 0;
-    ok = ok && synced(fd_);
-    ok = ::close(fd_) == 0 && ok;
-    fd_ = -1;
-    if (!temp_.empty()) {
-        ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
-        if (!ok) ::unlink(temp_.c_str());
-    }
-    temp_.clear();
-    target_.clear();
-    return ok;
-}
-
-void FileWriter::discard() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    fd_ = -1;
-    temp_.clear();
-    target_.clear();
+    if (path_.empty()) return false;
+    const std::string path = std::exchange(path_, std::string());
+    return save(path, content);
 }
 
 bool FileWriter::writeWhole(const char* path, std::string_view content) {

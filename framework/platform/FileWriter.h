@@ -2,22 +2,29 @@
 // gets the new content and keeps what makes it that file (its links, mode, owner, group).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace vexa::templates::platform {
 
-// One save. open() settles where the content goes, before anything is written:
+// One save. open() only settles that the save can be made; commit() makes it with the
+// whole content at once, so nothing is created before the content is complete:
 // - the path's symbolic links are followed; the file they lead to is the target, and the
 //   links stay links;
 // - an existing target that is no regular file, or that the caller may not write, is
 //   refused, with nothing created or changed;
 // - the content goes to a new file with a short unique name in the target's folder, which
-//   commit() renames onto the target once it is complete, so the earlier file stays whole
-//   until then; an existing target's mode, and its owner and group where the process may
-//   set them, are given to the new file;
-// - an existing target with more than one hard link, or in a folder that takes no new file,
-//   is written in place (open() only opens it).
+//   is renamed onto the target once it is complete and synced, so the earlier file stays
+//   whole until then; an existing target's mode, owner and group are given to the new file;
+//   right before the rename the target is looked at again, and a file that is now there
+//   which the caller may not write, or whose owner or group the new file was not given, is
+//   left as it is (the save fails); after the rename the folder is synced;
+// - the target is written in place, under an exclusive lock and after its whole length is
+//   reserved, when the opened file has more than one hard link, when its folder takes no
+//   new file, when the folder is sticky and the caller owns neither file nor folder (or the
+//   rename is refused for want of permission), and when the new file cannot be given the
+//   target's owner, group or mode.
 // A save that is discarded or fails leaves no new file behind.
 class FileWriter {
 public:
@@ -26,24 +33,28 @@ public:
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
-    // false when the save cannot be made (see above); nothing is then created or changed.
+    // false when the save cannot be made (see above); nothing is created or changed.
     bool open(const char* path);
-    bool isOpen() const { return fd_ >= 0; }
-    // Makes `content` the target's whole content (written, synced, closed, then renamed
-    // onto the target or, in place, cut to its length) and ends the save. false when any
-    // step failed: the new file is removed and the target is as it was, unless it was
-    // being written in place.
+    bool isOpen() const { return !path_.empty(); }
+    // Makes `content` the target's whole content and ends the save. false when any step
+    // failed: no new file is left and the target is as it was, except after a failed sync
+    // of the folder (the new file is then the target) or a failure while it was being
+    // written in place.
     bool commit(std::string_view content);
     // Ends the save without touching the target.
-    void discard();
+    void discard() { path_.clear(); }
 
     // open() and commit() in one.
     static bool writeWhole(const char* path, std::string_view content);
 
+    // For tests: every system call of a save first asks the hook, with the call's name
+    // (such as "write" or "rename"); an answer other than 0 fails that call with that
+    // error number, without making it. Set only while no save runs; an empty hook ends it.
+    using CallHook = std::function<int(const char* call)>;
+    static void setCallHook(CallHook hook);
+
 private:
-    int fd_ = -1;
-    std::string target_;  // the file the path leads to
-    std::string temp_;    // the new file beside it; empty when written in place
+    std::string path_;  // the path of the save settled by open()
 };
 
 }  // namespace vexa::templates::platform
