@@ -1,6 +1,8 @@
 #pragma once
 // The commands that work on one open applet: params, get, set, xml, save, load, info,
-// events, and scripts of several of them.
+// events, and scripts of several of them. Session.cpp holds the commands and the lookup of
+// parameters, Script.cpp the reading of scripts, ValueForms.cpp the forms values are read
+// and written in, Listing.cpp the tables and the JSON document.
 #include <istream>
 #include <map>
 #include <optional>
@@ -88,7 +90,7 @@ private:
         int type = VEXA_VALUE_UINT32;
     };
 
-    struct ValueText;  // a value as the table and the JSON document show it (Session.cpp)
+    struct ValueText;  // a value as the table and the JSON document show it (SessionParts.h)
 
     struct CommandArgs {
         std::vector<std::string> positional;
