@@ -746,8 +746,6 @@ TEST(ToolsGrabctl, XmlKeepsTheEarlierFileWhenTheWriteFails) {
             << o.err;
     }
     EXPECT_EQ(grabctl_test::readFile(file), "earlier\n");
-    EXPECT_EQ(std::filesystem::directory_iterator(work.path()) == std::filesystem::directory_iterator(),
-              false);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path()),
                             std::filesystem::directory_iterator()),
               2)
