@@ -150,7 +150,9 @@ TEST_P(SingleLine, LineStartValues) {
 
 // Where the registration orders differ: the pixel clocks by Camera Link interface
 // (kSingleInterfaceRows), and the colour and lookup-table rows of each applet, here at their
-// indexes; a name of the other applets of the family has no id.
+// indexes; a name of the other applets of the family has no id. These rows are keyed by the
+// applet's name on purpose: they are the reference the generated catalogue is checked
+// against, so they are written out here and not taken from the tables that generate it.
 const std::map<std::string, std::vector<IndexRow>> kColourRows = {
     {"grab_single_full_line_rgb",
      {{79, "FG_SCALINGFACTOR_RED", 13000}, {81, "FG_SCALINGFACTOR_GREEN", 13030}, {86, "FG_LUT_VALUE_RED", 300009}}},

@@ -1,10 +1,19 @@
 // grabctl run as a process, the way a person or a script uses it.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -352,7 +361,6 @@ TEST(ToolsGrabctl, ForcedTypeCodesNeverCrashTheProgram) {
     longPath += "saved.lut";
     Outcome o = runGrabctl({kApplet},
                            "set FG_LUT_SAVE_FILE \"" + longPath + "\"\n"
-                           "get FG_LUT_SAVE_FILE --type 2\n"
                            "get FG_LUT_SAVE_FILE --type 6\n"
                            "get FG_LUT_SAVE_FILE\n");
     ASSERT_EQ(o.exitCode, 0) << o.err;
@@ -397,6 +405,7 @@ TEST(ToolsGrabctl, EveryFailureExitsByTheTableWithOneMessage) {
         std::string output;  // a file for standard output, or "" to collect it
         int exitCode;
         std::string err;
+        std::string input = "";  // standard input
     };
     std::vector<Case> cases = {
         {{kApplet, "run", work.path()}, "", 1,
@@ -408,9 +417,9 @@ TEST(ToolsGrabctl, EveryFailureExitsByTheTableWithOneMessage) {
         {{kApplet, "params", "--json", "--port", "2"}, "", 1,
          "params on port 2: no such port; the applet has ports 0 to 1"},
         {{onePort->name, "get", "FG_WIDTH", "--port", "1"}, "", 1,
-         "get on port 1: no such port; the applet has port 0 only"},
+         "get FG_WIDTH on port 1: no such port; the applet has port 0 only"},
         {{onePort->name, "set", "FG_WIDTH", "64", "--port", "1"}, "", 1,
-         "set on port 1: no such port; the applet has port 0 only"},
+         "set FG_WIDTH=64 on port 1: no such port; the applet has port 0 only"},
         {{onePort->name, "xml", "--port", "1"}, "", 1,
          "xml on port 1: no such port; the applet has port 0 only"},
         {{kApplet, "save", work.file("settings.txt")}, "", 1,
@@ -436,11 +445,16 @@ TEST(ToolsGrabctl, EveryFailureExitsByTheTableWithOneMessage) {
     if (devFull) {
         cases.push_back({{kApplet, "xml", "-o", "/dev/full"}, "", 1,
                          "xml on port 0: cannot write /dev/full: No space left on device"});
-        cases.push_back({{kApplet, "params"}, "/dev/full", 1, "cannot write the standard output"});
+        cases.push_back({{kApplet, "params"}, "/dev/full", 1,
+                         "params: cannot write the standard output: No space left on device"});
+        cases.push_back({{kApplet, "run", "-"}, "/dev/full", 1,
+                         "line 1: get FG_WIDTH: cannot write the standard output: No space left on "
+                         "device",
+                         "get FG_WIDTH\n"});
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        Outcome o = runGrabctl(c.args, "", c.output);
+        Outcome o = runGrabctl(c.args, c.input, c.output);
         EXPECT_EQ(o.exitCode, c.exitCode);
         EXPECT_EQ(o.err.rfind("grabctl: ", 0), 0u) << o.err;
         EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
@@ -587,6 +601,273 @@ TEST(ToolsGrabctl, AMissingDesignFileFailsTheOpenInWords) {
     EXPECT_NE(o.err.find("grabctl: open " + kApplet + ": -100, hardware applet not loaded"),
               std::string::npos)
         << o.err;
+}
+
+// The applet of a family with a colour and a camera interface.
+const vexa::facts::AppletFacts& appletOf(const char* family, const char* colour,
+                                         const char* interface) {
+    auto found = vexa::facts::appletsOf(family, [&](const vexa::facts::AppletFacts& a) {
+        return a.is("colour", colour) && a.is("interface", interface);
+    });
+    if (found.size() != 1) throw std::out_of_range(std::string(family) + " " + colour);
+    return *found.front();
+}
+
+struct CommandCase {
+    std::string applet;
+    std::vector<std::string> command;
+    int exitCode;
+    std::string expected;  // standard output on success, else a part of the message
+};
+
+void expectCommands(const std::vector<CommandCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.applet + " " + testing::PrintToString(c.command));
+        std::vector<std::string> args{c.applet};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        Outcome o = runGrabctl(args);
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+        if (c.exitCode == 0)
+            EXPECT_EQ(o.out, c.expected);
+        else
+            EXPECT_NE(o.err.find(c.expected), std::string::npos) << o.err;
+    }
+}
+
+// A described parameter is read and written in its own form whatever the type code, so a
+// code of another form is refused before the applet is asked; the codes of its form work.
+TEST(ToolsGrabctl, ATypeCodeOfAnotherFormThanTheDescribedOneIsRefused) {
+    REQUIRE_APPLET();
+    const std::string dualArea = vexa::facts::appletOfColour("dual_area", "gray").name;
+    const std::string singleArea = appletOf("single_area", "bayer", "cl-full").name;
+    const std::string singleLine = appletOf("single_line", "gray", "cl-full").name;
+    const std::vector<CommandCase> cases = {
+        {kApplet, {"get", "FG_PROCESSING_GAIN", "--type", "2"}, 2,
+         "get FG_PROCESSING_GAIN on port 0: value type code 2 does not fit this parameter's "
+         "form, double; it takes 5, or leave --type out"},
+        {kApplet, {"get", "FG_PROCESSING_GAIN", "--type", "3"}, 2, "double; it takes 5"},
+        {kApplet, {"set", "FG_PROCESSING_GAIN", "2", "--type", "2"}, 2, "double; it takes 5"},
+        {kApplet, {"get", "FG_PROCESSING_GAIN", "--type", "5"}, 0, "1\n"},
+        {dualArea, {"set", "FG_TRIGGER_FRAMESPERSECOND", "100", "--type", "3"}, 2,
+         "set FG_TRIGGER_FRAMESPERSECOND=100 on port 0: value type code 3 does not fit"},
+        {dualArea, {"set", "FG_TRIGGER_FRAMESPERSECOND", "100", "--type", "5"}, 0, ""},
+        {singleArea, {"get", "FG_WIDTH", "--type", "5"}, 2, "uint32; it takes 2,"},
+        {singleArea, {"get", "FG_WIDTH", "--type", "1"}, 2, "uint32; it takes 2,"},
+        {singleArea, {"get", "FG_WIDTH", "--type", "2"}, 0, "1024\n"},
+        {singleLine, {"get", "FG_LUT_TYPE", "--type", "4"}, 2, "enum; it takes 1 or 2,"},
+        {singleLine, {"get", "FG_LUT_TYPE", "--type", "1"}, 0, "3 (LUT_TYPE_PROCESSING)\n"},
+        {singleLine, {"get", "FG_DEBUGFILE", "--type", "1"}, 2, "string; it takes 6 or 22,"},
+        {singleLine, {"get", "FG_LUT_VALUE", "0", "--type", "5"}, 2,
+         "int array; it takes 4096 or 4098,"},
+        // without a description the code is the only word on the form
+        {kApplet, {"get", "FG_NR_OF_PROCESSES", "--type", "4"}, 0, "2\n"},
+    };
+    expectCommands(cases);
+}
+
+// Scripts as people write them: a '#' inside a word, a byte order mark, a quoted word that
+// looks like an option, a backslash outside quotes, an enumeration as `get` prints it.
+TEST(ToolsGrabctl, ScriptsTakeWordsAsTheyAreWritten) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    struct Case {
+        std::string script;
+        int exitCode;
+        std::string expected;  // standard output on success, else a part of the message
+    };
+    const std::vector<Case> cases = {
+        {"set FG_LUT_SAVE_FILE " + work.file("cam#1.lut") + " # saved here\nget FG_LUT_SAVE_FILE\n",
+         0, work.file("cam#1.lut") + "\n"},
+        {"\xEF\xBB\xBFget FG_NR_OF_PROCESSES\n", 0, "2\n"},
+        {"set FG_LUT_SAVE_FILE " + work.file("c\\ d.lut") + "\nget FG_LUT_SAVE_FILE\n", 0,
+         work.file("c d.lut") + "\n"},
+        // a value, never an option: the applet is asked for a parameter of that name
+        {"get \"--port\"\n", 1, "line 1: get --port on port 0: -2070, "},
+        {"get \\--json\n", 1, "line 1: get --json on port 0: -2070, "},
+        {"set FG_LUT_TYPE \"0 (LUT_TYPE_CUSTOM)\"\nget FG_LUT_TYPE\n", 0,
+         "0 (LUT_TYPE_CUSTOM)\n"},
+        {"set FG_LUT_TYPE \"3 (LUT_TYPE_CUSTOM)\"\n", 2,
+         "line 1: set FG_LUT_TYPE=3 (LUT_TYPE_CUSTOM) on port 0: the number and the name "
+         "differ: 3 is LUT_TYPE_PROCESSING"},
+        {"set FG_LUT_TYPE \"7 (LUT_TYPE_CUSTOM)\"\n", 2,
+         "the number and the name differ: 7 is none of LUT_TYPE_"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Outcome o = runGrabctl({kApplet}, c.script);
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+        if (c.exitCode == 0)
+            EXPECT_EQ(o.out, c.expected);
+        else
+            EXPECT_NE(o.err.find(c.expected), std::string::npos) << o.err;
+    }
+    // the LUT was saved under the names given, '#' and blank included
+    EXPECT_TRUE(std::filesystem::exists(work.file("cam#1.lut")));
+    EXPECT_TRUE(std::filesystem::exists(work.file("c d.lut")));
+}
+
+// Files larger than this cannot be written by the processes started while it lives; a
+// write beyond it fails with "File too large" instead of a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// A file is written whole or not at all, through its links and keeping its mode; what is
+// no file (the standard output) is written as it is.
+TEST(ToolsGrabctl, XmlKeepsTheEarlierFileWhenTheWriteFails) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    const std::string file = work.file("port0.xml");
+    const std::string link = work.file("link.xml");
+    grabctl_test::writeFile(file, "earlier\n");
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    std::filesystem::create_symlink(file, link);
+    {
+        FileSizeLimit limit(4096);  // the document is larger
+        Outcome o = runGrabctl({kApplet, "xml", "-o", link});
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find("xml on port 0: cannot write " + link + ": File too large"),
+                  std::string::npos)
+            << o.err;
+    }
+    EXPECT_EQ(grabctl_test::readFile(file), "earlier\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path()),
+                            std::filesystem::directory_iterator()),
+              2)
+        << "a new file was left behind";
+
+    Outcome written = runGrabctl({kApplet, "xml", "-o", link});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    const std::string text = grabctl_test::readFile(file);
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u) << text.substr(0, 100);
+    struct stat status {};
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+    Outcome toStdout = runGrabctl({kApplet, "xml", "-o", "/dev/stdout"});
+    EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, text);
+}
+
+// A save or load the applet refuses says what grabctl sees of the path; a design file or
+// a library that cannot be used says what it is.
+TEST(ToolsGrabctl, FileFailuresSayWhatStandsInTheWay) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    std::filesystem::create_directory(work.file("folder.mcf"));
+    std::filesystem::create_symlink(work.file("loop.mcf"), work.file("loop.mcf"));
+    grabctl_test::writeFile(work.file("locked.mcf"), "[a]\n");
+    chmod(work.file("locked.mcf").c_str(), 0);
+    // an applet's library without the libraries it needs beside it
+    ScratchFolder lonely;
+    std::filesystem::copy_file(std::string(VEXA_BUILD_LIB) + "/" + kApplet + ".so",
+                               lonely.file(kApplet + ".so"));
+    const std::string lonelyLibrary = lonely.file(kApplet + ".so");
+    const std::string refusedOpen = "open " + kApplet + ": -100, hardware applet not loaded (";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    std::vector<Case> cases = {
+        {{kApplet, "save", work.file("no/camera.mcf")},
+         "-5001, " + std::string(grabctl::errorMeaning(-5001, grabctl::ScanKind::Line)) +
+             " (the folder " + work.file("no") + " does not exist)"},
+        {{kApplet, "save", work.file("folder.mcf")},
+         "(" + work.file("folder.mcf") + " is a folder, not a regular file)"},
+        {{kApplet, "load", work.file("missing.mcf")},
+         "-2076, " + std::string(grabctl::errorMeaning(-2076, grabctl::ScanKind::Line)) + " (" +
+             work.file("missing.mcf") + " does not exist)"},
+        {{kApplet, "load", work.file("loop.mcf")}, "(" + work.file("loop.mcf") + " is a link loop)"},
+        {{kApplet, "load", "/dev/null"},
+         "(the file name must hold \".mcf\"; /dev/null is a character device, not a regular file)"},
+        {{"--hap", work.path(), kApplet, "info"},
+         refusedOpen + "design file: " + work.path() + " is a folder, not a regular file)"},
+        {{"--hap", "/dev/null", kApplet, "info"},
+         refusedOpen + "design file: /dev/null is a character device, not a regular file)"},
+        {{"--dir", lonely.path(), "applets"},
+         "\n  " + lonelyLibrary + ": libbitrun.so: cannot open shared object file"},
+        {{"--dir", lonely.path(), kApplet, "info"},
+         "cannot load " + lonelyLibrary + ": libbitrun.so: cannot open shared object file"},
+    };
+    // the system lets a privileged user read any file
+    if (geteuid() != 0)
+        cases.push_back({{kApplet, "load", work.file("locked.mcf")},
+                         "(" + work.file("locked.mcf") + " is not readable: Permission denied)"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        Outcome o = runGrabctl(c.args);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+}
+
+// Sets an environment variable for the processes started while it lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A direct design parameter is reached by its name, and listed with its id, from the
+// description; the alignment a value misses is its parameter's own step; an option
+// before the applet is an option too.
+TEST(ToolsGrabctl, WhatTheDocsPromiseHolds) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    grabctl_test::writeFile(work.file("test.hap"), kTestDesign);
+    {
+        ScopedVariable direct("VEXA_ENABLE_DPXA", "1");
+        Outcome o = runGrabctl({"--no-defaults", "--hap", work.file("test.hap"), kApplet},
+                               "get DPXA_Device1_Process0_Test_Count\n"
+                               "set DPXA_Device1_Process0_Test_Count 9\n"
+                               "get 2000001\n"
+                               "params\n");
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.out.substr(0, 4), "7\n9\n");
+        auto row = rowOf(o.out, "2000001");
+        ASSERT_GE(row.size(), 4u) << o.out;
+        EXPECT_EQ(row[1], "DPXA_Device1_Process0_Test_Count");
+        EXPECT_EQ(row[3], "9");
+        EXPECT_TRUE(rowOf(o.out, "-2070").empty()) << o.out;
+    }
+    const std::string fullBayer = appletOf("single_area", "bayer", "cl-full").name;
+    const std::string aligned = "-7080, value not aligned to the parameter's step (in steps of ";
+    const std::vector<CommandCase> cases = {
+        {kApplet, {"set", "FG_WIDTH", "1026"}, 1, "set FG_WIDTH=1026 on port 0: " + aligned + "4)"},
+        {fullBayer, {"set", "FG_WIDTH", "1028"}, 1, aligned + "8)"},
+        {fullBayer, {"set", "FG_XOFFSET", "4"}, 1, "set FG_XOFFSET=4 on port 0: " + aligned + "8)"},
+        {"--bogus", {kApplet, "params"}, 2, "grabctl: usage: unknown option --bogus"},
+        {"--no-defaults", {"-x", kApplet, "params"}, 2, "unknown option -x"},
+    };
+    expectCommands(cases);
 }
 
 }  // namespace

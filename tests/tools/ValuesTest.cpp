@@ -88,19 +88,30 @@ TEST(ToolsValues, DoublesAreReadAndWrittenTheSameUnderAnyLocale) {
     if (locale) std::setlocale(LC_ALL, "C");
 }
 
-TEST(ToolsCommandLine, WordsSplitAtBlanksWithQuotesAndComments) {
-    using Words = std::vector<std::string>;
+// Words of a script line: a word written with quotes or a backslash is literal, a value
+// even where it looks like an option; '#' begins a comment only where a word would start.
+TEST(ToolsCommandLine, WordsSplitAtBlanksWithQuotesEscapesAndComments) {
+    using Words = std::vector<grabctl::Word>;
     const std::vector<std::pair<std::string, Words>> cases = {
-        {"set FG_WIDTH 1024", {"set", "FG_WIDTH", "1024"}},
-        {"  get\tFG_WIDTH  --port 1 ", {"get", "FG_WIDTH", "--port", "1"}},
-        {"set FG_LUT_CUSTOM_FILE \"my lut.lut\"", {"set", "FG_LUT_CUSTOM_FILE", "my lut.lut"}},
-        {"set X \"\"", {"set", "X", ""}},
-        {"set X \"a\\\"b\"", {"set", "X", "a\"b"}},
+        {"set FG_WIDTH 1024", {{"set"}, {"FG_WIDTH"}, {"1024"}}},
+        {"  get\tFG_WIDTH  --port 1 ", {{"get"}, {"FG_WIDTH"}, {"--port"}, {"1"}}},
+        {"set FG_LUT_CUSTOM_FILE \"my lut.lut\"",
+         {{"set"}, {"FG_LUT_CUSTOM_FILE"}, {"my lut.lut", true}}},
+        {"set X \"\"", {{"set"}, {"X"}, {"", true}}},
+        {"set X \"a\\\"b\"", {{"set"}, {"X"}, {"a\"b", true}}},
+        {"set X \"--json\"", {{"set"}, {"X"}, {"--json", true}}},
+        {"set X a\"b c\"d", {{"set"}, {"X"}, {"ab cd", true}}},
         {"# a comment", {}},
-        {"get FG_WIDTH # why", {"get", "FG_WIDTH"}},
-        {"set X \"#not a comment\"", {"set", "X", "#not a comment"}},
+        {"get FG_WIDTH # why", {{"get"}, {"FG_WIDTH"}}},
+        {"get FG_WIDTH #why", {{"get"}, {"FG_WIDTH"}}},
+        {"set X \"#not a comment\"", {{"set"}, {"X"}, {"#not a comment", true}}},
+        {"set FG_LUT_SAVE_FILE cam#1.lut", {{"set"}, {"FG_LUT_SAVE_FILE"}, {"cam#1.lut"}}},
+        {"set X c\\ d.lut", {{"set"}, {"X"}, {"c d.lut", true}}},
+        {"set X \\#1 \\\\", {{"set"}, {"X"}, {"#1", true}, {"\\", true}}},
+        {"set X \\--port", {{"set"}, {"X"}, {"--port", true}}},
+        {"set X a\\", {{"set"}, {"X"}, {"a\\"}}},  // a backslash that ends the line stays
         {"", {}},
-        {"get X\r", {"get", "X"}},
+        {"get X\r", {{"get"}, {"X"}}},
     };
     for (const auto& [line, words] : cases) {
         SCOPED_TRACE(line);
@@ -126,8 +137,7 @@ TEST(ToolsErrorText, FailureMessagesNameWhatWasAskedAndWhatWasWrong) {
     grabctl::Failure refused =
         failureOf([] { grabctl::refused("set FG_WIDTH=5 on port 0", -7080, ScanKind::Line); });
     EXPECT_EQ(refused.message(),
-              "set FG_WIDTH=5 on port 0: -7080, value not aligned (widths and offsets in "
-              "multiples of 4, line Bayer heights even)");
+              "set FG_WIDTH=5 on port 0: -7080, value not aligned to the parameter's step");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.code, -7080);
     grabctl::Failure withReason =

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "PathTrouble.h"
 #include "Text.h"
 
 namespace grabctl {
@@ -53,9 +54,10 @@ private:
     void enter(const std::string& hapFile, const std::string& appletName) {
         namespace fs = std::filesystem;
         std::error_code ec;
+        if (std::string trouble = pathTrouble(hapFile, PathUse::Read); !trouble.empty())
+            throw Applet::OpenError{-100, "design file: " + trouble};
         fs::path source = fs::absolute(hapFile, ec);
-        if (ec || !fs::is_regular_file(source, ec))
-            throw Applet::OpenError{-100, "design file '" + hapFile + "' not found"};
+        if (ec) throw Applet::OpenError{-100, "design file '" + hapFile + "': " + ec.message()};
         char pattern[] = "/tmp/grabctl-hap-XXXXXX";
         if (!mkdtemp(pattern)) throw Applet::OpenError{-100, "cannot create a scratch folder"};
         folder_ = pattern;

@@ -17,6 +17,7 @@ std::string text(const char* s) { return s ? latin1ToUtf8(s) : ""; }
 
 Description describe(const HostParameterInfoNode& node) {
     Description d;
+    d.name = text(node.name);
     d.kind = node.kind;
     d.access = node.accessMode;
     d.label = text(node.description);

@@ -21,6 +21,7 @@ struct EnumEntry {
 // A copy of one description node (the applet may rewrite its limits later); its texts
 // are the applet's Latin-1 turned into UTF-8.
 struct Description {
+    std::string name;  // the node's parameter name; empty where it has none
     int kind = 0;
     int access = 0;
     std::string label;

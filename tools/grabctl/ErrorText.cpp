@@ -28,7 +28,7 @@ const char* errorMeaning(int code, ScanKind kind) {
     case -5000: return "configuration file does not match the applet";
     case -5001: return "configuration or LUT file cannot be written or parsed";
     case -6000: return "value outside its range or allowed values";
-    case -7080: return "value not aligned (widths and offsets in multiples of 4, line Bayer heights even)";
+    case -7080: return "value not aligned to the parameter's step";
     case -8000: return "key not found in the configuration file";
     // the simulated host's codes, passed on for design parameters and the open
     case SIMHOST_E_INVALID_TYPE: return "host: type code does not fit the design parameter";

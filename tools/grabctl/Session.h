@@ -1,10 +1,13 @@
 #pragma once
 // The commands that work on one open applet: params, get, set, xml, save, load, info,
-// events, and scripts of several of them.
+// events, and scripts of several of them. Session.cpp holds the commands and the lookup of
+// parameters, Script.cpp the reading of scripts, ValueForms.cpp the forms values are read
+// and written in, Listing.cpp the tables and the JSON document.
 #include <istream>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,21 +42,40 @@ struct Failure {
 [[noreturn]] void refused(const std::string& what, int code, ScanKind kind,
                           const std::string& reason = {});
 
-// Splits one command line into words: blanks separate, double quotes group (a backslash
-// inside quotes keeps the next character), '#' outside quotes starts a comment.
-// Throws Failure on an unterminated quote.
-std::vector<std::string> splitCommandLine(const std::string& line);
+// One word of a command. A word written with quotes or a backslash is `literal`: a value,
+// never an option, whatever it looks like.
+struct Word {
+    std::string text;
+    bool literal = false;
+
+    bool operator==(const Word&) const = default;
+};
+
+// Writes `text` to `out`, the standard output, and flushes it; when it cannot be written,
+// throws a failure of `what` with the system's reason.
+void writeStandardOutput(std::ostream& out, const std::string& text, const std::string& what);
+
+// Words given as they are, none literal (the program's own arguments).
+std::vector<Word> plainWords(const std::vector<std::string>& texts);
+
+// Splits one script line into words: blanks separate, double quotes group, a backslash
+// keeps the next character (inside quotes and out), and '#' where a word would start begins
+// a comment. Throws Failure on an unterminated quote.
+std::vector<Word> splitCommandLine(const std::string& line);
 
 class Session {
 public:
     Session(Applet& applet, std::ostream& out);
 
-    // Runs one command given as words (the command name first); throws Failure.
-    void execute(const std::vector<std::string>& words);
+    // Runs one command given as words (the command name first); throws Failure. What it
+    // printed has reached `out` when it returns: an output that cannot be written is a
+    // failure of the command, with the system's reason.
+    void execute(const std::vector<Word>& words);
 
     // Runs one command per line until the end or the first failure, which is printed on
-    // `err` with its line number. Returns the exit code: 0, or that of the failure. Throws
-    // Failure naming `what` when the script cannot be read (a folder, a read error).
+    // `err` with its line number. A UTF-8 byte order mark before the first line is skipped.
+    // Returns the exit code: 0, or that of the failure. Throws Failure naming `what` when
+    // the script cannot be read (a folder, a read error).
     int runScript(std::istream& in, std::ostream& err, const std::string& what);
 
 private:
@@ -68,7 +90,7 @@ private:
         int type = VEXA_VALUE_UINT32;
     };
 
-    struct ValueText;  // a value as the table and the JSON document show it (Session.cpp)
+    struct ValueText;  // a value as the table and the JSON document show it (SessionParts.h)
 
     struct CommandArgs {
         std::vector<std::string> positional;
@@ -78,7 +100,8 @@ private:
         std::string outputFile;
     };
 
-    CommandArgs parseArgs(const std::vector<std::string>& words, const std::string& usage) const;
+    CommandArgs parseArgs(const std::vector<Word>& words, const std::string& usage) const;
+    void run(const std::vector<Word>& words);
 
     void listParameters(const CommandArgs& args);
     void getCommand(const CommandArgs& args);
@@ -89,18 +112,29 @@ private:
     void eventsCommand();
 
     const std::vector<Parameter>& catalogue();
+    // The port's descriptions, keyed by id.
+    std::map<int, Description> descriptions(int port) const;
+    // The id of a name the applet does not resolve itself: a direct design parameter
+    // ("DPXA_...") stands with its id in the description only. nullopt when none has it.
+    static std::optional<int> describedId(const std::map<int, Description>& descriptions,
+                                          const std::string& name);
     Target resolve(const std::string& nameOrId, int port, std::optional<int> type,
                    const std::string& verb, const std::string& shownValue);
     void chooseForm(Target& target, std::optional<int> type, const std::string& what) const;
     ValueText readValue(const Target& target, const std::string& selector, const std::string& what);
     void writeValue(const Target& target, const std::string& value, const std::string& what);
     int32_t integerFromText(const Target& target, const std::string& text, const std::string& what);
+    // An enumeration's value as `get` prints it, "3 (LUT_TYPE_PROCESSING)"; nullopt when the
+    // text is not of that shape. Refuses a number and a name that disagree.
+    std::optional<int32_t> shownEnumValue(const Target& target, const std::string& text,
+                                          const std::string& what) const;
 
     // Throws the applet's refusal when `result` is a code.
     void check(int result, const std::string& what) const;
 
     Applet& applet_;
-    std::ostream& out_;
+    std::ostream& output_;
+    std::ostringstream out_;  // what the command prints, written to output_ when it is done
     ScanKind kind_;
     std::optional<std::vector<Parameter>> catalogue_;
 };

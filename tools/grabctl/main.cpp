@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ Options parseOptions(int argc, char** argv) {
             o.logLevel = level;
         } else if (a == "-h" || a == "--help") {
             o.help = true;
+        } else if (o.words.empty() && a.size() > 1 && a[0] == '-') {
+            // the command's own options come after the applet; before it only these
+            badUsage("unknown option " + a);
         } else {
             o.words.push_back(a);
         }
@@ -96,23 +100,29 @@ int listApplets(const std::string& folder) {
             rows.push_back({name, std::to_string(lib.infoResult(0x0700)), lib.infoText(0x1060),
                             lib.infoText(0x1010)});
         } catch (const std::exception& e) {
-            reasons += std::string("\n  ") + e.what();  // the loader's message names the file
+            // the loader names the file it could not load, which may be a library the
+            // applet needs: the applet's own file is named first
+            std::string why = e.what();
+            if (why.rfind(path, 0) != 0) why = path + ": " + why;
+            reasons += "\n  " + why;
         }
     }
     if (rows.empty()) {
         // libraries that would not load are a failure; a folder without any is not
         if (!reasons.empty()) grabctl::failed("applets", "no applets in " + folder + ":" + reasons);
-        std::cout << "no applets in " << folder << '\n';
+        grabctl::writeStandardOutput(std::cout, "no applets in " + folder + "\n", "applets");
         return 0;
     }
     size_t width = 4;
     for (const auto& r : rows) width = std::max(width, r[0].size());
-    std::cout << "NAME" << std::string(width - 4 + 2, ' ') << "PORTS  VERSION  CATEGORY\n";
+    std::ostringstream table;
+    table << "NAME" << std::string(width - 4 + 2, ' ') << "PORTS  VERSION  CATEGORY\n";
     for (const auto& r : rows) {
-        std::cout << r[0] << std::string(width - r[0].size() + 2, ' ') << r[1]
-                  << std::string(r[1].size() < 7 ? 7 - r[1].size() : 1, ' ') << r[2]
-                  << std::string(r[2].size() < 9 ? 9 - r[2].size() : 1, ' ') << r[3] << '\n';
+        table << r[0] << std::string(width - r[0].size() + 2, ' ') << r[1]
+              << std::string(r[1].size() < 7 ? 7 - r[1].size() : 1, ' ') << r[2]
+              << std::string(r[2].size() < 9 ? 9 - r[2].size() : 1, ' ') << r[3] << '\n';
     }
+    grabctl::writeStandardOutput(std::cout, table.str(), "applets");
     return 0;
 }
 
@@ -147,16 +157,8 @@ int runApplet(const Options& o) {
                             std::string("cannot read the script: ") + std::strerror(errno));
         return session.runScript(in, std::cerr, "run " + script);
     }
-    session.execute(command);
+    session.execute(grabctl::plainWords(command));
     return 0;
-}
-
-// Everything the program printed has reached its standard output; else a failure.
-int flushed(int exitCode) {
-    std::cout.flush();
-    if (std::cout) return exitCode;
-    std::cerr << "grabctl: cannot write the standard output\n";
-    return exitCode == 0 ? grabctl::kExitFailed : exitCode;
 }
 
 }  // namespace
@@ -165,8 +167,8 @@ int main(int argc, char** argv) {
     try {
         Options o = parseOptions(argc, argv);
         if (o.help) {
-            std::cout << kUsage;
-            return flushed(0);
+            grabctl::writeStandardOutput(std::cout, kUsage, "--help");
+            return 0;
         }
         if (o.words.empty()) {
             std::cerr << kUsage;
@@ -180,9 +182,9 @@ int main(int argc, char** argv) {
             setenv(kLogLevelVariable, kQuietLogLevel, 0);
         if (o.words[0] == "applets") {
             if (o.words.size() != 1) badUsage("applets takes no arguments");
-            return flushed(listApplets(o.folder));
+            return listApplets(o.folder);
         }
-        return flushed(runApplet(o));
+        return runApplet(o);
     } catch (const grabctl::Failure& f) {
         std::cout.flush();
         std::cerr << "grabctl: " << f.message() << '\n';
