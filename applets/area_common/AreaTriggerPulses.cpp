@@ -113,9 +113,15 @@ void pulseDownscaleBody(FgPxWrapperImpl& applet, const SetterRow& row, int port,
     setDownscale(applet, row, port, value, &downscaleFits);
 }
 
+// The frame rate the generator runs at, held to the range the setter takes: the round trip
+// through ticks costs the lowest rate its last bits (0.029103830456733697 for
+// 0.0291038304567337), and a rate the getter returns sets again with the other values as
+// they are.
 void frameRateGetter(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
     if (out == nullptr) throw error::kInvalidArgument;
-    vexa::access::putOut(out, appliedFrameRate(vexa::access::shadowReal(applet, port, kFramesPerSecond)));
+    const SetterRow& row = vexa::access::setterRow(applet, kFramesPerSecond);
+    vexa::access::putOut(out, std::clamp(appliedFrameRate(vexa::access::shadowReal(applet, port, kFramesPerSecond)),
+                                         row.minimumReal, row.maximumReal));
 }
 
 // A generator's delay or width as its register holds it, in microseconds.
