@@ -511,8 +511,6 @@ void registerTapSorter(const char* name, TapSorterWriter writer) {
 void registerLutForm(const char* name, const LutForm& form) { registry().lutForms[name] = form; }
 void registerBayerPhase(const char* name, BayerPhaseWriter writer) { registry().bayerPhases[name] = writer; }
 
-const SetterRow& setterRow(FgPxWrapperImpl& applet, std::int32_t id) { return rowOf(applet, id).first; }
-
 void callSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, std::int32_t value,
                 bool throwOnError) {
     SetValue v;

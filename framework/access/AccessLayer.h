@@ -266,9 +266,6 @@ void requestAccessMode(FgPxWrapperImpl& applet, int port, std::int32_t id, std::
 void writeSetterWrite(FgPxWrapperImpl& applet, const vexa::tables::DesignWrite& write, int port,
                       const vexa::core::SetValue& value);
 
-// The setter row of a row-driven id (its check and range); -2070 for an id without one.
-const vexa::tables::SetterRow& setterRow(FgPxWrapperImpl& applet, std::int32_t id);
-
 // Calls the registered setter of `id` for `port` with a 32-bit value.
 void callSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, std::int32_t value,
                 bool throwOnError);
