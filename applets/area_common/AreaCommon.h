@@ -70,8 +70,9 @@ void writeLineRgbTapSorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGe
 // --- per-colour lookup tables ----------------------------------------------------------------
 
 // With FG_LUT_TYPE 3: the three tables from offset, gain, gamma and invert, written red,
-// green, blue (one block each); else nothing.
-void updateColourLut(FgPxWrapperImpl& applet, int port);
+// green, blue (one block each, whole or nothing: vexa::access::writeLutTables; with
+// `changedOnly` a table its copy holds is not written again); else nothing.
+void updateColourLut(FgPxWrapperImpl& applet, int port, bool changedOnly);
 // With FG_LUT_TYPE 0 and a path: the "[red]", "[green]", "[blue]" sections of a LUT data
 // file replace the first min(nrOfElements, N) entries of their tables (-2076 when the file
 // does not open, -5001 when a section is missing, declares an absurd count or holds a value

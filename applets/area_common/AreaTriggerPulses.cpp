@@ -3,7 +3,9 @@
 // 0.125 (ticks per ns) in the order written, in doubles, so that the registers get exactly
 // the tick counts the design expects. A generator fits into the frame period when the
 // period (us) is strictly above the largest of its width and delay, each divided by its
-// downscale.
+// downscale. Every fit check judges the frame rate as it was set (the rate the getter
+// answers) and delays and widths in the whole ticks their registers hold (what their getters
+// answer), so that a value the getters answer sets again with the other values as they are.
 #include <algorithm>
 
 #include "AreaTriggerUnit.h"
@@ -31,16 +33,22 @@ std::int32_t generatorParameter(int generator, std::int32_t parameter) {
 TriggerParam delayOf(int generator) { return static_cast<TriggerParam>(kPulseDelay0 + static_cast<std::size_t>(generator)); }
 TriggerParam widthOf(int generator) { return static_cast<TriggerParam>(kPulseWidth0 + static_cast<std::size_t>(generator)); }
 
+// Ticks in microseconds.
+double microseconds(std::uint64_t ticks) { return static_cast<double>(ticks) * 8 / 1000; }
+
 // A delay or width register's ticks in microseconds.
 double microseconds(FgPxWrapperImpl& applet, int port, TriggerParam param) {
-    return static_cast<double>(read64(applet, port, param)) * 8 / 1000;
+    return microseconds(read64(applet, port, param));
 }
 
-// Microseconds in whole ticks, rounded to the nearest (halves up).
-std::int64_t ticks(double us) { return static_cast<std::int64_t>(((us * 1000) * 0.125) + 0.5); }
-
-// The frame rate the generator runs at: the stored one through ticks and back, unrounded.
-double appliedFrameRate(double fps) { return 1 / (((1 / ((fps * 8) * 1e-9)) * 8) * 1e-9); }
+// A delay or width in the ticks its register takes: rounded to the nearest (halves up); a
+// width whole, a delay its low 32 bits, 1 for 0.
+std::uint64_t registerTicks(bool delay, double us) {
+    const auto t = static_cast<std::int64_t>(((us * 1000) * 0.125) + 0.5);
+    if (!delay) return static_cast<std::uint64_t>(t);
+    const auto low = static_cast<std::uint32_t>(t);
+    return low == 0 ? 1 : low;
+}
 
 // One generator: its downscale and its delay and width in microseconds, as the design holds
 // them unless a candidate takes their place.
@@ -61,8 +69,7 @@ bool fitsFrameRate(double frameRate, const Generator& g) { return 1e6 / frameRat
 // Generator n of the port with a candidate in place of one of its values fits into the
 // stored frame rate's period; else `code`.
 void requireFit(FgPxWrapperImpl& applet, int port, const Generator& candidate, int code) {
-    if (!fitsFrameRate(appliedFrameRate(vexa::access::shadowReal(applet, port, kFramesPerSecond)), candidate))
-        throw code;
+    if (!fitsFrameRate(vexa::access::shadowReal(applet, port, kFramesPerSecond), candidate)) throw code;
 }
 
 void downscaleFits(FgPxWrapperImpl& applet, int port, std::int32_t id, std::uint32_t downscale) {
@@ -88,34 +95,27 @@ void frameRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, cons
     });
 }
 
-// FG_TRIGGER_PULSEFORMGEN<n>_DELAY and _WIDTH: the generator fits with the new value
-// (-2079); then the value in ticks: a delay's low 32 bits (1 for 0), a width whole as a
-// 64-bit cell.
+// FG_TRIGGER_PULSEFORMGEN<n>_DELAY and _WIDTH: the generator fits with the new value as its
+// register will hold it (-2079); then those ticks, a delay's as a 32-bit cell, a width's as
+// a 64-bit cell.
 void pulseTimeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const GeneratorId id = generatorOf(row.id);
     const bool delay = id.parameter == kGeneratorDelay;
     vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value, [&] {
+        const std::uint64_t t = registerTicks(delay, value.real);
         Generator g = generator(applet, port, id.generator);
-        (delay ? g.delay : g.width) = value.real;
+        (delay ? g.delay : g.width) = microseconds(t);
         requireFit(applet, port, g, error::kGeneratorFit);
-        const std::int64_t t = ticks(value.real);
-        if (!delay) {
-            write64(applet, port, widthOf(id.generator), static_cast<std::uint64_t>(t));
-            return;
-        }
-        const auto low = static_cast<std::uint32_t>(t);
-        write32(applet, port, delayOf(id.generator), static_cast<std::int32_t>(low == 0 ? 1 : low));
+        if (delay)
+            write32(applet, port, delayOf(id.generator), static_cast<std::int32_t>(static_cast<std::uint32_t>(t)));
+        else
+            write64(applet, port, widthOf(id.generator), t);
     });
 }
 
 // FG_TRIGGER_PULSEFORMGEN<n>_DOWNSCALE: the pair's rule and the fit (-2078).
 void pulseDownscaleBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     setDownscale(applet, row, port, value, &downscaleFits);
-}
-
-void frameRateGetter(FgPxWrapperImpl& applet, std::int32_t, int port, void* out, int) {
-    if (out == nullptr) throw error::kInvalidArgument;
-    vexa::access::putOut(out, appliedFrameRate(vexa::access::shadowReal(applet, port, kFramesPerSecond)));
 }
 
 // A generator's delay or width as its register holds it, in microseconds.
@@ -132,7 +132,6 @@ void registerPulses() {
     vexa::access::registerSetterBody("frameRate", &frameRateBody, nullptr, &generatorsFit);
     vexa::access::registerSetterBody("pulseTime", &pulseTimeBody);
     vexa::access::registerSetterBody("pulseDownscale", &pulseDownscaleBody);
-    vexa::access::registerGetterBody("frameRate", &frameRateGetter);
     vexa::access::registerGetterBody("pulseTime", &pulseTimeGetter);
 }
 

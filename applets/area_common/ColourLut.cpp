@@ -1,6 +1,8 @@
 // Per-colour lookup tables: the colour applets' state, the processing rebuild, the LUT data
 // files and the element and block accessors of FG_LUT_VALUE_RED, _GREEN and _BLUE.
+#include <array>
 #include <string>
+#include <vector>
 
 #include "AreaCommon.h"
 #include "ErrorCodes.h"
@@ -27,20 +29,17 @@ std::vector<std::int32_t>& tableOf(ColourState& state, int port, int channel) {
     return state.colourLut.at(static_cast<std::size_t>(port)).at(static_cast<std::size_t>(channel));
 }
 
-void writeTable(FgPxWrapperImpl& applet, ColourState& state, int port, int channel) {
-    auto& table = tableOf(state, port, channel);
-    FieldValueBlock block{};
-    block.valueType = 2;
-    block.firstIndex = 0;
-    block.count = static_cast<std::uint32_t>(table.size());
-    block.values = table.data();
-    vexa::access::writeDesign(
-        applet, state.colourLutDesign.at(static_cast<std::size_t>(port))[static_cast<std::size_t>(channel)],
-        &block, static_cast<std::uint32_t>(port), VEXA_VALUE_FIELD_BLOCK);
-}
-
-void writeAllTables(FgPxWrapperImpl& applet, ColourState& state, int port) {
-    for (int c = 0; c < ColourState::kChannels; ++c) writeTable(applet, state, port, c);
+// Sends the port's three new tables (red, green, blue) whole or nothing: each copy takes
+// its table once the design took it (vexa::access::writeLutTables).
+void writeAllTables(FgPxWrapperImpl& applet, ColourState& state, int port,
+                    std::array<std::vector<std::int32_t>, ColourState::kChannels>&& tables,
+                    bool changedOnly = false) {
+    std::vector<vexa::access::LutTableWrite> writes;
+    for (int c = 0; c < ColourState::kChannels; ++c)
+        writes.push_back({tableOf(state, port, c),
+                          state.colourLutDesign.at(static_cast<std::size_t>(port))[static_cast<std::size_t>(c)],
+                          std::move(tables[static_cast<std::size_t>(c)])});
+    vexa::access::writeLutTables(applet, port, writes, changedOnly);
 }
 
 std::int64_t lutType(FgPxWrapperImpl& applet, int port) {
@@ -105,7 +104,7 @@ ColourState& colourState(FgPxWrapperImpl& applet) {
     return static_cast<ColourState&>(*state);
 }
 
-void updateColourLut(FgPxWrapperImpl& applet, int port) {
+void updateColourLut(FgPxWrapperImpl& applet, int port, bool changedOnly) {
     if (lutType(applet, port) != 3) return;
     ColourState& state = colourState(applet);
     if (state.lutInBits == 0) throw error::kInternalFailure;
@@ -113,10 +112,13 @@ void updateColourLut(FgPxWrapperImpl& applet, int port) {
     const double gamma = vexa::access::shadowReal(applet, port, id::kProcessingGamma);
     const double offset = vexa::access::shadowReal(applet, port, id::kProcessingOffset);
     const auto invert = static_cast<std::int32_t>(vexa::access::shadowInt(applet, port, id::kProcessingInvert));
-    for (int c = 0; c < ColourState::kChannels; ++c)
-        vexa::access::buildGammaLut(tableOf(state, port, c).data(), state.lutInBits, state.lutOutBits,
-                                    gain, gamma, offset, invert);
-    writeAllTables(applet, state, port);
+    std::array<std::vector<std::int32_t>, ColourState::kChannels> tables;
+    for (int c = 0; c < ColourState::kChannels; ++c) {
+        auto& table = tables[static_cast<std::size_t>(c)];
+        table.resize(tableOf(state, port, c).size());
+        vexa::access::buildGammaLut(table.data(), state.lutInBits, state.lutOutBits, gain, gamma, offset, invert);
+    }
+    writeAllTables(applet, state, port, std::move(tables), changedOnly);
 }
 
 void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
@@ -132,9 +134,7 @@ void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
         copy = tableOf(state, port, c);
         if (file.applyLutSection(path, kChannelSection[c], copy, state.lutMaximum()) != 0) throw error::kFileWrite;
     }
-    for (int c = 0; c < ColourState::kChannels; ++c)
-        tableOf(state, port, c) = std::move(copies[static_cast<std::size_t>(c)]);
-    writeAllTables(applet, state, port);
+    writeAllTables(applet, state, port, std::move(copies));
 }
 
 void saveColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {

@@ -31,7 +31,8 @@ const FamilyHooks& hooks() {
                               .buildParameterDescriptions = &buildTableDescriptions,
                               .readDesignMetadata = &vexa::access::readDesignMetadata,
                               .readConfigFileKeys = &readTableConfigKeys,
-                              .writeConfigFileKeys = &writeTableConfigKeys};
+                              .writeConfigFileKeys = &writeTableConfigKeys,
+                              .finishConfigLoad = &vexa::access::finishConfigLoad};
         registerFamily(h);
         return h;
     }();

@@ -61,7 +61,7 @@ using TapSorterWriter = void (*)(FgPxWrapperImpl& applet, int port, std::int32_t
 using BayerPhaseWriter = void (*)(FgPxWrapperImpl& applet, int port, std::int32_t pattern,
                                   std::int32_t vantagePoint);
 struct LutForm {
-    void (*update)(FgPxWrapperImpl& applet, int port) = nullptr;
+    void (*update)(FgPxWrapperImpl& applet, int port, bool changedOnly) = nullptr;
     void (*load)(FgPxWrapperImpl& applet, int port, const char* path) = nullptr;
     void (*save)(FgPxWrapperImpl& applet, int port, const char* path) = nullptr;
 };
@@ -420,9 +420,33 @@ void applyBayerPhase(FgPxWrapperImpl& applet, int port, BayerPhaseWriter writer,
 // running applyBayerPhase.
 void writeBayerPhaseRegister(FgPxWrapperImpl& applet, int port, LiteralName name, std::int32_t value,
                              std::int32_t type);
-void updateProcessingLut(FgPxWrapperImpl& applet, int port);
+// Rebuilds the port's processing table(s) while its LUT type is processing (3); with
+// `changedOnly`, a table the copy already holds is not written again.
+void updateProcessingLut(FgPxWrapperImpl& applet, int port, bool changedOnly = false);
 void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path);
 void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path);
+// FamilySteps::finishConfigLoad: per port whose LUT type in effect is processing (3), the
+// table is rebuilt from the processing values in effect, so that after a load (whole, or
+// ended early) the table is the one the processing getters describe, also where the file's
+// LUT type was refused; only a table that differs is written. A refused write leaves the
+// table as it was and is the load's code.
+void finishConfigLoad(FgPxWrapperImpl& applet);
+
+// One table of a port's lookup table as a rebuild or a LUT file load sends it: the port's
+// copy, the design parameter it is written to and the new table.
+struct LutTableWrite {
+    std::vector<std::int32_t>& copy;
+    std::int32_t design;
+    std::vector<std::int32_t> table;
+};
+// Writes the new tables in order (one block each), whole or nothing: a copy takes its new
+// table once its write succeeded; with `changedOnly`, a table equal to its copy is passed
+// over. When a write is refused, the tables already written get their earlier ones back,
+// the latest first, and the refusal's code is thrown, so every copy holds what the design
+// holds. A write-back that fails too is logged at level 4, and that copy keeps the new
+// table its design holds.
+void writeLutTables(FgPxWrapperImpl& applet, int port, std::span<LutTableWrite> writes,
+                    bool changedOnly = false);
 
 // One channel of a lookup table as its element and block accessors see it: the port's copy,
 // the channel's design parameter and the largest entry value.

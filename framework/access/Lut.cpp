@@ -1,14 +1,14 @@
 // The processing LUT parameters, the LUT values in element and block form, the LUT file
 // names and the LUT save file. The LUT copy of each port (AccessState::lut) is the table
-// last sent to the design: an element or block write that the design refuses is taken
-// back from it, but a processing rebuild or a LUT file load (updateProcessingLut,
-// loadCustomLutFile) fills it before its write, so after a refused write it holds the new
-// table, which the design does not.
+// the design holds: an element or block write that the design refuses is taken back from
+// it, and a processing rebuild or a LUT file load (updateProcessingLut, loadCustomLutFile)
+// puts its new table in only once the design took it (writeLutTables).
 #include <algorithm>
 #include <vector>
 
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
+#include "Logging.h"
 #include "LutFile.h"
 #include "PortParameters.h"
 
@@ -119,6 +119,61 @@ void getLutValue(const LutChannel& channel, void* out, int type) {
     auto* element = static_cast<IndexedValue*>(out);
     if (element->index >= channel.table.size()) throw error::kInvalidArgument;
     element->value = channel.table[element->index];
+}
+
+void writeLutTables(FgPxWrapperImpl& applet, int port, std::span<LutTableWrite> writes, bool changedOnly) {
+    const auto write = [&](LutTableWrite& w, bool throwOnError) {
+        FieldValueBlock block{};
+        block.valueType = 2;
+        block.firstIndex = 0;
+        block.count = static_cast<std::uint32_t>(w.table.size());
+        block.values = w.table.data();
+        return writeDesign(applet, w.design, &block, static_cast<std::uint32_t>(port), VEXA_VALUE_FIELD_BLOCK,
+                           throwOnError);
+    };
+    std::vector<LutTableWrite*> pending;
+    for (LutTableWrite& w : writes)
+        if (!changedOnly || w.table != w.copy) pending.push_back(&w);
+    std::size_t written = 0;
+    try {
+        for (; written < pending.size(); ++written) {
+            write(*pending[written], true);
+            pending[written]->copy.swap(pending[written]->table);  // the table now holds the earlier one
+        }
+    } catch (int) {
+        while (written > 0) {
+            LutTableWrite& w = *pending[--written];
+            int r = 0;
+            try {
+                r = write(w, false);
+            } catch (int code) {
+                r = code;
+            }
+            if (r == 0) {
+                w.copy.swap(w.table);
+                continue;
+            }
+            vexa::tools::logging::logIf(applet.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
+                return "lookup table of port " + std::to_string(port) + ": writing back " +
+                       applet.tables().designParameterNames[static_cast<std::size_t>(w.design)] +
+                       " failed (" + std::to_string(r) + "); the new table stays in effect";
+            });
+        }
+        throw;
+    }
+}
+
+void finishConfigLoad(FgPxWrapperImpl& applet) {
+    if (accessState(applet).lutInBits == 0) return;  // an applet without a table
+    for (int port = 0; port < applet.processCount(); ++port) {
+        PortShadow& shadow = applet.portShadow(port);
+        if (!shadow.has(id::kLutType) || shadow.cell(id::kLutType).integer != 3) continue;
+        try {
+            updateProcessingLut(applet, port, true);
+        } catch (int code) {
+            applet.reportLoadWriteFailure(code);
+        }
+    }
 }
 
 // Writes the port's LUT copy as a gray LUT data file; nothing for a null or empty path,

@@ -394,20 +394,21 @@ std::int32_t parameterId(FgPxWrapperImpl& applet, LiteralName name) {
 }
 }  // namespace
 
-void updateProcessingLut(FgPxWrapperImpl& applet, int port) {
-    if (const LutForm* form = accessState(applet).lutForm) return form->update(applet, port);
+void updateProcessingLut(FgPxWrapperImpl& applet, int port, bool changedOnly) {
+    if (const LutForm* form = accessState(applet).lutForm) return form->update(applet, port, changedOnly);
     PortShadow& shadow = applet.portShadow(port);
     if (shadow.cell(parameterId(applet, "FG_LUT_TYPE")).integer != 3) return;
     AccessState& state = accessState(applet);
     if (state.lutInBits == 0) throw error::kInternalFailure;  // an applet without a table
     auto& lut = state.lut.at(static_cast<std::size_t>(port));
-    buildGammaLut(lut.data(), state.lutInBits, state.lutOutBits,
+    LutTableWrite write{lut, idsOf(applet, port)[kLutContent], std::vector<std::int32_t>(lut.size())};
+    buildGammaLut(write.table.data(), state.lutInBits, state.lutOutBits,
                   shadow.cell(parameterId(applet, "FG_PROCESSING_GAIN")).real,
                   shadow.cell(parameterId(applet, "FG_PROCESSING_GAMMA")).real,
                   shadow.cell(parameterId(applet, "FG_PROCESSING_OFFSET")).real,
                   static_cast<std::int32_t>(
                       shadow.cell(parameterId(applet, "FG_PROCESSING_INVERT")).integer));
-    writeBlock(applet, port, idsOf(applet, port)[kLutContent], lut.data(), static_cast<std::uint32_t>(lut.size()));
+    writeLutTables(applet, port, {&write, 1}, changedOnly);
 }
 
 void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
@@ -420,8 +421,8 @@ void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     std::vector<std::int32_t> copy(lut.begin(), lut.end());
     LutFile file;
     if (file.applyLutSection(path, "[gray]", copy, accessState(applet).lutMaximum()) != 0) throw error::kFileWrite;
-    std::copy(copy.begin(), copy.end(), lut.begin());
-    writeBlock(applet, port, idsOf(applet, port)[kLutContent], lut.data(), static_cast<std::uint32_t>(lut.size()));
+    LutTableWrite write{lut, idsOf(applet, port)[kLutContent], std::move(copy)};
+    writeLutTables(applet, port, {&write, 1});
 }
 
 void writeImageTriggerWindow(FgPxWrapperImpl& applet, int port, std::int32_t yOffset,

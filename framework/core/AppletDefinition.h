@@ -31,6 +31,10 @@ struct FamilySteps {
     void (*applyParameterDefaults)(FgPxWrapperImpl& applet) = nullptr;
     bool (*readConfigFileKeys)(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) = nullptr;
     void (*writeConfigFileKeys)(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) = nullptr;
+    // Runs when a configuration load has read its keys, whether it read them all or ended
+    // early: what the loaded values imply beyond their own setters (a write that fails
+    // reports its code to the load).
+    void (*finishConfigLoad)(FgPxWrapperImpl& applet) = nullptr;
 };
 
 struct AppletDefinition {

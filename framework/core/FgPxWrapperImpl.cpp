@@ -97,7 +97,9 @@ bool FgPxWrapperImpl::readConfigFileKeys(Fg_ConfigFileParser* parser) {
         Loading(const Loading&) = delete;
         Loading& operator=(const Loading&) = delete;
     } loading(loadingConfiguration_);
-    return step != nullptr && step(*this, parser);
+    const bool read = step != nullptr && step(*this, parser);
+    if (definition_.steps.finishConfigLoad != nullptr) definition_.steps.finishConfigLoad(*this);
+    return read;
 }
 
 void FgPxWrapperImpl::writeConfigFileKeys(Fg_ConfigFileParser* parser) {

@@ -142,6 +142,52 @@ TEST_P(Pulses, DelayAndWidthMustFitTheFramePeriod) {
     }
 }
 
+// At the edge of the fit the check judges what the getters will answer: a delay or width
+// whose whole ticks do not fit is refused (-2079, nothing written) even when the value
+// itself is a hair under the period, and a frame rate is judged as it was set. After each
+// case every value read sets again, the others as they are.
+TEST_P(Pulses, AtTheEdgeOfTheFitWhatIsReadSetsAgain) {
+    struct Case {
+        const char* what;
+        int id;
+        double value;
+        int result;
+        double reads;
+    } const cases[] = {
+        {"a width a hair under 125000 us is 125000 us in ticks", widthId(0), 124999.99999999996, -2079, 1.0},
+        {"a width half a tick under rounds up to 125000 us", widthId(0), 124999.996, -2079, 1.0},
+        {"a width less than half a tick under fits", widthId(0), 124999.995, 0, 124999.992},
+        {"a delay a hair under 125000 us is 125000 us in ticks", delayId(1), 124999.99999999996, -2079, 0.008},
+        {"a delay less than half a tick under fits", delayId(1), 124999.995, 0, 124999.992},
+        {"downscale 2: a width half a tick under 250000 us", widthId(2), 249999.996, -2079, 1.0},
+        {"downscale 2: a width less than half a tick under fits", widthId(2), 249999.995, 0, 249999.992},
+        {"a rate whose period is a hair above a width of 1.04 us", kFrameRate, 961538.46153846139, 0,
+         961538.46153846139},
+        {"a rate whose period is 1.04 us", kFrameRate, 961538.4615384615, -2079, 8.0},
+    };
+    for (int port : ports()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "port " << port << ": " << c.what);
+            ASSERT_EQ(setDouble(kFrameRate, 0.0291038304567337, port), 0);  // room for the last case's values
+            allGenerators(port, 1, 0, 1);
+            ASSERT_EQ(set(downscaleId(2), 2, port), 0);
+            ASSERT_EQ(setDouble(widthId(3), 1.04, port), 0);
+            ASSERT_EQ(setDouble(kFrameRate, 8.0, port), 0);  // 125000 us
+            clearJournal();
+            EXPECT_EQ(setDouble(c.id, c.value, port), c.result);
+            if (c.result != 0) EXPECT_TRUE(journal().empty());
+            EXPECT_EQ(getDouble(c.id, port), c.reads);
+            for (int id : {kFrameRate, delayId(0), widthId(0), delayId(1), widthId(1), delayId(2), widthId(2),
+                           delayId(3), widthId(3)}) {
+                const double read = getDouble(id, port);
+                EXPECT_EQ(setDouble(id, read, port), 0) << id << " read " << read;
+                EXPECT_EQ(getDouble(id, port), read) << id;
+            }
+            for (int n = 0; n < 4; ++n) EXPECT_EQ(set(downscaleId(n), get(downscaleId(n), port), port), 0) << n;
+        }
+    }
+}
+
 // From the start values: downscale 2, 200000 Hz (5 us) and width 6 us fit (6 / 2 < 5); going
 // back to downscale 1 would not (-2078) and leaves downscale 2.
 TEST_P(Pulses, ADownscaleTheGeneratorWouldNotFitIsRefused) {

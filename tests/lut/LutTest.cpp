@@ -76,9 +76,9 @@ TEST_F(Lut, ProcessingWritesNothingUnderCustomType) {
     EXPECT_EQ(entry(1, 0), 64);
 }
 
-// A rebuild or a LUT file whose design write is refused leaves its new table in the copy
-// (the setter's value goes back); a refused element or block write is taken back (below).
-TEST_F(Lut, ARefusedTableWriteLeavesTheNewTableInTheCopy) {
+// A rebuild or a LUT file whose design write is refused leaves the table in effect in the
+// copy (the setter's value goes back too), as a refused element or block write does (below).
+TEST_F(Lut, ARefusedTableWriteLeavesTheTableInEffectInTheCopy) {
     const std::string file = ::testing::TempDir() + "lut_refused.lut";
     ASSERT_EQ(setDouble(kGamma, 2.0, 0), 0);
     ASSERT_EQ(setText(kLutSaveFile, file.c_str(), 0), 0);
@@ -87,7 +87,7 @@ TEST_F(Lut, ARefusedTableWriteLeavesTheNewTableInTheCopy) {
     fail(lutContent(0), -43);
     EXPECT_EQ(setDouble(kGamma, 2.0, 0), -43);
     EXPECT_EQ(getDouble(kGamma, 0), 1.0);
-    EXPECT_EQ(entry(1, 0), 64);
+    EXPECT_EQ(entry(1, 0), 1);
 
     fail(lutContent(0), 0);
     ASSERT_EQ(setDouble(kGamma, 1.0, 0), 0);
@@ -95,7 +95,7 @@ TEST_F(Lut, ARefusedTableWriteLeavesTheNewTableInTheCopy) {
     fail(lutContent(0), -43);
     EXPECT_EQ(setText(kLutCustomFile, file.c_str(), 0), -43);
     EXPECT_EQ(getText(kLutCustomFile, 0), "");
-    EXPECT_EQ(entry(1, 0), 64);
+    EXPECT_EQ(entry(1, 0), 1);
     std::remove(file.c_str());
 }
 
