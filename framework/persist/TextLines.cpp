@@ -150,7 +150,7 @@ bool aboveTheRange(std::string_view number) {
 
 } // namespace
 
-int32_t textToInt32(std::string_view text) {
+int32_t textToInt32(std::string_view text, bool* beyond) {
     size_t i = skipBlanks(text);
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -160,12 +160,15 @@ int32_t textToInt32(std::string_view text) {
         if (value > int64_t{1} << 32) value = int64_t{1} << 32; // saturate below
     }
     if (negative) value = -value;
+    const bool outside = value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min();
+    if (beyond) *beyond = outside;
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
 }
 
-double textToDouble(std::string_view text) {
+double textToDouble(std::string_view text, bool* beyond) {
+    if (beyond) *beyond = false;
     size_t i = skipBlanks(text);
     if (i < text.size() && text[i] == '+') {
         ++i;
@@ -177,7 +180,9 @@ double textToDouble(std::string_view text) {
     if (res.ec == std::errc::invalid_argument) return 0.0;
     if (res.ec == std::errc::result_out_of_range) {
         const std::string_view number(text.data() + i, static_cast<size_t>(res.ptr - (text.data() + i)));
-        const double magnitude = aboveTheRange(number) ? HUGE_VAL : 0.0;
+        const bool above = aboveTheRange(number);
+        if (beyond) *beyond = above;
+        const double magnitude = above ? HUGE_VAL : 0.0;
         return number.starts_with('-') ? -magnitude : magnitude;
     }
     return value;

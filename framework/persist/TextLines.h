@@ -41,11 +41,13 @@ std::string formatGeneral(double value, int precision);
 // Fixed form with the given digits after the point, as "%.*f" in the C locale.
 std::string formatFixed(double value, int decimals);
 
-// As the C library's atoi in the C locale, saturated at the int32 range.
-int32_t textToInt32(std::string_view text);
+// As the C library's atoi in the C locale, saturated at the int32 range. `beyond`, when
+// given, tells whether the number lay beyond that range.
+int32_t textToInt32(std::string_view text, bool* beyond = nullptr);
 // As strtod in the C locale: leading blanks, sign, decimal form with any exponent width;
 // 0.0 without a number; a number beyond the double range is ±HUGE_VAL (infinite), one
-// below its smallest magnitude ±0.0.
-double textToDouble(std::string_view text);
+// below its smallest magnitude ±0.0. `beyond`, when given, tells whether the number lay
+// above the double range.
+double textToDouble(std::string_view text, bool* beyond = nullptr);
 
 } // namespace persist_detail
