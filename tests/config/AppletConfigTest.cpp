@@ -19,7 +19,6 @@
 #include <tuple>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppletFacts.h"
@@ -1289,14 +1288,6 @@ TEST_P(ConfigEveryApplet, RefusedValueKeepsTheValueFromBeforeTheLoad) {
     }
 }
 
-// The longest line the applet writes: a text key line of its longest key with the longest
-// text its getters hand back.
-size_t longestLine(const AppletTables& tables) {
-    size_t key = 0;
-    for (const ConfigKey& k : tables.configKeys) key = std::max(key, std::strlen(k.name));
-    return key + std::strlen("='';") + 655360;
-}
-
 // A path that is no regular file is refused as a file the load cannot read, at once and
 // without reading without end; so is a file with a line longer than any the applet
 // writes. Nothing of the object changes.
@@ -1307,25 +1298,22 @@ TEST_P(ConfigEveryApplet, FilesTheLoadCannotReadAreRefusedAndChangeNothing) {
     ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
     const std::string saved =
         replaceKey(readFile(file("s.mcf")), "[Port A]", "FG_PROCESSING_GAIN", "FG_PROCESSING_GAIN=2.5;");
-    const size_t longest = longestLine(GetParam()->tables());
+    const size_t longest = longestFileLine(GetParam()->tables());
     const auto withLine = [&](size_t length) {
         return saved + "FG_PAD='" + std::string(length - std::strlen("FG_PAD='';"), 'x') + "';\r\n";
     };
-    ASSERT_EQ(::mkfifo(file("fifo.mcf").c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", dir / "zero.mcf");
-    fs::create_symlink("/dev/full", dir / "full.mcf");
-    fs::create_directory(dir / "folder.mcf");
+    std::vector<std::pair<std::string, int>> cases;
+    for (const std::string& path : irregularFiles(dir, ".mcf")) cases.emplace_back(path, -2076);
+    ASSERT_EQ(cases.size(), 4u);
     writeFile(file("over.mcf"), withLine(longest + 1));
     writeFile(file("at.mcf"), withLine(longest));
+    cases.emplace_back(file("over.mcf"), -2076);
+    cases.emplace_back(file("at.mcf"), 0);
     std::vector<std::map<std::string, Answer>> before;
     for (int port = 0; port < GetParam()->ports; ++port) before.push_back(getterAnswers(api, g, GetParam()->tables(), port));
-    const std::pair<const char*, int> cases[] = {
-        {"fifo.mcf", -2076}, {"zero.mcf", -2076}, {"full.mcf", -2076}, {"folder.mcf", -2076},
-        {"over.mcf", -2076}, {"at.mcf", 0},
-    };
-    for (const auto& [name, rc] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(api.Fg_loadConfig(g.handle(), file(name).c_str()), rc);
+    for (const auto& [path, rc] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(api.Fg_loadConfig(g.handle(), path.c_str()), rc);
         EXPECT_EQ(g.lastError(), rc);
         if (rc != 0) {
             for (int port = 0; port < GetParam()->ports; ++port)

@@ -10,8 +10,6 @@
 #include <limits>
 #include <tuple>
 
-#include <sys/stat.h>
-
 namespace {
 
 TEST(PersistConfigFile, SaveWritesWindowsLinesAndCommits) {
@@ -279,28 +277,25 @@ TEST(PersistConfigFile, HandWrittenSectionsKeepTheirKeys) {
 // without end; neither is a file with a line longer than the reader's longest.
 TEST(PersistConfigFile, OnlyRegularFilesOfBoundedLinesAreRead) {
     TempDir dir;
-    const std::string fifo = dir.file("fifo.mcf");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::filesystem::create_symlink("/dev/zero", dir.file("zero.mcf"));
-    std::filesystem::create_symlink("/dev/full", dir.file("full.mcf"));
-    std::filesystem::create_directory(dir.file("folder.mcf"));
+    std::vector<std::pair<std::string, bool>> cases;
+    for (const std::string& path : irregularFiles(dir.path, ".mcf")) cases.emplace_back(path, false);
+    ASSERT_EQ(cases.size(), 4u);
     const std::string line20 = "FG_X='" + std::string(12, 'x') + "';";  // 20 characters
     writeFile(dir.file("at.mcf"), "[Port A]\r\n" + line20 + "\r\n");
     writeFile(dir.file("atlf.mcf"), "[Port A]\n" + line20);
     writeFile(dir.file("over.mcf"), "[Port A]\r\nFG_Y=1;\r\n" + line20 + "y\r\n");
     writeFile(dir.file("overend.mcf"), "[Port A]\r\nFG_Y=1;\r\n" + line20 + "y");
-    const std::pair<const char*, bool> cases[] = {
-        {"fifo.mcf", false}, {"zero.mcf", false}, {"full.mcf", false}, {"folder.mcf", false},
-        {"at.mcf", true},    {"atlf.mcf", true},  {"over.mcf", false}, {"overend.mcf", false},
-    };
-    for (const auto& [name, read] : cases) {
-        const std::string path = dir.file(name);
-        EXPECT_EQ(Fg_ConfigFileParser::checkFileExist(path.c_str()), read || std::string(name).starts_with("over")) << name;
+    for (const char* name : {"at.mcf", "atlf.mcf"}) cases.emplace_back(dir.file(name), true);
+    for (const char* name : {"over.mcf", "overend.mcf"}) cases.emplace_back(dir.file(name), false);
+    for (const auto& [path, read] : cases) {
+        SCOPED_TRACE(path);
+        // A regular file with a long line exists; it is its reading that refuses it.
+        EXPECT_EQ(Fg_ConfigFileParser::checkFileExist(path.c_str()), read || path.find("over") != std::string::npos);
         Fg_ConfigFileParser p(nullptr, path.c_str(), 1, 20);
-        EXPECT_EQ(p.hasFile(), read) << name;
+        EXPECT_EQ(p.hasFile(), read);
         char out[32] = {};
-        EXPECT_EQ(p.parsePortKey(0, "FG_X", out, sizeof out), read ? 0 : -8000) << name;
-        EXPECT_STREQ(out, read ? "xxxxxxxxxxxx" : "Error") << name;
+        EXPECT_EQ(p.parsePortKey(0, "FG_X", out, sizeof out), read ? 0 : -8000);
+        EXPECT_STREQ(out, read ? "xxxxxxxxxxxx" : "Error");
     }
 }
 

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace {
 
 LutTable ramp(uint32_t n, int32_t scale, int32_t id = 3) {
@@ -175,19 +173,16 @@ TEST(PersistLutFile, HandWrittenFilesReadAsWritten) {
 // without end; neither is a file with a line longer than the reader's longest.
 TEST(PersistLutFile, OnlyRegularFilesOfBoundedLinesAreRead) {
     TempDir dir;
-    const std::string fifo = dir.file("fifo.lut");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::filesystem::create_directory(dir.file("folder.lut"));
+    std::vector<std::pair<std::string, bool>> cases;
+    for (const std::string& path : irregularFiles(dir.path, ".lut")) cases.emplace_back(path, false);
+    ASSERT_EQ(cases.size(), 4u);
     const std::string table = "[gray]\nnrOfElements=2;\n0,7;\n1,8;\n";
     writeFile(dir.file("at.lut"), "# twenty characters.\n" + table);
     writeFile(dir.file("over.lut"), "# twenty characters..\n" + table);
     writeFile(dir.file("overcrlf.lut"), table + "1,000000000000000008;\r\n");
     writeFile(dir.file("atcrlf.lut"), table + "1,00000000000000008;\r\n");
-    const std::pair<std::string, bool> cases[] = {
-        {fifo, false}, {"/dev/zero", false}, {"/dev/full", false}, {dir.file("folder.lut"), false},
-        {dir.file("at.lut"), true}, {dir.file("atcrlf.lut"), true},
-        {dir.file("over.lut"), false}, {dir.file("overcrlf.lut"), false},
-    };
+    for (const char* name : {"at.lut", "atcrlf.lut"}) cases.emplace_back(dir.file(name), true);
+    for (const char* name : {"over.lut", "overcrlf.lut"}) cases.emplace_back(dir.file(name), false);
     for (const auto& [path, read] : cases) {
         SCOPED_TRACE(path);
         EXPECT_EQ(LutFile::exists(path.c_str()), read || path.find("over") != std::string::npos);
