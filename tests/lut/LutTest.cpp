@@ -392,6 +392,32 @@ TEST_P(GrayLutWidths, HandWrittenFilesLoadAsWritten) {
     }
 }
 
+// A custom LUT file whose name holds a quote, "=" or ";" comes back through a saved
+// configuration: its name, and the table it holds under the custom type.
+TEST_P(GrayLutWidths, ACustomFileNamedWithQuotesComesBackThroughAConfiguration) {
+    const std::uint32_t entries = 1u << GetParam().inBits;
+    std::vector<std::int32_t> values(entries);
+    for (std::uint32_t i = 0; i < entries; ++i) values[i] = static_cast<std::int32_t>(entries - 1 - i);
+    TempDir dir;
+    const int port = GetParam().applet->ports - 1;
+    for (const char* name : {"Bob's.lut", "a=b;c.lut", "x';.lut"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        writeGrayFile(path, values);
+        ASSERT_EQ(set(kLutType, 3, port), 0);
+        ASSERT_EQ(setText(kLutCustomFile, path.c_str(), port), 0);
+        ASSERT_EQ(set(kLutType, 0, port), 0);
+        ASSERT_EQ(range(0, entries, port), values);
+        ASSERT_EQ(api->Fg_saveConfig(grabber->handle(), dir.file("c.mcf").c_str()), 0);
+        ASSERT_EQ(set(kLutType, 3, port), 0);
+        ASSERT_NE(range(0, entries, port), values);
+        EXPECT_EQ(api->Fg_loadConfig(grabber->handle(), dir.file("c.mcf").c_str()), 0);
+        EXPECT_EQ(getText(kLutCustomFile, port), path);
+        EXPECT_EQ(get(kLutType, port), 0);
+        EXPECT_EQ(range(0, entries, port), values);
+    }
+}
+
 // Every gray applet, with the widths its facts state.
 std::vector<GrayWidths> grayWidths() {
     std::vector<GrayWidths> widths;
