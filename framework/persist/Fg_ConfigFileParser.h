@@ -128,7 +128,8 @@ public:
     // Text to number, independent of the locale. int32: leading blanks and a sign, stops
     // at the first non-digit, 0 without a number, saturated at the int32 range. The
     // 64-bit forms leave out untouched when the text holds no number (int64 also reads
-    // "0x" hexadecimal and leading-zero octal). double: 0.0 without a number.
+    // "0x" hexadecimal and leading-zero octal). double: 0.0 without a number, ±HUGE_VAL
+    // above the double range, 0.0 below its smallest magnitude, as the C library reads it.
     static int getIntValue(std::string_view text, int32_t* out);
     static int getIntValue(std::string_view text, uint64_t* out);
     static int getIntValue(std::string_view text, int64_t* out);
