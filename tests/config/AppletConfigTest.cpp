@@ -1288,6 +1288,21 @@ TEST_P(ConfigEveryApplet, RefusedValueKeepsTheValueFromBeforeTheLoad) {
     }
 }
 
+// What every getter of every port answers.
+std::vector<std::map<std::string, Answer>> everyAnswer(AppletApi& api, Grabber& g, const AppletFacts& applet) {
+    std::vector<std::map<std::string, Answer>> answers;
+    for (int port = 0; port < applet.ports; ++port) answers.push_back(getterAnswers(api, g, applet.tables(), port));
+    return answers;
+}
+
+// Every getter answers as in `before`; the ones that do not are named.
+void expectAnswers(AppletApi& api, Grabber& g, const AppletFacts& applet,
+                   const std::vector<std::map<std::string, Answer>>& before) {
+    const auto after = everyAnswer(api, g, applet);
+    for (int port = 0; port < applet.ports; ++port)
+        for (const auto& [name, answer] : after[port]) EXPECT_EQ(answer, before[port].at(name)) << name << " port " << port;
+}
+
 // A path that is no regular file is refused as a file the load cannot read, at once and
 // without reading without end; so is a file with a line longer than any the applet
 // writes. Nothing of the object changes.
@@ -1309,19 +1324,13 @@ TEST_P(ConfigEveryApplet, FilesTheLoadCannotReadAreRefusedAndChangeNothing) {
     writeFile(file("at.mcf"), withLine(longest));
     cases.emplace_back(file("over.mcf"), -2076);
     cases.emplace_back(file("at.mcf"), 0);
-    std::vector<std::map<std::string, Answer>> before;
-    for (int port = 0; port < GetParam()->ports; ++port) before.push_back(getterAnswers(api, g, GetParam()->tables(), port));
+    const auto before = everyAnswer(api, g, *GetParam());
     for (const auto& [path, rc] : cases) {
         SCOPED_TRACE(path);
         EXPECT_EQ(api.Fg_loadConfig(g.handle(), path.c_str()), rc);
         EXPECT_EQ(g.lastError(), rc);
-        if (rc != 0) {
-            for (int port = 0; port < GetParam()->ports; ++port)
-                for (const auto& [key, answer] : getterAnswers(api, g, GetParam()->tables(), port))
-                    EXPECT_EQ(answer, before[port].at(key)) << key << " port " << port;
-        } else {
-            EXPECT_EQ(getDouble(api, g, kProcessingGain, 0), 2.5);
-        }
+        if (rc != 0) expectAnswers(api, g, *GetParam(), before);
+        else EXPECT_EQ(getDouble(api, g, kProcessingGain, 0), 2.5);
     }
 }
 
@@ -1404,8 +1413,7 @@ TEST_P(ConfigEveryApplet, NumbersBeyondTheirTypeAreRefused) {
     ASSERT_TRUE(g.open());
     ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
     const std::string saved = readFile(file("s.mcf"));
-    std::vector<std::map<std::string, Answer>> before;
-    for (int port = 0; port < GetParam()->ports; ++port) before.push_back(getterAnswers(api, g, GetParam()->tables(), port));
+    const auto before = everyAnswer(api, g, *GetParam());
     const std::pair<ValueForm, const char*> cases[] = {
         {ValueForm::Double, "1e999"}, {ValueForm::Double, "-1e999"}, {ValueForm::Double, "2e308"},
         {ValueForm::Int32, "99999999999"}, {ValueForm::Int32, "-99999999999"},
@@ -1420,10 +1428,8 @@ TEST_P(ConfigEveryApplet, NumbersBeyondTheirTypeAreRefused) {
             writeFile(file("beyond.mcf"), text);
             log.clear();
             EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("beyond.mcf").c_str()), 0);
-            for (int port = 0; port < GetParam()->ports; ++port) {
-                for (const auto& [name, answer] : getterAnswers(api, g, GetParam()->tables(), port))
-                    EXPECT_EQ(answer, before[port].at(name)) << name << " port " << port;
-                if (!log.available()) continue;
+            expectAnswers(api, g, *GetParam(), before);
+            for (int port = 0; port < GetParam()->ports && log.available(); ++port) {
                 bool logged = false;
                 const std::string start = std::string("configuration key '") + key.name + "' refused on process " + std::to_string(port);
                 for (const auto& r : log.records()) logged |= r.level == 4 && r.text.starts_with(start);
