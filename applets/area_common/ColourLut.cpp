@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AreaCommon.h"
+#include "ConfigSlots.h"
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
 #include "LutFile.h"
@@ -125,15 +126,21 @@ void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     if (lutType(applet, port) != 0 || path == nullptr || *path == '\0') return;
     if (!LutFile::exists(path)) throw error::kFileType;
     ColourState& state = colourState(applet);
-    // Every section is read into a copy first, so that a bad section changes no table
-    // (LutFile::applyLutSection: the first min(nrOfElements, N) entries are replaced).
+    // Every section is read into a copy first, all from one reading of the file, so that a
+    // bad section changes no table and the channels come from one version of the file
+    // (LutFile::applyLutSections: the first min(nrOfElements, N) entries are replaced).
     std::array<std::vector<std::int32_t>, ColourState::kChannels> copies;
-    LutFile file;
+    std::array<std::vector<std::int32_t>*, ColourState::kChannels> targets{};
+    std::array<std::string_view, ColourState::kChannels> sections;
     for (int c = 0; c < ColourState::kChannels; ++c) {
-        auto& copy = copies[static_cast<std::size_t>(c)];
-        copy = tableOf(state, port, c);
-        if (file.applyLutSection(path, kChannelSection[c], copy, state.lutMaximum()) != 0) throw error::kFileWrite;
+        const auto i = static_cast<std::size_t>(c);
+        copies[i] = tableOf(state, port, c);
+        targets[i] = &copies[i];
+        sections[i] = kChannelSection[c];
     }
+    LutFile file(vexa::core::longestFileLine(applet));
+    if (const int rc = file.applyLutSections(path, sections, targets, state.lutMaximum()))
+        throw rc == -1 ? error::kFileType : error::kFileWrite;
     writeAllTables(applet, state, port, std::move(copies));
 }
 

@@ -6,6 +6,7 @@
 
 #include "AccessLayer.h"
 #include "AccessWriters.h"
+#include "ConfigSlots.h"
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
 #include "ImageAccess.h"
@@ -419,8 +420,9 @@ void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     if (!LutFile::exists(path)) throw error::kFileType;
     auto& lut = accessState(applet).lut.at(static_cast<std::size_t>(port));
     std::vector<std::int32_t> copy(lut.begin(), lut.end());
-    LutFile file;
-    if (file.applyLutSection(path, "[gray]", copy, accessState(applet).lutMaximum()) != 0) throw error::kFileWrite;
+    LutFile file(vexa::core::longestFileLine(applet));
+    if (const int rc = file.applyLutSection(path, "[gray]", copy, accessState(applet).lutMaximum()))
+        throw rc == -1 ? error::kFileType : error::kFileWrite;
     LutTableWrite write{lut, idsOf(applet, port)[kLutContent], std::move(copy)};
     writeLutTables(applet, port, {&write, 1});
 }

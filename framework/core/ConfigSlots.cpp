@@ -42,11 +42,17 @@ int FgPxWrapper::saveConfig(VexaGrabber*, const char* file) {
 }
 
 int FgPxWrapper::loadConfig(VexaGrabber*, const char* file) {
-    if (!Fg_ConfigFileParser::checkFileExist(file) || !Fg_ConfigFileParser::checkFileType(file)) {
+    return loadConfigFile(file, persist_detail::kLongestLine);
+}
+
+int FgPxWrapper::loadConfigFile(const char* file, std::size_t longestLine) {
+    // A missing file, one that is no regular file (a fifo, a device) or holds a line longer
+    // than any the applet writes is one the load cannot read; nothing is applied.
+    Fg_ConfigFileParser parser(nullptr, file, 1, longestLine);
+    if (!Fg_ConfigFileParser::checkFileType(file) || !parser.hasFile()) {
         setLastError(error::kFileType);
         return error::kFileType;
     }
-    Fg_ConfigFileParser parser(nullptr, file, 1);
     char value[260];
     std::int32_t activePort = 0;
     const bool identified = parser.parseKeyFromLine("Hersteller", value, sizeof value) == 0 &&
@@ -69,9 +75,9 @@ int FgPxWrapperImpl::saveConfig(VexaGrabber* hostHandle, const char* file) {
     return FgPxWrapper::saveConfig(hostHandle, file);
 }
 
-int FgPxWrapperImpl::loadConfig(VexaGrabber* hostHandle, const char* file) {
+int FgPxWrapperImpl::loadConfig(VexaGrabber*, const char* file) {
     vexa::templates::platform::CriticalSectionGuard guard(lock_);
-    return FgPxWrapper::loadConfig(hostHandle, file);
+    return loadConfigFile(file, vexa::core::longestFileLine(*this));
 }
 
 // --- the table-driven key steps -------------------------------------------------------------
@@ -261,6 +267,12 @@ private:
 }  // namespace
 
 namespace vexa::core {
+
+std::size_t longestFileLine(const FgPxWrapperImpl& applet) {
+    std::size_t key = 0;
+    for (const ConfigKey& k : applet.tables().configKeys) key = std::max(key, std::strlen(k.name));
+    return key + std::strlen("='';") + FgPxWrapperImpl::kStringBufferSize;
+}
 
 bool readTableConfigKeys(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) {
     if (parser == nullptr) return false;

@@ -3,6 +3,7 @@
 // operations in a fixed order, the host binding, the per-process map of parameter
 // descriptions and the raw register access switch. The applet class of every family
 // derives from it (FgPxWrapperImpl).
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -108,6 +109,9 @@ public:
     // The key steps of a configuration load report a key whose setter failed on a design
     // write; loadConfig answers the last code reported.
     void reportLoadWriteFailure(int code) { loadWriteFailure_ = code; }
+    // loadConfig's load, taking lines of at most `longestLine` characters: a file with a
+    // longer line is refused as one that cannot be read.
+    int loadConfigFile(const char* file, std::size_t longestLine);
 
 private:
     int loadWriteFailure_ = 0;  // of the load running, 0 when none

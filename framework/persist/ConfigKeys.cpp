@@ -15,6 +15,8 @@ namespace vexa::persist {
 namespace {
 
 constexpr int kWriteFailed = Fg_ConfigFileParser::kWriteFailed;
+// The code a number beyond its form's range is refused with: a check's out-of-range code.
+constexpr int kBeyondItsType = -6000;
 
 // A text with a line break would split its key line and corrupt the section.
 bool writable(const ConfigValue& value) {
@@ -32,14 +34,25 @@ int writeKey(Fg_ConfigFileParser& parser, const ConfigKey& key, const ConfigValu
     return kWriteFailed;
 }
 
-// Reads one key of the port's section in its form: 0, or non-zero when it is missing.
+// Reads one key of the port's section in its form: 0, or non-zero when it is missing. A
+// number beyond its form's range (an int32 beyond 32 bits, a double above the double
+// range) is marked (ConfigValue::beyondType).
 int readKey(Fg_ConfigFileParser& parser, int port, const ConfigKey& key, ConfigValue& value) {
     value = ConfigValue{};
     value.form = key.form;
+    const auto number = [&](auto convert) {
+        std::string text;
+        const int rc = parser.parseKey(Fg_ConfigFileParser::makePortSectionName(port), key.name, text);
+        if (rc != 0 || text.find("Error") != std::string::npos) return -1;  // as the typed readers
+        convert(text);
+        return 0;
+    };
     switch (key.form) {
-    case ValueForm::Int32: return parser.parsePortIntKey(port, key.name, &value.int32);
+    case ValueForm::Int32:
+        return number([&](const std::string& t) { value.int32 = persist_detail::textToInt32(t, &value.beyondType); });
     case ValueForm::Int64: return parser.parsePortIntKey(port, key.name, &value.int64);
-    case ValueForm::Double: return parser.parsePortDoubleKey(port, key.name, &value.real);
+    case ValueForm::Double:
+        return number([&](const std::string& t) { value.real = persist_detail::textToDouble(t, &value.beyondType); });
     case ValueForm::Text:
         return parser.parseKey(Fg_ConfigFileParser::makePortSectionName(port), key.name,
                                value.text);
@@ -109,6 +122,12 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
                 if (readKey(parser, port, *r.key, r.value) != 0) return false;
                 r.found = true;
                 if (!stored) continue;
+                if (r.value.beyondType) {
+                    // Refused as its check refuses a value; a key with a setter is refused
+                    // in the apply pass.
+                    if (r.key->read == ConfigRead::Stored) target.restored(port, *r.key, kBeyondItsType);
+                    continue;
+                }
                 if (r.key->read == ConfigRead::Stored) {
                     try {
                         target.check(port, *r.key, r.value);
@@ -126,6 +145,10 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
             for (Read& r : read) {
                 if (r.key->read == ConfigRead::Stored) continue;
                 if (!r.found && readKey(parser, port, *r.key, r.value) != 0) return false;
+                if (r.value.beyondType) {
+                    refused.emplace_back(&r, kBeyondItsType);
+                    continue;
+                }
                 r.applied = true;
                 try {
                     target.apply(port, *r.key, r.value);

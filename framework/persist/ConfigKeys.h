@@ -20,7 +20,9 @@
 //
 // A key that is stored only (no setter runs with it) is checked before it is stored as its
 // setter checks a value (ConfigKeyTarget::check): one the setter would refuse keeps the
-// member's value, as a refused setter does. A double stored for a setter is fitted first
+// member's value, as a refused setter does. A number beyond its form's range is refused
+// so, whatever the key: it is neither stored nor handed to a setter, the key keeps its
+// value and the target is told (restored, code -6000). A double stored for a setter is fitted first
 // (ConfigKeyTarget::fit): a file holds it to twelve digits, and a setter before its own
 // one may read it.
 // When a missing key or a thrown code ends the load, the port's members hold what is in
@@ -45,6 +47,9 @@ struct ConfigValue {
     std::int64_t int64 = 0;
     double real = 0.0;
     std::string text;
+    // Read from a file: the number lay beyond its form's range (an int32 beyond 32 bits, a
+    // double above the double range). The load refuses it as a check refuses a value.
+    bool beyondType = false;
 };
 
 class ConfigKeyTarget {

@@ -30,12 +30,24 @@ std::string_view pieceAt(std::string_view s, size_t pos, std::string_view delims
     return s.substr(pos, end - pos);
 }
 
-// Value of a key line: the piece after the key, split at '=', ';' and single quotes.
-std::string keyLineValue(std::string_view line) {
+// Value of the line of a key of `keyLength` characters. A text value, the key's "=" followed
+// by a single quote and the line ending in a single quote and ";", is the text between the
+// two, so a text holding quotes, "=" or ";" comes back as it was saved. Any other line's
+// value is the piece after the key, split at '=', ';' and single quotes.
+std::string keyLineValue(std::string_view line, size_t keyLength) {
+    const size_t open = keyLength + 1;
+    if (line.size() > open + 2 && line[open] == '\'' && line.ends_with("';"))
+        return std::string(line.substr(open + 1, line.size() - 2 - (open + 1)));
     size_t pos = skipDelims(line, 0, "=;");
     const size_t keyEnd = line.find_first_of("=;", pos);
     if (keyEnd == std::string_view::npos) return {};
     return std::string(pieceAt(line, keyEnd + 1, "=;'"));
+}
+
+// true for the name of a section that ends the one before it: a port's or the header.
+bool endsSection(std::string_view name) {
+    return name == kHeaderSection ||
+           (name.size() == 8 && name.starts_with("[Port ") && name.ends_with(']'));
 }
 
 // A number's text is taken when the key was found and the text holds no "Error": the
@@ -117,11 +129,12 @@ void ConfigParserLog::logPrintf(const char* format, ...) {
 
 // --- Fg_ConfigFileParser: files ------------------------------------------------------
 
-Fg_ConfigFileParser::Fg_ConfigFileParser(ConfigParserLog* log, const char* path, int readOnly)
+Fg_ConfigFileParser::Fg_ConfigFileParser(ConfigParserLog* log, const char* path, int readOnly,
+                                         size_t longestLine)
     : log_(log) {
     (void)readOnly;
     if (log_) log_->trace("Fg_ConfigFileParser::Fg_ConfigFileParser");
-    if (path && checkFileType(path) && checkFileExist(path)) loaded_ = readTextLines(path, lines_);
+    if (path && checkFileType(path)) loaded_ = readTextLines(path, lines_, longestLine);
     if (!loaded_) lines_.clear();
 }
 
@@ -238,9 +251,11 @@ int Fg_ConfigFileParser::findKeyInSection(std::string_view section, const char* 
     if (i == lines_.size() || !key) return kNotFound;
     for (++i; i < lines_.size(); ++i) {
         const std::string_view line = lines_[i];
-        if (line.starts_with('[')) break; // next section
+        const std::string_view name = sectionName(line);
+        if (endsSection(name)) break;
+        if (!name.empty()) continue; // a line such as "[note]" within the section
         if (line.size() > k.size() && line.starts_with(k) && line[k.size()] == '=') {
-            out = keyLineValue(line);
+            out = keyLineValue(line, k.size());
             return 0;
         }
     }

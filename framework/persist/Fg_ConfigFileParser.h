@@ -4,16 +4,17 @@
 // File format: Windows text. A header section "[Kamerasektion]" with the identity keys,
 // then one section "[Port A]", "[Port B]", ... per camera port. A key line is
 // key=value; with text values between single quotes. Lines end in CR LF when written;
-// the reader takes LF or CR LF and lines of any length. Numbers never depend on the
-// process locale.
+// the reader takes LF or CR LF and skips a UTF-8 byte order mark at the start. Numbers
+// never depend on the process locale.
 //
 // Saving renders the whole file in memory; commitSaveFile() writes it through the
 // platform's FileWriter, as an editor saves (links followed, mode and owner kept, the
 // earlier file whole until the new one is complete). A parser destroyed or closed before
 // the commit leaves the target as it was.
 //
-// A section line is a line that is the section name, blanks aside, so a text value that
-// holds a section name never starts a section.
+// A section line is a line whose first character other than a blank is "[", named by the
+// text up to its "]" (text after it allowed); a key line begins with its key, so a text
+// value that holds a section name never starts a section.
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "FileWriter.h"
+#include "TextLines.h"
 
 // Optional debug text log of the parser. Writes only while a log file is open.
 class ConfigParserLog {
@@ -56,9 +58,13 @@ public:
     static constexpr int kNotFound = -8000;
     static constexpr int kWriteFailed = -5001;
 
-    // With a path of type ".mcf" that exists, the file is read for lookups. readOnly is
-    // kept for the callers' sake; the parser never writes to a file it reads.
-    Fg_ConfigFileParser(ConfigParserLog* log, const char* path, int readOnly);
+    // With a path of type ".mcf" that is a regular file, the file is read for lookups
+    // (opened without blocking; see persist_detail::readTextLines). A file with a line longer
+    // than `longestLine` characters is not read: hasFile() is then false, as for a file that
+    // cannot be read. readOnly is kept for the callers' sake; the parser never writes to a
+    // file it reads.
+    Fg_ConfigFileParser(ConfigParserLog* log, const char* path, int readOnly,
+                        size_t longestLine = persist_detail::kLongestLine);
     ~Fg_ConfigFileParser();
     Fg_ConfigFileParser(const Fg_ConfigFileParser&) = delete;
     Fg_ConfigFileParser& operator=(const Fg_ConfigFileParser&) = delete;
@@ -93,10 +99,12 @@ public:
     static bool checkFileExist(const char* path);
 
     // --- reading ---------------------------------------------------------------------
-    // A key is searched in its section only: from the section line (the line that is the
-    // section name, blanks aside; a line end given with the name is ignored) to the next
-    // line that begins with '['. The value is copied with its terminator, cut to fit
-    // outSize.
+    // A key is searched in its section only: from the section line (a line end given with
+    // the name is ignored) to the next section line of a port or the header; other section
+    // lines ("[note]") are passed over. A key line begins with the key followed by "=". A
+    // text value ("key='text';") is the text between its first and its last quote; any
+    // other value is the piece after "=" up to "=", ";" or a quote. The value is copied with
+    // its terminator, cut to fit outSize.
     int parseKey(std::string_view section, const char* key, char* out,
                  size_t outSize = kValueBufferSize);
     int parseKey(std::string_view section, const char* key, std::string& out);
@@ -120,7 +128,8 @@ public:
     // Text to number, independent of the locale. int32: leading blanks and a sign, stops
     // at the first non-digit, 0 without a number, saturated at the int32 range. The
     // 64-bit forms leave out untouched when the text holds no number (int64 also reads
-    // "0x" hexadecimal and leading-zero octal). double: 0.0 without a number.
+    // "0x" hexadecimal and leading-zero octal). double: 0.0 without a number, ±HUGE_VAL
+    // above the double range, 0.0 below its smallest magnitude, as the C library reads it.
     static int getIntValue(std::string_view text, int32_t* out);
     static int getIntValue(std::string_view text, uint64_t* out);
     static int getIntValue(std::string_view text, int64_t* out);

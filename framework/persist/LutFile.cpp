@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 using namespace persist_detail;
 
@@ -14,9 +15,14 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 struct Section {
     size_t begin = 0; // first line after the section line
-    size_t end = 0;   // next section line or end of file
+    size_t end = 0;   // next channel section line or end of file
     bool found = false;
 };
+
+// The section lines that end a table's section; other "[...]" lines are passed over.
+bool isChannelSection(std::string_view name) {
+    return name == "[gray]" || name == "[red]" || name == "[green]" || name == "[blue]";
+}
 
 Section findSection(const std::vector<std::string>& lines, std::string_view name) {
     Section s;
@@ -25,20 +31,27 @@ Section findSection(const std::vector<std::string>& lines, std::string_view name
         s.found = true;
         s.begin = i + 1;
         s.end = s.begin;
-        while (s.end < lines.size() && !lines[s.end].starts_with('[')) ++s.end;
+        while (s.end < lines.size() && !isChannelSection(sectionName(lines[s.end]))) ++s.end;
         break;
     }
     return s;
 }
 
-// Value text of "key=value;" within the section, or false when no line holds the key.
+std::string_view trimBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
+// Value text of "key=value;" within the section, blanks around the key and "=" allowed;
+// false when no line holds the key.
 bool findKeyValue(const std::vector<std::string>& lines, const Section& s, std::string_view key,
                   std::string_view& value) {
     for (size_t i = s.begin; i < s.end; ++i) {
         const std::string_view line = lines[i];
-        if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != '=')
-            continue;
-        value = line.substr(key.size() + 1);
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos || trimBlanks(line.substr(0, eq)) != key) continue;
+        value = line.substr(eq + 1);
         return true;
     }
     return false;
@@ -49,34 +62,32 @@ int32_t readIntKey(const std::vector<std::string>& lines, const Section& s, std:
     return findKeyValue(lines, s, key, value) ? textToInt32(value) : 0;
 }
 
-// Entry lines "index,value;" of the section: calls store(index, valueText) for each line
-// whose index parses; the caller decides which indexes it keeps.
+// Entry lines "index,value;" of the section, blanks around the index allowed: calls
+// store(index, valueText) for each line whose index parses; the caller decides which
+// indexes it keeps.
 template <typename Store>
 void forEachEntry(const std::vector<std::string>& lines, const Section& s, Store store) {
     for (size_t i = s.begin; i < s.end; ++i) {
         const std::string_view line = lines[i];
         const size_t comma = line.find(',');
         if (comma == std::string_view::npos) continue;
+        const std::string_view indexText = trimBlanks(line.substr(0, comma));
         int64_t index = -1;
-        auto res = std::from_chars(line.data(), line.data() + comma, index);
-        if (res.ec != std::errc() || res.ptr != line.data() + comma) continue;
+        auto res = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index);
+        if (res.ec != std::errc() || res.ptr != indexText.data() + indexText.size()) continue;
         store(index, line.substr(comma + 1));
     }
 }
 
-} // namespace
-
-bool LutFile::exists(const char* path) { return fileReadable(path); }
-
-int LutFile::readLutSection(const char* path, LutTable& table, std::string_view section,
-                            uint32_t maximum) {
+// Reads the table of the named section from the file's lines (see readLutSection); only
+// the first `taken` entries are checked against 0..maximum.
+int readSection(const std::vector<std::string>& lines, LutTable& table, std::string_view section,
+                uint32_t maximum, size_t taken) {
     table.values.clear();
-    std::vector<std::string> lines;
-    if (!readTextLines(path, lines)) return -1;
     const Section s = findSection(lines, section);
-    if (!s.found) return kParseFailed;
+    if (!s.found) return LutFile::kParseFailed;
     const int32_t count = readIntKey(lines, s, "nrOfElements");
-    if (count < 0 || static_cast<uint32_t>(count) > kMostEntries) return kParseFailed;
+    if (count < 0 || static_cast<uint32_t>(count) > LutFile::kMostEntries) return LutFile::kParseFailed;
 
     table.id = readIntKey(lines, s, "id");
     table.nrOfElements = static_cast<uint32_t>(count);
@@ -90,54 +101,90 @@ int LutFile::readLutSection(const char* path, LutTable& table, std::string_view 
         table.values[static_cast<size_t>(index)] = textToInt32(value);
     });
     // An entry the table cannot hold would reach the design as it stands: the file is refused.
-    for (const int32_t v : table.values) {
+    const size_t checked = std::min(taken, table.values.size());
+    for (size_t i = 0; i < checked; ++i) {
+        const int32_t v = table.values[i];
         if (v < 0 || static_cast<uint32_t>(v) > maximum) {
             table.values.clear();
-            return kParseFailed;
+            return LutFile::kParseFailed;
         }
     }
     return 0;
 }
 
-int LutFile::readRgbLut(const char* path, LutTable& red, LutTable& green, LutTable& blue,
-                        uint32_t maximum) {
-    if (int rc = readLutSection(path, red, "[red]", maximum)) return rc;
-    if (int rc = readLutSection(path, green, "[green]", maximum)) return rc;
-    return readLutSection(path, blue, "[blue]", maximum);
-}
-
-int LutFile::applyLutSection(const char* path, std::string_view section,
-                             std::vector<int32_t>& lut, uint32_t maximum) {
-    LutTable table;
-    const int rc = readLutSection(path, table, section, maximum);
-    if (rc != 0) return rc;
-    std::copy_n(table.values.begin(), std::min(table.values.size(), lut.size()), lut.begin());
-    return 0;
-}
-
-int LutFile::readKneeSection(const char* path, KneeLutTable& table, std::string_view section) {
+// Reads `table.count` knee entries of the named section from the file's lines.
+int readKneeLines(const std::vector<std::string>& lines, KneeLutTable& table, std::string_view section) {
     table.values.clear();
-    std::vector<std::string> lines;
-    if (!readTextLines(path, lines)) return -1;
     const Section s = findSection(lines, section);
-    if (!s.found) return kParseFailed;
+    if (!s.found) return LutFile::kParseFailed;
     table.values.assign(table.count, 0.0);
     std::vector<bool> seen(table.values.size(), false);
     forEachEntry(lines, s, [&](int64_t index, std::string_view value) {
-        if (index < 0 || index >= static_cast<int64_t>(table.count) ||
-            seen[static_cast<size_t>(index)])
-            return;
+        if (index < 0 || index >= static_cast<int64_t>(table.count) || seen[static_cast<size_t>(index)]) return;
         seen[static_cast<size_t>(index)] = true;
         table.values[static_cast<size_t>(index)] = textToDouble(value);
     });
     return 0;
 }
 
+} // namespace
+
+bool LutFile::exists(const char* path) { return fileReadable(path); }
+
+int LutFile::readLutSection(const char* path, LutTable& table, std::string_view section,
+                            uint32_t maximum) {
+    table.values.clear();
+    std::vector<std::string> lines;
+    if (!readTextLines(path, lines, longestLine_)) return -1;
+    return readSection(lines, table, section, maximum, SIZE_MAX);
+}
+
+int LutFile::readRgbLut(const char* path, LutTable& red, LutTable& green, LutTable& blue,
+                        uint32_t maximum) {
+    red.values.clear();
+    std::vector<std::string> lines;
+    if (!readTextLines(path, lines, longestLine_)) return -1;
+    if (int rc = readSection(lines, red, "[red]", maximum, SIZE_MAX)) return rc;
+    if (int rc = readSection(lines, green, "[green]", maximum, SIZE_MAX)) return rc;
+    return readSection(lines, blue, "[blue]", maximum, SIZE_MAX);
+}
+
+int LutFile::applyLutSection(const char* path, std::string_view section,
+                             std::vector<int32_t>& lut, uint32_t maximum) {
+    std::vector<int32_t>* const luts[] = {&lut};
+    return applyLutSections(path, {&section, 1}, luts, maximum);
+}
+
+int LutFile::applyLutSections(const char* path, std::span<const std::string_view> sections,
+                              std::span<std::vector<int32_t>* const> luts, uint32_t maximum) {
+    std::vector<std::string> lines;
+    if (!readTextLines(path, lines, longestLine_)) return -1;
+    const size_t n = std::min(sections.size(), luts.size());
+    std::vector<LutTable> tables(n);
+    for (size_t i = 0; i < n; ++i)
+        if (int rc = readSection(lines, tables[i], sections[i], maximum, luts[i]->size())) return rc;
+    for (size_t i = 0; i < n; ++i) {
+        std::vector<int32_t>& lut = *luts[i];
+        std::copy_n(tables[i].values.begin(), std::min(tables[i].values.size(), lut.size()), lut.begin());
+    }
+    return 0;
+}
+
+int LutFile::readKneeSection(const char* path, KneeLutTable& table, std::string_view section) {
+    table.values.clear();
+    std::vector<std::string> lines;
+    if (!readTextLines(path, lines, longestLine_)) return -1;
+    return readKneeLines(lines, table, section);
+}
+
 int LutFile::readRgbKneeLut(const char* path, KneeLutTable& red, KneeLutTable& green,
                             KneeLutTable& blue) {
-    if (int rc = readKneeSection(path, red, "[red]")) return rc;
-    if (int rc = readKneeSection(path, green, "[green]")) return rc;
-    return readKneeSection(path, blue, "[blue]");
+    red.values.clear();
+    std::vector<std::string> lines;
+    if (!readTextLines(path, lines, longestLine_)) return -1;
+    if (int rc = readKneeLines(lines, red, "[red]")) return rc;
+    if (int rc = readKneeLines(lines, green, "[green]")) return rc;
+    return readKneeLines(lines, blue, "[blue]");
 }
 
 // --- writing ---------------------------------------------------------------------------

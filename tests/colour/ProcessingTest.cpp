@@ -2,13 +2,18 @@
 // Bayer pattern and, in the line-scan and area-scan colour applets, white balance and the
 // per-colour LUT (processing rebuild, values, LUT files); the camera-simulator timing of
 // their pixels per clock, and of the gray area-scan applet's.
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
 #include "ColourFixture.h"
+#include "ParameterValues.h"
+#include "TestFiles.h"
 
 using namespace colourtest;
 
@@ -255,6 +260,118 @@ TEST_P(ColourLut, ShortSectionReplacesOnlyItsEntriesAndALongOneGivesItsFirstEntr
     // Under the processing type the path is taken and nothing is read.
     ASSERT_EQ(set(id::kLutType, 3, port), 0);
     EXPECT_EQ(setText(id::kLutCustomFile, (path_ + ".missing").c_str(), port), 0);
+}
+
+// A path that is no regular file is refused as a missing file (-2076), at once and without
+// reading without end; so is a file with a line longer than any the applet writes. No
+// table, design write or file name changes; a line of the longest length loads.
+TEST_P(ColourLut, FilesTheLoaderCannotReadAreRefusedAndChangeNothing) {
+    const int port = GetParam()->ports - 1;
+    ASSERT_EQ(set(id::kLutType, 0, port), 0);
+    TempDir dir;
+    std::vector<std::pair<std::string, int>> cases;
+    for (const std::string& path : irregularFiles(dir.path, ".lut")) cases.emplace_back(path, -2076);
+    ASSERT_EQ(cases.size(), 4u);
+    const std::string tables = section("[red]", 256, 1) + section("[green]", 256, 2) + section("[blue]", 256, 3);
+    const size_t longest = longestFileLine(GetParam()->tables());
+    for (const auto& [name, length] : {std::pair{"over.lut", longest + 1}, std::pair{"at.lut", longest}}) {
+        writeFile(dir.file(name), "#" + std::string(length - 1, 'x') + "\n" + tables);
+        cases.emplace_back(dir.file(name), length > longest ? -2076 : 0);
+    }
+    std::vector<std::vector<std::int32_t>> before;
+    for (int c = 0; c < 3; ++c) before.push_back(table(c, port));
+    for (const auto& [path, rc] : cases) {
+        SCOPED_TRACE(path);
+        clearJournal();
+        EXPECT_EQ(setText(id::kLutCustomFile, path.c_str(), port), rc);
+        EXPECT_EQ(journal().size(), rc == 0 ? 3u : 0u);
+        EXPECT_EQ(getText(id::kLutCustomFile, port), rc == 0 ? path : "");
+        for (int c = 0; c < 3; ++c) {
+            if (rc != 0) EXPECT_EQ(table(c, port), before[c]) << c;
+            else EXPECT_EQ(table(c, port)[255], (c + 1 + 255) % 256) << c;
+        }
+    }
+}
+
+// Files written by hand or by other editors load as written: blanks around keys, "=", ","
+// and values, a byte order mark, text after a section line, other section lines inside a
+// channel's, and a long section whose entries beyond the table lie outside its range.
+TEST_P(ColourLut, HandWrittenFilesLoadAsWritten) {
+    constexpr int kLutOutBits = 300008;
+    const int port = 0;
+    const std::int32_t maximum = (1 << get(kLutOutBits, port)) - 1;
+    // A section of 256 entries (base + i) % 256 whose lines `edit` rewrites.
+    const auto edited = [](const char* title, int base, const std::function<std::string(std::string)>& edit) {
+        std::string out;
+        std::istringstream in(section(title, 256, base));
+        for (std::string line; std::getline(in, line);) out += edit(line) + "\n";
+        return out;
+    };
+    const auto all = [&](const std::function<std::string(std::string)>& edit) {
+        return edited("[red]", 1, edit) + edited("[green]", 2, edit) + edited("[blue]", 3, edit);
+    };
+    const auto blanks = [](std::string line) {
+        for (const char mark : {'=', ','})
+            if (const size_t at = line.find(mark); at != std::string::npos) line.replace(at, 1, std::string(" ") + mark + "\t");
+        return " " + line;
+    };
+    std::string longBlue = section("[blue]", 256, 3, 512);
+    for (int i = 256; i < 512; ++i) longBlue += std::to_string(i) + "," + std::to_string(maximum + 1) + ";\n";
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"blanks around keys, =, indexes, commas and values", all(blanks)},
+        {"byte order mark", "\xEF\xBB\xBF" + all([](std::string l) { return l; })},
+        {"text after section lines", all([](std::string l) { return l.starts_with("[") ? " " + l + " ; by hand" : l; })},
+        {"other section lines inside", all([](std::string l) { return l.starts_with("7,") ? "[note]\n" + l : l; })},
+        {"a long section's unused entries outside the range", section("[red]", 256, 1) + section("[green]", 256, 2) + longBlue},
+    };
+    TempDir dir;
+    const std::string path = dir.file("hand.lut");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.content);
+        ASSERT_EQ(set(id::kLutType, 3, port), 0);
+        ASSERT_EQ(setText(id::kLutCustomFile, "", port), 0);
+        ASSERT_EQ(set(id::kLutType, 0, port), 0);
+        EXPECT_EQ(setText(id::kLutCustomFile, path.c_str(), port), 0);
+        for (int c = 0; c < 3; ++c) {
+            const auto t = table(c, port);
+            for (int i : {0, 7, 8, 255}) EXPECT_EQ(t[i], (c + 1 + i) % 256) << "channel " << c << " entry " << i;
+        }
+    }
+}
+
+// A load takes every channel from one version of the file, also while another process
+// replaces the file over and over: two versions, whose channels differ, take turns.
+TEST_P(ColourLut, ALoadTakesEveryChannelFromOneVersionOfTheFile) {
+    const int port = 0;
+    ASSERT_EQ(set(id::kLutType, 0, port), 0);
+    TempDir dir;
+    const std::string path = dir.file("turns.lut");
+    const auto version = [](int base) {
+        return "# Lut data file v1.1\n" + section("[red]", 256, base) + section("[green]", 256, base) +
+               section("[blue]", 256, base);
+    };
+    writeFile(path, version(10));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int n = 0; !done; ++n) {
+            const std::string next = dir.file("next.lut");
+            writeFile(next, version(n % 2 ? 20 : 10));
+            std::rename(next.c_str(), path.c_str());
+        }
+    });
+    int mixed = 0;
+    for (int load = 0; load < 300; ++load) {
+        EXPECT_EQ(setText(id::kLutCustomFile, path.c_str(), port), 0);
+        const std::int32_t red = table(0, port)[0];
+        mixed += table(1, port)[0] != red || table(2, port)[0] != red;
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(mixed, 0);
 }
 
 // A section holding an entry the tables cannot hold (above the output maximum, or below 0)

@@ -1288,6 +1288,157 @@ TEST_P(ConfigEveryApplet, RefusedValueKeepsTheValueFromBeforeTheLoad) {
     }
 }
 
+// What every getter of every port answers.
+std::vector<std::map<std::string, Answer>> everyAnswer(AppletApi& api, Grabber& g, const AppletFacts& applet) {
+    std::vector<std::map<std::string, Answer>> answers;
+    for (int port = 0; port < applet.ports; ++port) answers.push_back(getterAnswers(api, g, applet.tables(), port));
+    return answers;
+}
+
+// Every getter answers as in `before`; the ones that do not are named.
+void expectAnswers(AppletApi& api, Grabber& g, const AppletFacts& applet,
+                   const std::vector<std::map<std::string, Answer>>& before) {
+    const auto after = everyAnswer(api, g, applet);
+    for (int port = 0; port < applet.ports; ++port)
+        for (const auto& [name, answer] : after[port]) EXPECT_EQ(answer, before[port].at(name)) << name << " port " << port;
+}
+
+// A path that is no regular file is refused as a file the load cannot read, at once and
+// without reading without end; so is a file with a line longer than any the applet
+// writes. Nothing of the object changes.
+TEST_P(ConfigEveryApplet, FilesTheLoadCannotReadAreRefusedAndChangeNothing) {
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
+    const std::string saved =
+        replaceKey(readFile(file("s.mcf")), "[Port A]", "FG_PROCESSING_GAIN", "FG_PROCESSING_GAIN=2.5;");
+    const size_t longest = longestFileLine(GetParam()->tables());
+    const auto withLine = [&](size_t length) {
+        return saved + "FG_PAD='" + std::string(length - std::strlen("FG_PAD='';"), 'x') + "';\r\n";
+    };
+    std::vector<std::pair<std::string, int>> cases;
+    for (const std::string& path : irregularFiles(dir, ".mcf")) cases.emplace_back(path, -2076);
+    ASSERT_EQ(cases.size(), 4u);
+    writeFile(file("over.mcf"), withLine(longest + 1));
+    writeFile(file("at.mcf"), withLine(longest));
+    cases.emplace_back(file("over.mcf"), -2076);
+    cases.emplace_back(file("at.mcf"), 0);
+    const auto before = everyAnswer(api, g, *GetParam());
+    for (const auto& [path, rc] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(api.Fg_loadConfig(g.handle(), path.c_str()), rc);
+        EXPECT_EQ(g.lastError(), rc);
+        if (rc != 0) expectAnswers(api, g, *GetParam(), before);
+        else EXPECT_EQ(getDouble(api, g, kProcessingGain, 0), 2.5);
+    }
+}
+
+// Files written by hand or by other editors load as the sections say: a byte order mark,
+// text after a section line, another section line inside a port's, a blank before a port
+// section line. A key missing from port A is not taken from port B.
+TEST_P(ConfigEveryApplet, HandWrittenFilesLoadAsTheirSectionsSay) {
+    AppletApi api{appletPath(GetParam()->name)};
+    const int last = GetParam()->ports - 1;
+    std::string saved;
+    double start = 0;
+    {
+        Grabber g(api, 0);
+        ASSERT_TRUE(g.open());
+        start = getDouble(api, g, kProcessingGain, last);
+        ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
+        saved = readFile(file("s.mcf"));
+    }
+    saved = replaceKey(saved, section(last), "FG_PROCESSING_GAIN", "FG_PROCESSING_GAIN=2.5;");
+    const auto edit = [&](const std::string& text, const std::string& from, const std::string& to) {
+        std::string t = text;
+        return t.replace(t.find(from), from.size(), to);
+    };
+    const std::string lastSection = "\r\n" + section(last) + "\r\n";
+    // The last port's section without a key that the store pass reads after the gain.
+    const std::string lacking = replaceKey(saved, section(last), "FG_PROCESSING_INVERT", "");
+    const struct {
+        const char* what;
+        std::string content;
+        int rc;
+        double gain;  // of the last port after the load
+    } cases[] = {
+        {"byte order mark", "\xEF\xBB\xBF" + saved, 0, 2.5},
+        {"text after the section line", edit(saved, lastSection, "\r\n" + section(last) + " ; camera\r\n"), 0, 2.5},
+        {"another section line inside", edit(saved, lastSection, lastSection + "[note]\r\n"), 0, 2.5},
+        {"blank before the section line", edit(saved, lastSection, "\r\n " + section(last) + "\r\n"), 0, 2.5},
+        {"a key missing from the section", lacking, -5000, start},
+        {"a key missing, a later section's line after a blank",
+         lacking + "\r\n\t[Port " + static_cast<char>('A' + last + 1) + "]\r\nFG_PROCESSING_INVERT=0;\r\n", -5000, start},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file("h.mcf"), c.content);
+        Grabber g(api, 0);
+        ASSERT_TRUE(g.open());
+        EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("h.mcf").c_str()), c.rc);
+        EXPECT_EQ(getDouble(api, g, kProcessingGain, last), c.gain);
+    }
+}
+
+// A text comes back as it was saved, quotes, "=" and ";" included, on every port.
+TEST_P(ConfigEveryApplet, TextsComeBackAsSaved) {
+    AppletApi api{appletPath(GetParam()->name)};
+    const char* const texts[] = {"Bob's.lut", "a=b.lut", "a;b.lut", "x';y", "';", "'", "'quoted'", "it's [Port B]; x='y';"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Grabber g(api, 0);
+        ASSERT_TRUE(g.open());
+        for (int port = 0; port < GetParam()->ports; ++port)
+            for (const int id : {kDebugFile, kLutCustomFile})
+                ASSERT_EQ(api.Fg_setParameterWithType(g.handle(), id, (text + std::to_string(port)).c_str(), port, 6), 0);
+        ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("t.mcf").c_str()), 0);
+        Grabber loader(api, 0);
+        ASSERT_TRUE(loader.open());
+        ASSERT_EQ(api.Fg_loadConfig(loader.handle(), file("t.mcf").c_str()), 0);
+        for (int port = 0; port < GetParam()->ports; ++port)
+            for (const int id : {kDebugFile, kLutCustomFile})
+                EXPECT_EQ(getKey(api, loader, id, ValueForm::Text, port).value, text + std::to_string(port)) << id;
+    }
+}
+
+// A number beyond its type (a double above or below the double range, an integer beyond
+// 32 bits) is a value its key's check refuses: the key keeps its value on every port, the
+// refusal is logged and the load answers 0. Each key of the list that the load reads, on
+// its own.
+TEST_P(ConfigEveryApplet, NumbersBeyondTheirTypeAreRefused) {
+    LogCapture log;
+    AppletApi api{appletPath(GetParam()->name)};
+    Grabber g(api, 0);
+    ASSERT_TRUE(g.open());
+    ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
+    const std::string saved = readFile(file("s.mcf"));
+    const auto before = everyAnswer(api, g, *GetParam());
+    const std::pair<ValueForm, const char*> cases[] = {
+        {ValueForm::Double, "1e999"}, {ValueForm::Double, "-1e999"}, {ValueForm::Double, "2e308"},
+        {ValueForm::Int32, "99999999999"}, {ValueForm::Int32, "-99999999999"},
+    };
+    for (const auto& [form, value] : cases) {
+        for (const ConfigKey& key : GetParam()->tables().configKeys) {
+            if (key.form != form || key.read == ConfigRead::NotRead) continue;
+            SCOPED_TRACE(std::string(key.name) + "=" + value);
+            std::string text = saved;
+            for (int port = 0; port < GetParam()->ports; ++port)
+                text = replaceKey(text, section(port), key.name, std::string(key.name) + "=" + value + ";");
+            writeFile(file("beyond.mcf"), text);
+            log.clear();
+            EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("beyond.mcf").c_str()), 0);
+            expectAnswers(api, g, *GetParam(), before);
+            for (int port = 0; port < GetParam()->ports && log.available(); ++port) {
+                bool logged = false;
+                const std::string start = std::string("configuration key '") + key.name + "' refused on process " + std::to_string(port);
+                for (const auto& r : log.records()) logged |= r.level == 4 && r.text.starts_with(start);
+                EXPECT_TRUE(logged) << "port " << port;
+            }
+        }
+    }
+}
+
 // Loads race typed gets and sets on other threads: every get answers a value that one
 // of the files (or the start) holds, and nothing waits forever.
 TEST_F(ConfigGray, LoadsRacingTypedCallsTearNothing) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -215,6 +216,42 @@ TEST(ConfigKeys, StoredOnlyKeyOutsideItsRangeKeepsItsValue) {
                                             "store 0 FG_LAST", "apply 0 FG_A", "apply 0 FG_RATE",
                                             "apply 0 FG_LAST"};
     EXPECT_EQ(std::vector<std::string>(r.calls.begin(), r.calls.begin() + 7), port0);
+}
+
+// A number beyond its form's range is refused as a check refuses a value, in both orders
+// and whatever the key: it is neither stored nor handed to a setter (a setter after it
+// never sees it in the member), the key keeps its value and the target is told. Numbers
+// below the double range and at the ends of 32 bits are read.
+TEST(ConfigKeys, NumbersBeyondTheirTypeAreRefusedWithoutStoreOrSetter) {
+    constexpr ConfigKey keys[] = {
+        {"FG_A", 1, ValueForm::Int32, ConfigRead::Applied},
+        {"FG_GAIN", 8, ValueForm::Double, ConfigRead::Stored},
+        {"FG_RATE", 4, ValueForm::Double, ConfigRead::Applied},
+        {"FG_MODE", 9, ValueForm::Int32, ConfigRead::AppliedOnly},
+    };
+    for (ConfigLoadOrder order : kOrders) {
+        SCOPED_TRACE(static_cast<int>(order));
+        TempDir dir;
+        Fg_ConfigFileParser p(nullptr,
+                              write(dir, "[Port A]\nFG_A=99999999999;\nFG_GAIN=-1e999;\nFG_RATE=2e308;\nFG_MODE=-2147483649;\n"
+                                         "[Port B]\nFG_A=2147483647;\nFG_GAIN=1e-999;\nFG_RATE=1.5;\nFG_MODE=-2147483648;\n").c_str(), 1);
+        Recorder r = filled();
+        r.values[{0, 8}].real = 3;
+        r.values[{0, 9}] = intValue(5);
+        ASSERT_TRUE(vexa::persist::readConfigKeys(p, keys, 2, order, r));
+        EXPECT_EQ((r.values[{0, 1}].int32), 10);
+        EXPECT_EQ((r.values[{0, 8}].real), 3);
+        EXPECT_EQ((r.values[{0, 4}].real), 0.1 + 0.2);
+        EXPECT_EQ((r.values[{0, 9}].int32), 5);
+        EXPECT_EQ((r.values[{1, 1}].int32), 2147483647);
+        EXPECT_EQ((r.values[{1, 8}].real), 0.0);
+        EXPECT_EQ((r.values[{1, 4}].real), 1.5);
+        const std::vector<std::string> port0 = {"restored 0 FG_GAIN -6000", "store 0 FG_A", "restored 0 FG_A -6000",
+                                                "store 0 FG_RATE", "restored 0 FG_RATE -6000", "store 0 FG_MODE",
+                                                "restored 0 FG_MODE -6000"};
+        EXPECT_EQ(std::vector<std::string>(r.calls.begin(), r.calls.begin() + 7), port0);
+        EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "apply 1 FG_MODE"), 1);
+    }
 }
 
 // A double stored for its setter is fitted before it is stored, in both orders: the member

@@ -4,6 +4,7 @@
 // get in the form of its dispatch row, and what every getter answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -15,6 +16,15 @@
 #include "AppletHarness.h"
 
 namespace coretest {
+
+// The longest line the applet writes into a file: a text key line ("key='text';") of its
+// longest key with the longest text its getters hand back. Its readers refuse a file with
+// a longer line.
+inline size_t longestFileLine(const vexa::tables::AppletTables& tables) {
+    size_t key = 0;
+    for (const vexa::tables::ConfigKey& k : tables.configKeys) key = std::max(key, std::string(k.name).size());
+    return key + std::string("='';").size() + 655360;
+}
 
 // The parameter records of a description tree (categories walked, not listed), in tree order.
 inline void collectParameters(const HostParameterInfoNode* node, std::vector<const HostParameterInfoNode*>& out) {

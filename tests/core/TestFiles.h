@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 inline std::string readFile(const std::filesystem::path& file) {
@@ -32,3 +34,16 @@ struct TempDir {
 
     std::string file(const std::string& name) const { return (path / name).string(); }
 };
+
+// Paths in `folder` that are no regular files, each named with the extension `ext`: a fifo
+// that no process writes, links to /dev/zero and /dev/full, and a folder. A reader that
+// waited for a writer or read to the end of the file would never return on them.
+inline std::vector<std::string> irregularFiles(const std::filesystem::path& folder, const std::string& ext) {
+    const std::filesystem::path fifo = folder / ("fifo" + ext), zero = folder / ("zero" + ext),
+                                full = folder / ("full" + ext), sub = folder / ("folder" + ext);
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return {};
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_symlink("/dev/full", full);
+    std::filesystem::create_directory(sub);
+    return {fifo.string(), zero.string(), full.string(), sub.string()};
+}

@@ -2,12 +2,15 @@
 // of the gray applets.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "LutFile.h"
 #include "OpenedApplet.h"
+#include "ParameterValues.h"
+#include "TestFiles.h"
 
 using namespace coretest;
 
@@ -295,6 +298,124 @@ TEST_P(GrayLutWidths, LongerFilesLoadTheirFirstEntries) {
         }
     }
     std::remove(file.c_str());
+}
+
+// A path that is no regular file is refused as a missing file (-2076), at once and without
+// reading without end; so is a file with a line longer than any the applet writes. The
+// table, the design and the file name stay; a line of the longest length loads.
+TEST_P(GrayLutWidths, FilesTheLoaderCannotReadAreRefusedAndChangeNothing) {
+    const std::uint32_t entries = 1u << GetParam().inBits;
+    TempDir dir;
+    std::vector<std::pair<std::string, int>> cases;
+    for (const std::string& path : irregularFiles(dir.path, ".lut")) cases.emplace_back(path, -2076);
+    ASSERT_EQ(cases.size(), 4u);
+    std::vector<std::int32_t> values(entries);
+    for (std::uint32_t i = 0; i < entries; ++i) values[i] = static_cast<std::int32_t>(entries - 1 - i);
+    const size_t longest = longestFileLine(GetParam().applet->tables());
+    for (const auto& [name, length] : {std::pair{"over.lut", longest + 1}, std::pair{"at.lut", longest}}) {
+        writeGrayFile(dir.file(name), values);
+        writeFile(dir.file(name), "#" + std::string(length - 1, 'x') + "\n" + readFile(dir.file(name)));
+        cases.emplace_back(dir.file(name), length > longest ? -2076 : 0);
+    }
+    for (int port = 0; port < GetParam().applet->ports; ++port) {
+        SCOPED_TRACE(port);
+        ASSERT_EQ(set(kLutType, 3, port), 0);
+        ASSERT_EQ(setText(kLutCustomFile, "", port), 0);
+        ASSERT_EQ(set(kLutType, 0, port), 0);
+        const std::vector<std::int32_t> before = range(0, entries, port);
+        const std::string design = peek(lutContent(port));
+        for (const auto& [path, rc] : cases) {
+            SCOPED_TRACE(path);
+            clearJournal();
+            EXPECT_EQ(setText(kLutCustomFile, path.c_str(), port), rc);
+            if (rc != 0) {
+                EXPECT_TRUE(journal().empty());
+                EXPECT_EQ(range(0, entries, port), before);
+                EXPECT_EQ(peek(lutContent(port)), design);
+                EXPECT_EQ(getText(kLutCustomFile, port), "");
+            } else {
+                EXPECT_EQ(range(0, entries, port), values);
+                EXPECT_EQ(getText(kLutCustomFile, port), path);
+            }
+        }
+    }
+}
+
+// Files written by hand or by other editors load as written: blanks around keys, "=", ","
+// and values, a byte order mark, text after the section line, other section lines inside
+// the table's, and a long section whose entries beyond the table lie outside its range.
+TEST_P(GrayLutWidths, HandWrittenFilesLoadAsWritten) {
+    const std::uint32_t entries = 1u << GetParam().inBits;
+    const std::int32_t maximum = (1 << GetParam().outBits) - 1;
+    std::vector<std::int32_t> values(entries);
+    for (std::uint32_t i = 0; i < entries; ++i) values[i] = static_cast<std::int32_t>(entries - 1 - i);
+    // The section line, the count line and each entry line i as the case writes them.
+    const auto text = [&](const std::string& sectionLine, const std::string& countLine, std::uint32_t count,
+                          const std::function<std::string(std::uint32_t)>& line) {
+        std::string t = "# Lut data file v1.1\n\n" + sectionLine + "\n" + countLine + "\n";
+        for (std::uint32_t i = 0; i < count; ++i) t += line(i) + "\n";
+        return t;
+    };
+    const std::string count = "nrOfElements=" + std::to_string(entries) + ";";
+    const auto plain = [&](std::uint32_t i) { return std::to_string(i) + "," + std::to_string(values[i]) + ";"; };
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"blanks around the key and =", text("[gray]", " nrOfElements = " + std::to_string(entries) + " ;", entries, plain)},
+        {"blanks around index, comma and value", text("[gray]", count, entries, [&](std::uint32_t i) {
+             return (i % 2 ? " " : "\t") + std::to_string(i) + " , " + std::to_string(values[i]) + " ;";
+         })},
+        {"byte order mark", "\xEF\xBB\xBF" + text("[gray]", count, entries, plain)},
+        {"text after the section line", text("  [gray] ; by hand", count, entries, plain)},
+        {"other section lines inside", text("[gray]", count, entries, [&](std::uint32_t i) {
+             return (i % 100 == 5 ? "[note]\n" : "") + plain(i);
+         })},
+        {"a long section's unused entries outside the range",
+         text("[gray]", "nrOfElements=" + std::to_string(2 * entries) + ";", 2 * entries, [&](std::uint32_t i) {
+             return i < entries ? plain(i) : std::to_string(i) + "," + std::to_string(maximum + 1) + ";";
+         })},
+    };
+    TempDir dir;
+    const std::string file = dir.file("hand.lut");
+    for (int port = 0; port < GetParam().applet->ports; ++port) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " port " + std::to_string(port));
+            writeFile(file, c.content);
+            ASSERT_EQ(set(kLutType, 3, port), 0);
+            ASSERT_EQ(setText(kLutCustomFile, "", port), 0);
+            ASSERT_EQ(set(kLutType, 0, port), 0);
+            ASSERT_NE(range(0, entries, port), values);
+            EXPECT_EQ(setText(kLutCustomFile, file.c_str(), port), 0);
+            EXPECT_EQ(range(0, entries, port), values);
+        }
+    }
+}
+
+// A custom LUT file whose name holds a quote, "=" or ";" comes back through a saved
+// configuration: its name, and the table it holds under the custom type.
+TEST_P(GrayLutWidths, ACustomFileNamedWithQuotesComesBackThroughAConfiguration) {
+    const std::uint32_t entries = 1u << GetParam().inBits;
+    std::vector<std::int32_t> values(entries);
+    for (std::uint32_t i = 0; i < entries; ++i) values[i] = static_cast<std::int32_t>(entries - 1 - i);
+    TempDir dir;
+    const int port = GetParam().applet->ports - 1;
+    for (const char* name : {"Bob's.lut", "a=b;c.lut", "x';.lut"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        writeGrayFile(path, values);
+        ASSERT_EQ(set(kLutType, 3, port), 0);
+        ASSERT_EQ(setText(kLutCustomFile, path.c_str(), port), 0);
+        ASSERT_EQ(set(kLutType, 0, port), 0);
+        ASSERT_EQ(range(0, entries, port), values);
+        ASSERT_EQ(api->Fg_saveConfig(grabber->handle(), dir.file("c.mcf").c_str()), 0);
+        ASSERT_EQ(set(kLutType, 3, port), 0);
+        ASSERT_NE(range(0, entries, port), values);
+        EXPECT_EQ(api->Fg_loadConfig(grabber->handle(), dir.file("c.mcf").c_str()), 0);
+        EXPECT_EQ(getText(kLutCustomFile, port), path);
+        EXPECT_EQ(get(kLutType, port), 0);
+        EXPECT_EQ(range(0, entries, port), values);
+    }
 }
 
 // Every gray applet, with the widths its facts state.

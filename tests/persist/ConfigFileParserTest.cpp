@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iomanip>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -76,6 +77,11 @@ TEST(PersistConfigFile, LookupCases) {
         "FG_TEXT='*.lut';",
         "FG_QUOTE='ab'cd';",
         "FG_EQ='ab=cd';",
+        "FG_SEMI='a;b';",
+        "FG_QSEMI='x';';",
+        "FG_QUOTES=''';",
+        "FG_OPEN='ab'cd",
+        "FG_SPACED='ab'cd' ;",
         "FG_NOSEMI=77",
         "FG_BOTH=1;",
         "FG_WORD=abc;",
@@ -103,8 +109,15 @@ TEST(PersistConfigFile, LookupCases) {
         {0, "FG_SPACE", -8000, "Error"},
         {0, "FG_EMPTY", 0, ""},
         {0, "FG_TEXT", 0, "*.lut"},
-        {0, "FG_QUOTE", 0, "ab"},
-        {0, "FG_EQ", 0, "ab"},
+        // A text value runs from its opening quote to the quote before the line's final ";".
+        {0, "FG_QUOTE", 0, "ab'cd"},
+        {0, "FG_EQ", 0, "ab=cd"},
+        {0, "FG_SEMI", 0, "a;b"},
+        {0, "FG_QSEMI", 0, "x';"},
+        {0, "FG_QUOTES", 0, "'"},
+        // Lines of another form read as before: cut at the first quote, "=" or ";".
+        {0, "FG_OPEN", 0, "ab"},
+        {0, "FG_SPACED", 0, "ab"},
         {0, "FG_NOSEMI", 0, "77"},
         {0, "FG_BOTH", 0, "1"},
         {1, "FG_BOTH", 0, "2"},
@@ -179,14 +192,16 @@ TEST(PersistConfigFile, LookupCases) {
     }
 }
 
-// A section line is the section name alone, blanks aside: a line that holds the name among
-// other text (a text value naming a section) starts no section. Empty files find nothing.
-TEST(PersistConfigFile, SectionLinesAreTheSectionNameAlone) {
+// A section line begins with its name, blanks before it and text after its "]" allowed: a
+// line that holds the name after other text (a text value naming a section) starts no
+// section. Empty files find nothing.
+TEST(PersistConfigFile, SectionLinesBeginWithTheirName) {
     const std::pair<const char*, int> headers[] = {
         {"[Kamerasektion]\r\nAktivePort=3;\r\n", 0},
         {" [Kamerasektion]\t \r\nAktivePort=3;\r\n", 0},
         {"x[Kamerasektion]\r\nAktivePort=3;\r\n", -1},
-        {"[Kamerasektion]x\r\nAktivePort=3;\r\n", -1},
+        {"[Kamerasektion]x\r\nAktivePort=3;\r\n", 0},
+        {"[Kamerasektion ]\r\nAktivePort=3;\r\n", -1},
         {"", -1},
         {"AktivePort=3;\r\n", -1},
     };
@@ -215,6 +230,73 @@ TEST(PersistConfigFile, SectionLinesAreTheSectionNameAlone) {
     EXPECT_EQ(x, 2);
     EXPECT_EQ(p.parsePortKey(1, "FG_TEXT", text, sizeof text), 0);
     EXPECT_STREQ(text, "luts/[Port A]/[Kamerasektion]");
+}
+
+// Files written by hand or by other editors: a port section runs to the next port section
+// line, whatever other section lines and blanks stand around it; a key is never taken from
+// another port's section.
+TEST(PersistConfigFile, HandWrittenSectionsKeepTheirKeys) {
+    const std::string body = "[Kamerasektion]\r\nAktivePort=0;\r\n\r\n[Port A]\r\nFG_X=1;\r\n"
+                             "FG_Y=2;\r\n\r\n[Port B]\r\nFG_X=3;\r\nFG_Y=4;\r\nFG_Z=5;\r\n";
+    const auto edit = [&](const std::string& from, const std::string& to) {
+        std::string t = body;
+        return t.replace(t.find(from), from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string content;
+        int32_t xA, yA, zA, yB;  // -1: not found
+    } cases[] = {
+        {"as written", body, 1, 2, -1, 4},
+        {"byte order mark", "\xEF\xBB\xBF" + body, 1, 2, -1, 4},
+        {"text after the section line", edit("[Port A]", "[Port A] ; camera 0"), 1, 2, -1, 4},
+        {"another section inside a port", edit("FG_Y=2;", "[note]\r\nFG_Y=2;"), 1, 2, -1, 4},
+        {"another section inside, with blanks", edit("FG_Y=4;", "  [note] x\r\nFG_Y=4;"), 1, 2, -1, 4},
+        {"blank before a port section line", edit("[Port B]", " [Port B]"), 1, 2, -1, 4},
+        {"blank before a port section line, key only there", edit("FG_Y=2;\r\n\r\n[Port B]", "\r\n\t[Port B]"), 1, -1, -1, 4},
+        {"a byte order mark inside is no mark", edit("[Port A]", "\xEF\xBB\xBF[Port A]"), -1, -1, -1, 4},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("h.mcf");
+        writeFile(path, c.content);
+        Fg_ConfigFileParser p(nullptr, path.c_str(), 1);
+        int32_t v = 0;
+        EXPECT_EQ(p.parseIntKeyFromHeader("AktivePort", &v), 0) << c.what;
+        const std::tuple<int, const char*, int32_t> lookups[] = {
+            {0, "FG_X", c.xA}, {0, "FG_Y", c.yA}, {0, "FG_Z", c.zA}, {1, "FG_Y", c.yB}};
+        for (const auto& [port, key, expected] : lookups) {
+            v = -1;
+            EXPECT_EQ(p.parsePortIntKey(port, key, &v), expected < 0 ? -1 : 0) << c.what << " " << key;
+            EXPECT_EQ(v, expected) << c.what << " " << key;
+        }
+    }
+}
+
+// A path that is no regular file is not read, without waiting for a writer or reading
+// without end; neither is a file with a line longer than the reader's longest.
+TEST(PersistConfigFile, OnlyRegularFilesOfBoundedLinesAreRead) {
+    TempDir dir;
+    std::vector<std::pair<std::string, bool>> cases;
+    for (const std::string& path : irregularFiles(dir.path, ".mcf")) cases.emplace_back(path, false);
+    ASSERT_EQ(cases.size(), 4u);
+    const std::string line20 = "FG_X='" + std::string(12, 'x') + "';";  // 20 characters
+    writeFile(dir.file("at.mcf"), "[Port A]\r\n" + line20 + "\r\n");
+    writeFile(dir.file("atlf.mcf"), "[Port A]\n" + line20);
+    writeFile(dir.file("over.mcf"), "[Port A]\r\nFG_Y=1;\r\n" + line20 + "y\r\n");
+    writeFile(dir.file("overend.mcf"), "[Port A]\r\nFG_Y=1;\r\n" + line20 + "y");
+    for (const char* name : {"at.mcf", "atlf.mcf"}) cases.emplace_back(dir.file(name), true);
+    for (const char* name : {"over.mcf", "overend.mcf"}) cases.emplace_back(dir.file(name), false);
+    for (const auto& [path, read] : cases) {
+        SCOPED_TRACE(path);
+        // A regular file with a long line exists; it is its reading that refuses it.
+        EXPECT_EQ(Fg_ConfigFileParser::checkFileExist(path.c_str()), read || path.find("over") != std::string::npos);
+        Fg_ConfigFileParser p(nullptr, path.c_str(), 1, 20);
+        EXPECT_EQ(p.hasFile(), read);
+        char out[32] = {};
+        EXPECT_EQ(p.parsePortKey(0, "FG_X", out, sizeof out), read ? 0 : -8000);
+        EXPECT_STREQ(out, read ? "xxxxxxxxxxxx" : "Error");
+    }
 }
 
 TEST(PersistConfigFile, NumberConversions) {
@@ -251,6 +333,20 @@ TEST(PersistConfigFile, NumberConversions) {
         double back = 0;
         Fg_ConfigFileParser::getDoubleValue(text, &back);
         EXPECT_DOUBLE_EQ(back, std::stod(text)) << text;
+    }
+    // Beyond the double range, as the C library reads it: above it infinite, below its
+    // smallest magnitude zero, each with its sign.
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, double> beyond[] = {
+        {"1e999", inf}, {"-1e999", -inf}, {"2e308", inf}, {" +1.8e308;", inf},
+        {"123456789e301", inf}, {"0.0001e309", 1e305}, {"0.00001e-400", 0.0}, {"-1e-999", -0.0},
+        {"0.000000000000001e-310", 0.0}, {"1e99999999999999999999", inf}, {"1e-99999999999999999999", 0.0},
+        {"1e308", 1e308}, {"4.9e-324", 4.9e-324}};
+    for (auto [text, value] : beyond) {
+        double back = 7;
+        Fg_ConfigFileParser::getDoubleValue(text, &back);
+        EXPECT_EQ(back, value) << text;
+        EXPECT_EQ(std::signbit(back), std::signbit(value)) << text;
     }
 }
 

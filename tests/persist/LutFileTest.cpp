@@ -117,8 +117,8 @@ TEST(PersistLutFile, ReaderCases) {
 }
 
 // A section replaces the first min(nrOfElements, N) entries of the table: a short one
-// leaves the rest, a long one's entries beyond N are not used (an entry outside the
-// maximum there still refuses it).
+// leaves the rest, a long one's entries beyond N are neither used nor checked against the
+// maximum; an entry outside it among the first N refuses the file.
 TEST(PersistLutFile, ApplyReplacesTheEntriesBothHold) {
     TempDir dir;
     const std::string path = dir.file("rgb.lut");
@@ -134,10 +134,87 @@ TEST(PersistLutFile, ApplyReplacesTheEntriesBothHold) {
     EXPECT_EQ(f.applyLutSection(path.c_str(), "[blue]", lut, 255), 0);  // ten entries
     EXPECT_EQ(lut, (std::vector<int32_t>{5, 15, 25, 35, 45}));
     lut = before;
-    EXPECT_EQ(f.applyLutSection(path.c_str(), "[blue]", lut, 94), -5001);  // 95 beyond the table
-    EXPECT_EQ(lut, before);
+    EXPECT_EQ(f.applyLutSection(path.c_str(), "[blue]", lut, 45), 0);  // 55 .. 95 beyond the table
+    EXPECT_EQ(lut, (std::vector<int32_t>{5, 15, 25, 35, 45}));
+    lut = before;
     EXPECT_EQ(f.applyLutSection(path.c_str(), "[green]", lut, 44), -5001);  // 45 above the maximum
     EXPECT_EQ(lut, before);
+}
+
+// Files written by hand or by other editors: blanks around keys, "=", "," and values, a
+// byte order mark, text after a section line and other section lines inside a table's.
+TEST(PersistLutFile, HandWrittenFilesReadAsWritten) {
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<int32_t> values;
+    } cases[] = {
+        {"blanks around the key and =", "[gray]\n nrOfElements = 3 ;\n0,7;\n1,8;\n2,9;\n", {7, 8, 9}},
+        {"tab before the key", "[gray]\n\tnrOfElements=2;\n0,7;\n1,8;\n", {7, 8}},
+        {"blanks around index and value", "[gray]\nnrOfElements=3;\n 0,7;\n1 , 8 ;\n\t2,\t9;\n", {7, 8, 9}},
+        {"byte order mark", "\xEF\xBB\xBF[gray]\r\nnrOfElements=2;\r\n0,7;\r\n1,8;\r\n", {7, 8}},
+        {"text after the section line", "[gray] ; from the camera\nnrOfElements=2;\n0,7;\n1,8;\n", {7, 8}},
+        {"another section inside", "[gray]\nnrOfElements=3;\n0,7;\n[note]\n1,8;\n [x] y\n2,9;\n", {7, 8, 9}},
+        {"a channel section ends it", "[gray]\nnrOfElements=3;\n0,7;\n  [red]\n1,8;\n", {7, 0, 0}},
+        {"keys of another section inside are not the table's", "[gray]\nnrOfElements=2;\n[red]\nnrOfElements=3;\n", {0, 0}},
+        {"an index with other text is no entry", "[gray]\nnrOfElements=2;\n0,7;\nx1,8;\n1x,9;\n", {7, 0}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("hand.lut");
+        writeFile(path, c.content);
+        LutTable t;
+        EXPECT_EQ(LutFile().readLutSection(path.c_str(), t, "[gray]", 255), 0) << c.what;
+        EXPECT_EQ(t.values, c.values) << c.what;
+    }
+}
+
+// A path that is no regular file is not read, without waiting for a writer or reading
+// without end; neither is a file with a line longer than the reader's longest.
+TEST(PersistLutFile, OnlyRegularFilesOfBoundedLinesAreRead) {
+    TempDir dir;
+    std::vector<std::pair<std::string, bool>> cases;
+    for (const std::string& path : irregularFiles(dir.path, ".lut")) cases.emplace_back(path, false);
+    ASSERT_EQ(cases.size(), 4u);
+    const std::string table = "[gray]\nnrOfElements=2;\n0,7;\n1,8;\n";
+    writeFile(dir.file("at.lut"), "# twenty characters.\n" + table);
+    writeFile(dir.file("over.lut"), "# twenty characters..\n" + table);
+    writeFile(dir.file("overcrlf.lut"), table + "1,000000000000000008;\r\n");
+    writeFile(dir.file("atcrlf.lut"), table + "1,00000000000000008;\r\n");
+    for (const char* name : {"at.lut", "atcrlf.lut"}) cases.emplace_back(dir.file(name), true);
+    for (const char* name : {"over.lut", "overcrlf.lut"}) cases.emplace_back(dir.file(name), false);
+    for (const auto& [path, read] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(LutFile::exists(path.c_str()), read || path.find("over") != std::string::npos);
+        LutFile f(20);
+        LutTable t = ramp(2, 1);
+        EXPECT_EQ(f.readLutSection(path.c_str(), t, "[gray]", 255), read ? 0 : -1);
+        EXPECT_EQ(t.values, read ? (std::vector<int32_t>{7, 8}) : std::vector<int32_t>{});
+        std::vector<int32_t> lut = {1, 2};
+        EXPECT_EQ(f.applyLutSection(path.c_str(), "[gray]", lut, 255), read ? 0 : -1);
+        EXPECT_EQ(lut, read ? (std::vector<int32_t>{7, 8}) : (std::vector<int32_t>{1, 2}));
+    }
+}
+
+// Several sections come from one reading of the file; one bad section changes no table.
+TEST(PersistLutFile, ApplyingSeveralSectionsChangesAllOrNone) {
+    TempDir dir;
+    const std::string path = dir.file("rgb.lut");
+    LutFile f;
+    ASSERT_EQ(f.writeRgbLut(path.c_str(), ramp(3, 1), ramp(3, 2), ramp(3, 3)), 0);
+    std::vector<int32_t> r(3, -1), g(3, -1), b(3, -1);
+    std::vector<int32_t>* const luts[] = {&r, &g, &b};
+    const std::string_view sections[] = {"[red]", "[green]", "[blue]"};
+    EXPECT_EQ(f.applyLutSections(path.c_str(), sections, luts, 255), 0);
+    EXPECT_EQ(r, ramp(3, 1).values);
+    EXPECT_EQ(g, ramp(3, 2).values);
+    EXPECT_EQ(b, ramp(3, 3).values);
+    const std::vector<int32_t> before = {1, 2, 3};
+    r = g = b = before;
+    EXPECT_EQ(f.applyLutSections(path.c_str(), sections, luts, 10), -5001);  // blue's 11 above
+    EXPECT_EQ(r, before);
+    EXPECT_EQ(g, before);
+    EXPECT_EQ(b, before);
 }
 
 TEST(PersistLutFile, WriteFailures) {
