@@ -2,7 +2,9 @@
 // frequency setters, their computations and the status getters. Requested values are the
 // shadow values; effective values (rounded to whole clocks) live in AccessState::simulator.
 // Every setter runs its writes as one simulator set (simulatorSet): a failure part-way
-// writes back what the set changed and leaves the effective values as they were.
+// writes back what the set changed and leaves the effective values as they were. Before it
+// writes, a setter works out the timing its writes leave and refuses (-6000) one in which a
+// rate the getters report lies outside its range, so every accepted state loads back.
 // Bounds and rates are computed in doubles, so no product wraps and nothing divides by an
 // integer zero.
 #include <cmath>
@@ -49,6 +51,61 @@ std::uint32_t readRegister(FgPxWrapperImpl& applet, int port, WriterParam which)
 
 std::uint32_t sequenceLength(FgPxWrapperImpl& applet, int port) {
     return readRegister(applet, port, kSimulatorSequenceLength);
+}
+
+// What the rate computations read: the select mode, the applied width and gaps, the height,
+// the pixel frequency of the active clocks (MHz) and the sequence length (clocks). A setter
+// fills it with the values its writes would leave, so the rates are known before any write.
+struct Timing {
+    std::int32_t select = 0;
+    double width = 0.0, lineGap = 0.0, height = 0.0, frameGap = 0.0;
+    double pixelFrequency = 0.0, sequence = 0.0;
+    double pixelsPerClock = 1.0;
+
+    // The gaps as their getters report them.
+    double lineGapInForce() const { return select == 0 ? lineGap : 0.0; }
+    double frameGapInForce() const { return select == 2 ? 0.0 : frameGap; }
+
+    double lineRate(std::int32_t mode) const {
+        switch (mode) {
+        case 0: return pixelFrequency * 1e6 / (width + lineGapInForce());
+        case 1: return 1.0 / (sequence * kClockPeriod);
+        case 2: return pixelsPerClock / (width * kClockPeriod);
+        default: throw error::kOutOfTable;
+        }
+    }
+    double frameRate(std::int32_t mode) const {
+        const double lines = height + frameGapInForce();
+        switch (mode) {
+        case 0: return pixelFrequency * 1e6 / ((width + lineGapInForce()) * lines);
+        case 1: return lineRate(1) / lines;
+        case 2: return 1.0 / (sequence * height * kClockPeriod);
+        default: throw error::kOutOfTable;
+        }
+    }
+};
+
+// The timing in effect. The design is read only for what the rates of `mode` need: the
+// active clocks in mode 0, the sequence length in modes 1 and 2.
+Timing timingInEffect(FgPxWrapperImpl& applet, int port, std::int32_t mode) {
+    const auto& g = geometry(applet, port);
+    Timing t;
+    t.select = selectMode(applet, port);
+    t.width = g.width;
+    t.lineGap = g.lineGap;
+    t.height = detail::shadowU32(applet, port, ids::kSimHeight);
+    t.frameGap = g.frameGap;
+    t.pixelsPerClock = detail::pixelsPerClock(applet);
+    if (mode == 0) t.pixelFrequency = computeCameraSimulatorPixelFrequency(applet, port, 0);
+    if (mode == 1 || mode == 2) t.sequence = sequenceLength(applet, port);
+    return t;
+}
+
+// Both registers read: what a setter starts from.
+Timing timingInEffect(FgPxWrapperImpl& applet, int port) {
+    Timing t = timingInEffect(applet, port, 0);
+    t.sequence = sequenceLength(applet, port);
+    return t;
 }
 
 // Lowers the bound to trunc(t) when 0 <= t < bound; a negative, infinite or NaN limit
@@ -137,9 +194,22 @@ std::int64_t widthGranule(FgPxWrapperImpl& applet) {
     return granule < 1 ? 1 : granule;
 }
 
+// The narrowest line the frame-rate mode allows: whole granules, no fewer than one granule
+// and one clock, so that the line rate it derives (a line without a spare clock) stays
+// within the highest line rate.
+double narrowestFrameRateLine(FgPxWrapperImpl& applet) {
+    const std::int64_t granule = widthGranule(applet);
+    const auto k = static_cast<std::int64_t>(detail::pixelsPerClock(applet));
+    return static_cast<double>((granule + k + granule - 1) / granule * granule);
+}
+
+// The highest line rate: a line of one granule and one spare clock, or the line rate the
+// frame-rate mode derives from its narrowest line where the last digit of the simulator
+// clock leaves that one higher.
 double highestLineRate(FgPxWrapperImpl& applet, int port) {
-    return clockOf(applet, port) /
-           (static_cast<double>(widthGranule(applet)) + detail::pixelsPerClock(applet));
+    const double k = detail::pixelsPerClock(applet);
+    return std::fmax(clockOf(applet, port) / (static_cast<double>(widthGranule(applet)) + k),
+                     k / (narrowestFrameRateLine(applet) * kClockPeriod));
 }
 
 void refuseOutside(std::int64_t value, std::int64_t low, std::int64_t high) {
@@ -164,18 +234,109 @@ void widestLineGap(FgPxWrapperImpl& applet, const SetterRow&, int, const SetValu
 void widestFrameGap(FgPxWrapperImpl&, const SetterRow&, int, const SetValue& v) {
     refuseOutside(sizeOf(v), 0, kSimulatorSpan - 1);
 }
-// The rate of the whole-clock sequence that a set of `rate` writes: what the getters report.
-double rateInEffect(double rate) {
-    return 1.0 / (static_cast<double>(clocks(1.0 / (rate * kClockPeriod))) * kClockPeriod);
+// The highest frame rate: one line a frame, of the narrowest line the frame-rate mode allows.
+double highestFrameRate(FgPxWrapperImpl& applet, int port) {
+    return clockOf(applet, port) / (narrowestFrameRateLine(applet) + detail::pixelsPerClock(applet));
 }
 
-// The rates from 0.1 to the highest, as requested or as put into effect (the getters report,
-// and a save writes, the rate of whole clocks). One line a frame leaves the frame rate as
-// high as the line rate.
-void widestRate(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& v) {
-    const double low = 0.1, high = highestLineRate(applet, port);
-    if (!(v.real >= std::fmin(low, rateInEffect(low)) && v.real <= std::fmax(high, rateInEffect(high))))
-        throw error::kOutOfRange;
+// The rates from 0.1 to the highest, as requested or as put into effect: the sequence of
+// whole clocks a rate setter writes keeps its rate within the same range (wholeClocks).
+void refuseRateOutside(double v, double high) {
+    if (!(v >= 0.1 && v <= high)) throw error::kOutOfRange;
+}
+void widestLineRate(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& v) {
+    refuseRateOutside(v.real, highestLineRate(applet, port));
+}
+void widestFrameRate(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& v) {
+    refuseRateOutside(v.real, highestFrameRate(applet, port));
+}
+
+// --- the ranges the rates keep -------------------------------------------------------------
+
+struct Range {
+    double low, high;
+    bool holds(double v) const { return v >= low && v <= high; }
+};
+
+// The minimum a rate's description gives (its first row).
+double describedMinimum(FgPxWrapperImpl& applet, std::int32_t id) {
+    for (const auto& row : applet.tables().descriptions)
+        if (row.id == id) return row.minimumReal;
+    throw error::kInvalidArgument;
+}
+
+// The rates a select mode sets keep what their setter accepts with the geometry of `t`:
+// from the described minimum up to the line rate of the line plus one clock, or the frame
+// rate of those lines.
+Range setLineRateRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
+    return {describedMinimum(applet, ids::kSimLineRate), clockOf(applet, port) / (t.width + t.pixelsPerClock)};
+}
+Range setFrameRateRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
+    return {describedMinimum(applet, ids::kSimFrameRate),
+            clockOf(applet, port) / (t.width + t.pixelsPerClock) / t.height};
+}
+
+// The range of a rate the select mode derives from the others: from the described minimum
+// up to the highest rate its setter accepts in its widest form, which the store pass of a
+// load holds the saved rate to.
+Range derivedLineRateRange(FgPxWrapperImpl& applet, int port) {
+    return {describedMinimum(applet, ids::kSimLineRate), highestLineRate(applet, port)};
+}
+Range derivedFrameRateRange(FgPxWrapperImpl& applet, int port) {
+    return {describedMinimum(applet, ids::kSimFrameRate), highestFrameRate(applet, port)};
+}
+
+// After every simulator set the rates the getters report lie within their ranges: the rate
+// of the select mode within what its setter accepts, every rate the mode derives from the
+// others within its widest range. A set that would leave one outside is refused (-6000)
+// before it writes, as a dependent limit refuses it; then a save and a load bring back
+// every accepted state.
+void refuseRatesOutOfRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
+    const Range line =
+        t.select == 1 ? setLineRateRange(applet, port, t) : derivedLineRateRange(applet, port);
+    const Range frame =
+        t.select == 2 ? setFrameRateRange(applet, port, t) : derivedFrameRateRange(applet, port);
+    if (!line.holds(t.lineRate(t.select)) || !frame.holds(t.frameRate(t.select))) throw error::kOutOfRange;
+}
+
+// The sequence length of a rate: `exact` clocks rounded half up, moved by one clock where
+// the rounding alone takes the rate it gives (`rateOf`) outside `range`.
+template <typename RateOf>
+std::int32_t wholeClocks(double exact, const Range& range, RateOf&& rateOf) {
+    std::int32_t n = clocks(exact);
+    if (n > 1 && rateOf(n) < range.low) --n;
+    else if (n < 2147483647 && rateOf(n) > range.high) ++n;
+    return n;
+}
+
+// The timing of a line rate `r` (checked against `range`): its sequence, one active clock,
+// no line gap.
+void takeLineRate(FgPxWrapperImpl& applet, Timing& t, double r, const Range& range) {
+    t.lineGap = 0.0;
+    t.pixelFrequency = simulatorPixelFrequencyOf(applet, 1);
+    t.sequence = wholeClocks(1.0 / (r * kClockPeriod), range, [&](std::int32_t n) {
+        t.sequence = n;
+        return t.lineRate(1);
+    });
+}
+
+// The timing of a frame rate `f` over the height of `t`: its sequence, one active clock, no
+// gaps; -6000 when `f` is outside what the frame allows.
+void takeFrameRate(FgPxWrapperImpl& applet, int port, Timing& t, double f) {
+    const Range range = setFrameRateRange(applet, port, t);
+    if (!range.holds(f)) throw error::kOutOfRange;
+    t.lineGap = t.frameGap = 0.0;
+    t.pixelFrequency = simulatorPixelFrequencyOf(applet, 1);
+    t.sequence = wholeClocks(1.0 / (f * kClockPeriod) / t.height, range, [&](std::int32_t n) {
+        t.sequence = n;
+        return t.frameRate(2);
+    });
+}
+
+// The design takes the width and the line gap in whole granules, rounded up.
+std::uint32_t roundedToGranule(FgPxWrapperImpl& applet, std::uint32_t v) {
+    const std::int64_t g = widthGranule(applet);
+    return static_cast<std::uint32_t>((std::int64_t{v} + g - 1) / g * g);
 }
 
 // --- setters ------------------------------------------------------------------------------
@@ -187,23 +348,34 @@ void simulatorBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, cons
     storeAndApply(shadowOf(applet, port, row.id), value, [&] { simulatorSet(applet, port, work); });
 }
 
+// The width and the line gap are checked as the design takes them, in whole granules.
 void widthBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const auto w = static_cast<std::uint32_t>(value.int32);
     if (w < 1) throw error::kOutOfRange;
-    refuseAbove(w, widthBound(applet, port));
+    refuseAbove(roundedToGranule(applet, w), widthBound(applet, port));
     const std::uint32_t gap = lineGapInForce(applet, port);
+    Timing t = timingInEffect(applet, port);
+    t.width = roundedToGranule(applet, w);
+    t.lineGap = roundedToGranule(applet, gap);
+    refuseRatesOutOfRange(applet, port, t);
     simulatorBody(applet, row, port, value, [&] { rewriteWidth(applet, port, w, gap); });
 }
 
 void lineGapBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const auto g = static_cast<std::uint32_t>(value.int32);
-    refuseAbove(g, lineGapBound(applet, port));
+    refuseAbove(roundedToGranule(applet, g), lineGapBound(applet, port));
+    Timing t = timingInEffect(applet, port);
+    t.lineGap = roundedToGranule(applet, g);
+    refuseRatesOutOfRange(applet, port, t);
     simulatorBody(applet, row, port, value, [&] { rewriteWidth(applet, port, geometry(applet, port).width, g); });
 }
 
 void frameGapBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const auto fg = static_cast<std::uint32_t>(value.int32);
     refuseAbove(fg, frameGapBound(applet, port));
+    Timing t = timingInEffect(applet, port);
+    t.frameGap = fg;
+    refuseRatesOutOfRange(applet, port, t);
     simulatorBody(applet, row, port, value, [&] {
         rewriteHeight(applet, port, detail::shadowU32(applet, port, ids::kSimHeight), fg);
     });
@@ -213,6 +385,11 @@ void heightBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const S
     const auto h = static_cast<std::uint32_t>(value.int32);
     if (h < 1) throw error::kOutOfRange;
     refuseAbove(h, heightBound(applet, port));
+    Timing t = timingInEffect(applet, port);
+    t.height = h;
+    // In the frame-rate mode the frame rate is taken again over the new height.
+    if (t.select == 2) takeFrameRate(applet, port, t, detail::shadowReal(applet, port, ids::kSimFrameRate));
+    refuseRatesOutOfRange(applet, port, t);
     simulatorBody(applet, row, port, value, [&] {
         rewriteHeight(applet, port, h, frameGapInForce(applet, port));
         if (selectMode(applet, port) == 2)
@@ -228,8 +405,12 @@ void writeSequence(FgPxWrapperImpl& applet, int port, std::int32_t length) {
 
 void lineRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const double r = value.real;
-    if (!(r >= 0.1 && r <= lineRateBound(applet, port))) throw error::kOutOfRange;
-    const std::int32_t length = clocks(1.0 / (r * kClockPeriod));
+    Timing t = timingInEffect(applet, port);
+    const Range range = setLineRateRange(applet, port, t);
+    if (!range.holds(r)) throw error::kOutOfRange;
+    takeLineRate(applet, t, r, range);
+    refuseRatesOutOfRange(applet, port, t);
+    const auto length = static_cast<std::int32_t>(t.sequence);
     simulatorBody(applet, row, port, value, [&] {
         writeSequence(applet, port, length);
         rewriteWidth(applet, port, geometry(applet, port).width, 0);
@@ -238,10 +419,11 @@ void lineRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const
 }
 
 void frameRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    const double f = value.real;
-    if (!(f >= 0.1 && f <= frameRateBound(applet, port))) throw error::kOutOfRange;
+    Timing t = timingInEffect(applet, port);
+    takeFrameRate(applet, port, t, value.real);
+    refuseRatesOutOfRange(applet, port, t);
     const std::uint32_t h = detail::shadowU32(applet, port, ids::kSimHeight);
-    const std::int32_t length = clocks(1.0 / (f * kClockPeriod) / h);
+    const auto length = static_cast<std::int32_t>(t.sequence);
     simulatorBody(applet, row, port, value, [&] {
         writeSequence(applet, port, length);
         rewriteWidth(applet, port, geometry(applet, port).width, 0);
@@ -265,6 +447,10 @@ void widestPixelFrequency(FgPxWrapperImpl& applet, const SetterRow&, int, const 
 
 void pixelFrequencyBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const std::int32_t a = activeClocks(applet, value.real);
+    Timing t = timingInEffect(applet, port);
+    t.pixelFrequency = simulatorPixelFrequencyOf(applet, static_cast<std::uint32_t>(a));
+    t.sequence = 2000;
+    refuseRatesOutOfRange(applet, port, t);
     simulatorBody(applet, row, port, value, [&] {
         writeSimulatorRegister(applet, port, kSimulatorActivePixel, a);
         writeSimulatorRegister(applet, port, kSimulatorRepeatDivisor, 2000 / a);
@@ -350,31 +536,11 @@ void activeGetter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out,
 }  // namespace
 
 double simulatorLineRate(FgPxWrapperImpl& applet, int port, std::int32_t mode) {
-    const auto& g = geometry(applet, port);
-    switch (mode) {
-    case 0:
-        return computeCameraSimulatorPixelFrequency(applet, port, 0) * 1e6 /
-               (static_cast<double>(g.width) + lineGapInForce(applet, port));
-    case 1: return 1.0 / (static_cast<double>(sequenceLength(applet, port)) * kClockPeriod);
-    case 2: return detail::pixelsPerClock(applet) / (static_cast<double>(g.width) * kClockPeriod);
-    default: throw error::kOutOfTable;
-    }
+    return timingInEffect(applet, port, mode).lineRate(mode);
 }
 
 double simulatorFrameRate(FgPxWrapperImpl& applet, int port, std::int32_t mode) {
-    const auto& g = geometry(applet, port);
-    const double lines =
-        static_cast<double>(detail::shadowU32(applet, port, ids::kSimHeight)) + frameGapInForce(applet, port);
-    switch (mode) {
-    case 0:
-        return computeCameraSimulatorPixelFrequency(applet, port, 0) * 1e6 /
-               ((static_cast<double>(g.width) + lineGapInForce(applet, port)) * lines);
-    case 1: return simulatorLineRate(applet, port, 1) / lines;
-    case 2:
-        return 1.0 / (static_cast<double>(sequenceLength(applet, port)) *
-                      detail::shadowU32(applet, port, ids::kSimHeight) * kClockPeriod);
-    default: throw error::kOutOfTable;
-    }
+    return timingInEffect(applet, port, mode).frameRate(mode);
 }
 
 namespace detail {
@@ -392,8 +558,8 @@ void registerSimulator() {
     registerSetterBody("simulatorLineGap", &lineGapBody, &widestLineGap);
     registerSetterBody("simulatorFrameGap", &frameGapBody, &widestFrameGap);
     registerSetterBody("simulatorHeight", &heightBody, &widestHeight);
-    registerSetterBody("simulatorLineRate", &lineRateBody, &widestRate);
-    registerSetterBody("simulatorFrameRate", &frameRateBody, &widestRate);
+    registerSetterBody("simulatorLineRate", &lineRateBody, &widestLineRate);
+    registerSetterBody("simulatorFrameRate", &frameRateBody, &widestFrameRate);
     registerSetterBody("simulatorPixelFrequency", &pixelFrequencyBody, &widestPixelFrequency);
     registerSetterBody("simulatorSelectMode", &selectModeBody);
     registerGetterBody("simulatorLineGap", &lineGapGetter);

@@ -97,10 +97,14 @@ TEST_P(AreaGeometry, FrameBufferBoundsTheSensorWhenMirroredInY) {
                {kSensorHeight, 1024, 0}, {kVantagePoint, 2, 0}},
               port);
         const int at40000 = bounds.height < 40000 ? -6000 : 0;
+        // A mirror in y that the sensor in effect does not fit is refused as well: the
+        // sensor width beyond its bound for a height of 50000 keeps the image unmirrored.
+        const int beyond = bounds.width < 16384 ? -6000 : 0;
         steps({{kSensorHeight, 40000, at40000}, {kSensorHeight, bounds.height + 1, -6000},
                {kSensorHeight, bounds.height, 0}, {kVantagePoint, 0, 0}, {kSensorHeight, 50000, 0},
-               {kVantagePoint, 3, 0}, {kSensorWidth, bounds.width + (is("rgb") ? 1 : 4), -6000},
-               {kSensorWidth, bounds.width, 0}},
+               {kVantagePoint, 3, beyond}, {kVantagePoint, 2, beyond}, {kVantagePoint, 0, 0},
+               {kSensorWidth, 1024, 0}, {kVantagePoint, 3, 0},
+               {kSensorWidth, bounds.width + (is("rgb") ? 1 : 4), -6000}, {kSensorWidth, bounds.width, 0}},
               port);
     }
 }
