@@ -518,8 +518,9 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
             const auto prepare = [&](bool high = false) {
                 for (const auto& [name, value] : high && !c.highSetup.empty() ? c.highSetup : c.setup) {
                     const auto i = static_cast<int32_t>(value);
+                    const std::string setting = name;
                     const bool real = std::any_of(tables.configKeys.begin(), tables.configKeys.end(), [&](const ConfigKey& k) {
-                        return k.name == std::string(name) && k.form == ValueForm::Double;
+                        return k.name == setting && k.form == ValueForm::Double;
                     });
                     ASSERT_EQ(real ? api.Fg_setParameterWithType(saver.handle(), idOf(name), &value, port, 5)
                                    : api.Fg_setParameterWithType(saver.handle(), idOf(name), &i, port, 2),
