@@ -157,9 +157,10 @@ std::int64_t sensorHeightMax(FgPxWrapperImpl& applet, int port) {
 }
 
 // The sensor size in effect within the limits of the values stored: a vantage point that
-// mirrors y, or a camera type with wider pixels, lowers them, and a sensor beyond them
-// could not be stored (a load would refuse it). A frame buffer without capacity (bad
-// design data, logged) sets no limit here: the size setters refuse with its fault.
+// mirrors y, a camera type with wider pixels, or one sensor size (which bounds the other
+// under the mirror) lowers them, and a sensor beyond them could not be stored (a load
+// would refuse it). A frame buffer without capacity (bad design data, logged) sets no
+// limit here: the size setters refuse with its fault.
 void checkSensorFits(FgPxWrapperImpl& applet, int port) {
     try {
         if (std::int64_t{shadowU32(applet, port, ids::kSensorWidth)} > sensorWidthMax(applet, port) ||
@@ -228,7 +229,7 @@ void writeAreaBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t request
 void apply(FgPxWrapperImpl& applet, int port, std::int32_t id) {
     const bool x = id == ids::kSensorWidth || id == ids::kVantagePoint || id == ids::kWidth || id == ids::kXOffset;
     const bool y = id == kSensorHeight || id == ids::kVantagePoint || id == ids::kHeight || id == ids::kYOffset;
-    if (id == ids::kVantagePoint) checkSensorFits(applet, port);
+    if (id == ids::kVantagePoint || id == ids::kSensorWidth || id == kSensorHeight) checkSensorFits(applet, port);
     if (x) checkFits(applet, port, kX);
     if (y) checkFits(applet, port, kY);
     const auto value = [&](std::int32_t p) { return shadowI32(applet, port, p); };

@@ -4,10 +4,12 @@
 // Every setter runs its writes as one simulator set (simulatorSet): a failure part-way
 // writes back what the set changed and leaves the effective values as they were. Before it
 // writes, a setter works out the timing its writes leave and refuses (-6000) one in which a
-// rate the getters report lies outside its range, so every accepted state loads back.
+// rate or size the getters report lies outside its range (within its described range), so
+// every accepted state loads back.
 // Bounds and rates are computed in doubles, so no product wraps and nothing divides by an
 // integer zero.
 #include <cmath>
+#include <utility>
 
 #include "ImageCommon.h"
 #include "PortParameters.h"
@@ -185,6 +187,23 @@ void refuseAbove(std::int64_t value, std::int64_t bound) {
     if (value > bound) throw error::kOutOfRange;
 }
 
+// --- the ranges the values keep ----------------------------------------------------------
+
+struct Range {
+    double low, high;
+    bool holds(double v) const { return v >= low && v <= high; }
+};
+
+// The range a value's description gives (its first row).
+Range described(FgPxWrapperImpl& applet, std::int32_t id) {
+    for (const auto& row : applet.tables().descriptions)
+        if (row.id == id)
+            return row.kind == vexa::tables::NodeKind::Double
+                       ? Range{row.minimumReal, row.maximumReal}
+                       : Range{static_cast<double>(row.minimum), static_cast<double>(row.maximum)};
+    throw error::kInvalidArgument;
+}
+
 // --- the bounds in their widest form ---------------------------------------------------------
 // What a setter accepts in the most open state: select mode 0, no gaps, and the smallest
 // frame (the width one granule of the design, one line), which leaves the highest rates.
@@ -196,11 +215,17 @@ std::int64_t widthGranule(FgPxWrapperImpl& applet) {
 
 // The narrowest line the frame-rate mode allows: whole granules, no fewer than one granule
 // and one clock, so that the line rate it derives (a line without a spare clock) stays
-// within the highest line rate.
+// within the highest line rate, and so many that this line rate keeps its described maximum.
 double narrowestFrameRateLine(FgPxWrapperImpl& applet) {
     const std::int64_t granule = widthGranule(applet);
-    const auto k = static_cast<std::int64_t>(detail::pixelsPerClock(applet));
-    return static_cast<double>((granule + k + granule - 1) / granule * granule);
+    const double k = detail::pixelsPerClock(applet);
+    const double highest = described(applet, ids::kSimLineRate).high;
+    const auto wholeGranulesOf = [granule](double v) {
+        return static_cast<std::int64_t>(std::ceil(v / static_cast<double>(granule))) * granule;
+    };
+    std::int64_t width = wholeGranulesOf(std::fmax(static_cast<double>(granule) + k, std::floor(k / (kClockPeriod * highest))));
+    while (width < kSimulatorSpan && k / (static_cast<double>(width) * kClockPeriod) > highest) width += granule;
+    return static_cast<double>(width);
 }
 
 // The highest line rate: a line of one granule and one spare clock, or the line rate the
@@ -239,64 +264,62 @@ double highestFrameRate(FgPxWrapperImpl& applet, int port) {
     return clockOf(applet, port) / (narrowestFrameRateLine(applet) + detail::pixelsPerClock(applet));
 }
 
-// The rates from 0.1 to the highest, as requested or as put into effect: the sequence of
-// whole clocks a rate setter writes keeps its rate within the same range (wholeClocks).
-void refuseRateOutside(double v, double high) {
-    if (!(v >= 0.1 && v <= high)) throw error::kOutOfRange;
-}
-void widestLineRate(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& v) {
-    refuseRateOutside(v.real, highestLineRate(applet, port));
-}
-void widestFrameRate(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& v) {
-    refuseRateOutside(v.real, highestFrameRate(applet, port));
-}
-
 // --- the ranges the rates keep -------------------------------------------------------------
 
-struct Range {
-    double low, high;
-    bool holds(double v) const { return v >= low && v <= high; }
-};
-
-// The minimum a rate's description gives (its first row).
-double describedMinimum(FgPxWrapperImpl& applet, std::int32_t id) {
-    for (const auto& row : applet.tables().descriptions)
-        if (row.id == id) return row.minimumReal;
-    throw error::kInvalidArgument;
+// A rate's described range, its top lowered to `high` where that is lower.
+Range describedUpTo(FgPxWrapperImpl& applet, std::int32_t id, double high) {
+    const Range range = described(applet, id);
+    return {range.low, std::fmin(range.high, high)};
 }
 
 // The rates a select mode sets keep what their setter accepts with the geometry of `t`:
-// from the described minimum up to the line rate of the line plus one clock, or the frame
+// their described range, at most the line rate of the line plus one clock, or the frame
 // rate of those lines.
 Range setLineRateRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
-    return {describedMinimum(applet, ids::kSimLineRate), clockOf(applet, port) / (t.width + t.pixelsPerClock)};
+    return describedUpTo(applet, ids::kSimLineRate, clockOf(applet, port) / (t.width + t.pixelsPerClock));
 }
 Range setFrameRateRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
-    return {describedMinimum(applet, ids::kSimFrameRate),
-            clockOf(applet, port) / (t.width + t.pixelsPerClock) / t.height};
+    return describedUpTo(applet, ids::kSimFrameRate,
+                         clockOf(applet, port) / (t.width + t.pixelsPerClock) / t.height);
 }
 
-// The range of a rate the select mode derives from the others: from the described minimum
-// up to the highest rate its setter accepts in its widest form, which the store pass of a
-// load holds the saved rate to.
+// The range of a rate the select mode derives from the others: its described range, at
+// most the highest rate its setter accepts in its widest form, which is also what the store
+// pass of a load holds the saved rate to.
 Range derivedLineRateRange(FgPxWrapperImpl& applet, int port) {
-    return {describedMinimum(applet, ids::kSimLineRate), highestLineRate(applet, port)};
+    return describedUpTo(applet, ids::kSimLineRate, highestLineRate(applet, port));
 }
 Range derivedFrameRateRange(FgPxWrapperImpl& applet, int port) {
-    return {describedMinimum(applet, ids::kSimFrameRate), highestFrameRate(applet, port)};
+    return describedUpTo(applet, ids::kSimFrameRate, highestFrameRate(applet, port));
 }
 
-// After every simulator set the rates the getters report lie within their ranges: the rate
-// of the select mode within what its setter accepts, every rate the mode derives from the
-// others within its widest range. A set that would leave one outside is refused (-6000)
-// before it writes, as a dependent limit refuses it; then a save and a load bring back
-// every accepted state.
+// The rates as requested or as put into effect: the sequence of whole clocks a rate setter
+// writes keeps its rate within the same range (wholeClocks).
+void widestLineRate(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& v) {
+    if (!derivedLineRateRange(applet, port).holds(v.real)) throw error::kOutOfRange;
+}
+void widestFrameRate(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& v) {
+    if (!derivedFrameRateRange(applet, port).holds(v.real)) throw error::kOutOfRange;
+}
+
+// After every simulator set the rates and sizes the getters report lie within their
+// ranges: the rate of the select mode within what its setter accepts, every rate the mode
+// derives from the others within its widest range, the sizes (as the design takes them)
+// and the pixel frequency within their described ranges. A set that would leave one outside
+// is refused (-6000) before it writes, as a dependent limit refuses it; then a save and a
+// load bring back every accepted state.
 void refuseRatesOutOfRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
     const Range line =
         t.select == 1 ? setLineRateRange(applet, port, t) : derivedLineRateRange(applet, port);
     const Range frame =
         t.select == 2 ? setFrameRateRange(applet, port, t) : derivedFrameRateRange(applet, port);
     if (!line.holds(t.lineRate(t.select)) || !frame.holds(t.frameRate(t.select))) throw error::kOutOfRange;
+    const double pixelFrequency =
+        t.select == 0 ? t.pixelFrequency : computeCameraSimulatorPixelFrequency(applet, port, t.select);
+    for (const auto& [id, value] : {std::pair{ids::kSimWidth, t.width}, std::pair{ids::kSimLineGap, t.lineGapInForce()},
+                                    std::pair{ids::kSimHeight, t.height}, std::pair{ids::kSimFrameGap, t.frameGapInForce()},
+                                    std::pair{ids::kSimPixelFrequency, pixelFrequency}})
+        if (!described(applet, id).holds(value)) throw error::kOutOfRange;
 }
 
 // The sequence length of a rate: `exact` clocks rounded half up, moved by one clock where
@@ -309,9 +332,11 @@ std::int32_t wholeClocks(double exact, const Range& range, RateOf&& rateOf) {
     return n;
 }
 
-// The timing of a line rate `r` (checked against `range`): its sequence, one active clock,
-// no line gap.
-void takeLineRate(FgPxWrapperImpl& applet, Timing& t, double r, const Range& range) {
+// The timing of a line rate `r` over the line of `t`: its sequence, one active clock, no
+// line gap; -6000 when `r` is outside what the line allows.
+void takeLineRate(FgPxWrapperImpl& applet, int port, Timing& t, double r) {
+    const Range range = setLineRateRange(applet, port, t);
+    if (!range.holds(r)) throw error::kOutOfRange;
     t.lineGap = 0.0;
     t.pixelFrequency = simulatorPixelFrequencyOf(applet, 1);
     t.sequence = wholeClocks(1.0 / (r * kClockPeriod), range, [&](std::int32_t n) {
@@ -404,11 +429,8 @@ void writeSequence(FgPxWrapperImpl& applet, int port, std::int32_t length) {
 }
 
 void lineRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    const double r = value.real;
     Timing t = timingInEffect(applet, port);
-    const Range range = setLineRateRange(applet, port, t);
-    if (!range.holds(r)) throw error::kOutOfRange;
-    takeLineRate(applet, t, r, range);
+    takeLineRate(applet, port, t, value.real);
     refuseRatesOutOfRange(applet, port, t);
     const auto length = static_cast<std::int32_t>(t.sequence);
     simulatorBody(applet, row, port, value, [&] {
@@ -445,11 +467,17 @@ void widestPixelFrequency(FgPxWrapperImpl& applet, const SetterRow&, int, const 
     activeClocks(applet, v.real);
 }
 
-void pixelFrequencyBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    const std::int32_t a = activeClocks(applet, value.real);
-    Timing t = timingInEffect(applet, port);
+// The timing of a pixel frequency `f`: its active clocks (returned) in a sequence of 2000.
+std::int32_t takePixelFrequency(FgPxWrapperImpl& applet, Timing& t, double f) {
+    const std::int32_t a = activeClocks(applet, f);
     t.pixelFrequency = simulatorPixelFrequencyOf(applet, static_cast<std::uint32_t>(a));
     t.sequence = 2000;
+    return a;
+}
+
+void pixelFrequencyBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    Timing t = timingInEffect(applet, port);
+    const std::int32_t a = takePixelFrequency(applet, t, value.real);
     refuseRatesOutOfRange(applet, port, t);
     simulatorBody(applet, row, port, value, [&] {
         writeSimulatorRegister(applet, port, kSimulatorActivePixel, a);
@@ -459,8 +487,41 @@ void pixelFrequencyBody(FgPxWrapperImpl& applet, const SetterRow& row, int port,
     });
 }
 
+// The width a select mode puts into effect: the one in effect, or the file's width when a
+// configuration load, which only stores the simulator width, brings it into effect.
+std::uint32_t widthOfSelectMode(FgPxWrapperImpl& applet, int port) {
+    return applet.loadingConfiguration() ? detail::shadowU32(applet, port, ids::kSimWidth) : geometry(applet, port).width;
+}
+
+// The timing a select-mode set leaves: the width and the stored gaps and height rewritten,
+// then the rate of the mode taken as its setter takes it. -6000 where a rewrite or the rate
+// setter would refuse.
+Timing timingOfSelectMode(FgPxWrapperImpl& applet, int port, std::int32_t mode) {
+    Timing t;
+    t.select = mode;
+    t.pixelsPerClock = detail::pixelsPerClock(applet);
+    t.width = roundedToGranule(applet, widthOfSelectMode(applet, port));
+    t.lineGap = roundedToGranule(applet, detail::shadowU32(applet, port, ids::kSimLineGap));
+    t.height = detail::shadowU32(applet, port, ids::kSimHeight);
+    t.frameGap = detail::shadowU32(applet, port, ids::kSimFrameGap);
+    if (t.width + t.lineGap > kSimulatorSpan || t.height + t.frameGap > kSimulatorSpan) throw error::kOutOfRange;
+    const double lineBound = clockOf(applet, port) / (t.width + t.pixelsPerClock);
+    switch (mode) {
+    case 0: takePixelFrequency(applet, t, detail::shadowReal(applet, port, ids::kSimPixelFrequency)); break;
+    case 1: takeLineRate(applet, port, t, std::fmin(detail::shadowReal(applet, port, ids::kSimLineRate), lineBound)); break;
+    default:
+        takeFrameRate(applet, port, t,
+                      applet.loadingConfiguration()
+                          ? std::fmin(detail::shadowReal(applet, port, ids::kSimFrameRate), lineBound / t.height)
+                          : geometry(applet, port).frameRate);
+        break;
+    }
+    return t;
+}
+
 void selectModeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const std::int32_t mode = value.int32;
+    refuseRatesOutOfRange(applet, port, timingOfSelectMode(applet, port, mode));
     simulatorBody(applet, row, port, value, [&] {
         // Read-write for the rate of the mode, the line gap in mode 0, the frame gap in 0 and 1.
         const auto access = [](bool open) { return open ? kReadWrite : kReadOnly; };
@@ -470,12 +531,7 @@ void selectModeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, con
         requestAccessMode(applet, port, ids::kSimLineGap, access(mode == 0));
         requestAccessMode(applet, port, ids::kSimFrameGap, access(mode != 2));
         writeSimulatorRegister(applet, port, kSimulatorClockMode, mode == 0 ? 0 : 1);
-        // The width in effect; a configuration load, which only stores the simulator width,
-        // brings the file's width into effect here, as it does the gaps and the height.
-        rewriteWidth(applet, port,
-                     applet.loadingConfiguration() ? detail::shadowU32(applet, port, ids::kSimWidth)
-                                                   : geometry(applet, port).width,
-                     detail::shadowU32(applet, port, ids::kSimLineGap));
+        rewriteWidth(applet, port, widthOfSelectMode(applet, port), detail::shadowU32(applet, port, ids::kSimLineGap));
         rewriteHeight(applet, port, detail::shadowU32(applet, port, ids::kSimHeight),
                       detail::shadowU32(applet, port, ids::kSimFrameGap));
         switch (mode) {

@@ -86,9 +86,13 @@ TEST_P(AreaGeometry, FrameBufferBoundsTheSensorWhenMirroredInY) {
         std::int32_t height;  // sensor height bound for a sensor width of 16384
         std::int32_t width;   // sensor width bound for a sensor height of 50000
     };
-    // Bayer: 8-bit pixels, one bank (2^26 x 64 / 8 / 16447 = 32642; / 50063 = 10723, to 4).
-    // Gray: two banks (65284; 21447 is above 16384). RGB: 24-bit pixels, no rounding.
-    const Bounds bounds = is("bayer") ? Bounds{32642, 10720} : is("gray") ? Bounds{65284, 16384} : Bounds{10880, 3574};
+    // Each size is also bounded by the other's bound at its new value: the size set must
+    // leave the other within it. Bayer: 8-bit pixels, one bank (2^26 x 64 / 8 / 16447 =
+    // 32642, whose width bound 16412 keeps 16384; / 50063 = 10723, to 4, but at 10720 the
+    // height bound is 49788: 10672, whose height bound is 50011). Gray: two banks (65284;
+    // 21447 is above 16384). RGB: 24-bit pixels, no rounding (10880 leaves the width bound
+    // at 16353: 10859; 3574 leaves the height bound at 49204: 3516).
+    const Bounds bounds = is("bayer") ? Bounds{32642, 10672} : is("gray") ? Bounds{65284, 16384} : Bounds{10859, 3516};
     for (int port : {0, 1}) {
         SCOPED_TRACE(port);
         // With a sensor width of 1024 the capacity 493,901 (and more) lies above 65535.

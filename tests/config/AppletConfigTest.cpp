@@ -414,18 +414,29 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
         Setup highSetup = {};        // the high end's state, where it differs from `setup`
     };
     const Setup mode0 = {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}};
+    // Mode 0 at 5 MHz, where a line of one pixel keeps the line rate within its 10 MHz, and
+    // back at the start frequency of 40 MHz for the widest lines.
+    const auto atFrequency = [](double megahertz) {
+        return Setup{{"FG_CAMERASIMULATOR_SELECT_MODE", 0},
+                     {"FG_CAMERASIMULATOR_WIDTH", 1000},
+                     {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", megahertz}};
+    };
     // The narrowest simulator line of the frame-rate mode: one granule and one clock's pixels,
-    // in whole granules (a narrower one derives a line rate beyond the highest).
+    // and a line rate (pixels per clock over the line's clocks of 8 ns) within its 10 MHz, in
+    // whole granules (a narrower one derives a line rate beyond the highest).
     const auto constant = [&](const char* name) {
         const auto* c = GetParam()->accessRows().findConstant(name);
         return c == nullptr ? 1.0 : static_cast<double>(c->value.integer);
     };
     const double granule = constant("simulatorWidthGranule");
-    const double narrowestFrameRateLine =
-        std::ceil((granule + constant("pixelFrequencyFactor")) / granule) * granule;
+    const double pixelsPerClock = constant("pixelFrequencyFactor");
+    double narrowestFrameRateLine = std::ceil((granule + pixelsPerClock) / granule) * granule;
+    while (pixelsPerClock / (narrowestFrameRateLine * 8e-9) > 1e7) narrowestFrameRateLine += granule;
     const Case cases[] = {
-        {"FG_CAMERASIMULATOR_WIDTH", mode0, {1, 0}, {1, 65537}, {1000}},
-        {"FG_CAMERASIMULATOR_LINE_GAP", {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1}},
+        {"FG_CAMERASIMULATOR_WIDTH", atFrequency(5), {1, 0}, {1000, 65537}, {1000}, atFrequency(40)},
+        {"FG_CAMERASIMULATOR_LINE_GAP",
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
+          {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 1}},
          {0, -1}, {0, 65536}, {100}},
         // the lines of a frame over a line of 1024 pixels, whose frame rate keeps above its least
         {"FG_CAMERASIMULATOR_HEIGHT", {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1024}},
@@ -436,10 +447,10 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
         // the least frequency over the smallest frame, the highest over the start frame (a
         // smaller one would take the line rate beyond its highest)
         {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY",
-         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 20},
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
           {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 1}},
-         {10, 0}, {10, 5000}, {20},
-         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 20},
+         {5, 0}, {10, 5000}, {2},
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
           {"FG_CAMERASIMULATOR_WIDTH", 1024}, {"FG_CAMERASIMULATOR_HEIGHT", 1024}}},
         // the smallest frame, set where no rate narrows it: the line rate's of one granule, one
         // line at the low end (the frame rate keeps the least line rate) and two at the high
@@ -447,10 +458,12 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
         // line of the narrowest width the frame-rate mode allows
         // (the line rate set before the switch, which takes the line rate requested last)
         {"FG_CAMERASIMULATOR_LINERATE",
-         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 1},
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
+          {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 1},
           {"FG_CAMERASIMULATOR_LINERATE", 5000}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1}},
          {1, 0}, {1, 1e12}, {5000},
-         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 2},
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
+          {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 2},
           {"FG_CAMERASIMULATOR_LINERATE", 5000}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1}}},
         {"FG_CAMERASIMULATOR_FRAMERATE",
          {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", narrowestFrameRateLine},

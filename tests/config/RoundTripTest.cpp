@@ -73,6 +73,16 @@ std::vector<Case> cases() {
         {"line rate 0.1 over 1024 lines: the frame rate would fall below 0.1",
          {mode(1), {"FG_CAMERASIMULATOR_HEIGHT", 1024}, {"FG_CAMERASIMULATOR_LINERATE", 0.1, -6000}},
          kSimulator},
+        {"line rate beyond its described maximum over a narrow line",
+         {mode(1), {"FG_CAMERASIMULATOR_WIDTH", 8}, {"FG_CAMERASIMULATOR_LINERATE", 10000001, -6000}},
+         kSimulator},
+        {"back to the line-rate mode, whose line rate 0.1 over 1024 lines the frame rate cannot keep",
+         {mode(1), {"FG_CAMERASIMULATOR_HEIGHT", 1}, {"FG_CAMERASIMULATOR_LINERATE", 0.1}, mode(2),
+          {"FG_CAMERASIMULATOR_HEIGHT", 1024}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1, -6000}},
+         kSimulator},
+        {"back to the line-rate mode over one line",
+         {mode(1), {"FG_CAMERASIMULATOR_HEIGHT", 1}, {"FG_CAMERASIMULATOR_LINERATE", 0.1}, mode(2), mode(1)},
+         kSimulator},
     };
     // Every CC line driven by a level with either polarity: FG_CCSEL reads the level.
     for (int line = 1; line <= 4; ++line) {
@@ -153,18 +163,35 @@ protected:
         for (const auto& r : log.records()) EXPECT_EQ(r.text.find("refused"), std::string::npos) << r.text;
     }
 
-    // The largest value of `name` from `low` up to `high` that its setter accepts.
-    std::int64_t largestAccepted(const std::string& name, std::int64_t low, std::int64_t high, int port) {
-        EXPECT_EQ(setNamed(name, double(low), port), 0) << name;
-        while (low < high) {
-            const std::int64_t mid = low + (high - low + 1) / 2;
+    // The value of `name` farthest from `from` (accepted) toward `to` that its setter
+    // accepts, set; the values accepted between them are one run.
+    std::int64_t farthestAccepted(const std::string& name, std::int64_t from, std::int64_t to, int port) {
+        EXPECT_EQ(setNamed(name, double(from), port), 0) << name;
+        const std::int64_t step = to < from ? -1 : 1;
+        while (from != to) {
+            const std::int64_t mid = from + (to - from + step) / 2;
             if (setNamed(name, double(mid), port) == 0)
-                low = mid;
+                from = mid;
             else
-                high = mid - 1;
+                to = mid - step;
         }
-        EXPECT_EQ(setNamed(name, double(low), port), 0);
-        return low;
+        EXPECT_EQ(setNamed(name, double(from), port), 0);
+        return from;
+    }
+
+    // Every simulator rate and size the getters report lies within its described range.
+    void expectSimulatorWithinDescribed(int port) {
+        for (const auto& name : kSimulator) {
+            if (name == "FG_CAMERASIMULATOR_SELECT_MODE") continue;
+            for (const auto& row : GetParam()->tables().descriptions)
+                if (row.id == idOf(name)) {
+                    const bool real = row.kind == vexa::tables::NodeKind::Double;
+                    const double value = getNamed(name, port);
+                    EXPECT_GE(value, real ? row.minimumReal : double(row.minimum)) << name;
+                    EXPECT_LE(value, real ? row.maximumReal : double(row.maximum)) << name;
+                    break;
+                }
+        }
     }
 
     TempDir dir;
@@ -195,11 +222,7 @@ TEST_P(RoundTrip, EveryAcceptedCombinationComesBack) {
             if (!std::all_of(c.steps.begin(), c.steps.end(), [&](const Step& s) { return run(s, c.touched, port); }))
                 continue;
             for (const auto& [name, value] : c.reads) EXPECT_EQ(getNamed(name, port), value) << name;
-            // The simulator's rates as the getters report them keep their least value.
-            if (c.touched == kSimulator) {
-                EXPECT_GE(getNamed("FG_CAMERASIMULATOR_LINERATE", port), 0.1);
-                EXPECT_GE(getNamed("FG_CAMERASIMULATOR_FRAMERATE", port), 0.1);
-            }
+            if (c.touched == kSimulator) expectSimulatorWithinDescribed(port);
             expectRoundTrip(c.touched, port);
             ++ran;
         }
@@ -214,10 +237,57 @@ TEST_P(RoundTrip, LargestSimulatorWidthIsAWholeGranule) {
         SCOPED_TRACE(port);
         open(0);
         ASSERT_EQ(setNamed("FG_CAMERASIMULATOR_SELECT_MODE", 2, port), 0);
-        const std::int64_t width = largestAccepted("FG_CAMERASIMULATOR_WIDTH", 64, 65536, port);
+        const std::int64_t width = farthestAccepted(
+            "FG_CAMERASIMULATOR_WIDTH", static_cast<std::int64_t>(getNamed("FG_CAMERASIMULATOR_WIDTH", port)), 65536, port);
         EXPECT_EQ(getNamed("FG_CAMERASIMULATOR_WIDTH", port), double(width));
         expectRoundTrip(kSimulator, port);
     }
+}
+
+// The narrowest simulator width a select mode accepts leaves every rate within its range:
+// the pixel-frequency mode at 4000 MHz, whose line rate grows as the line narrows, and the
+// frame-rate mode, whose line rate is a line of the width per its clocks.
+TEST_P(RoundTrip, NarrowestSimulatorWidthKeepsTheRatesInRange) {
+    const std::vector<std::vector<Step>> setups = {
+        {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 4000}},
+        {{"FG_CAMERASIMULATOR_SELECT_MODE", 2}},
+    };
+    for (int port = 0; port < GetParam()->ports; ++port)
+        for (const auto& setup : setups) {
+            SCOPED_TRACE("port " + std::to_string(port) + ", mode " + std::to_string(setup.front().value));
+            open(0);
+            for (const Step& s : setup) ASSERT_EQ(setNamed(s.name, s.value, port), 0) << s.name;
+            const auto start = static_cast<std::int64_t>(getNamed("FG_CAMERASIMULATOR_WIDTH", port));
+            const std::int64_t width = farthestAccepted("FG_CAMERASIMULATOR_WIDTH", start, 1, port);
+            EXPECT_GT(width, 1);
+            expectSimulatorWithinDescribed(port);
+            EXPECT_TRUE(run({"FG_CAMERASIMULATOR_WIDTH", double(width - 1), -6000}, kSimulator, port));
+            expectRoundTrip(kSimulator, port);
+        }
+}
+
+// Mirrored in y, each sensor size bounds the other: a size set as large as accepted leaves
+// the other within its bound too, one beyond is refused, and the sizes come back.
+TEST_P(AreaRoundTrip, SensorSizesKeepEachOtherWithinTheMirror) {
+    const std::vector<std::string> area = {"FG_CAMERA_LINK_CAMTYPE", "FG_SENSORWIDTH", "FG_SENSORHEIGHT",
+                                           "FG_VANTAGEPOINT"};
+    const std::vector<std::pair<std::string, std::string>> orders = {{"FG_SENSORWIDTH", "FG_SENSORHEIGHT"},
+                                                                     {"FG_SENSORHEIGHT", "FG_SENSORWIDTH"}};
+    for (int port = 0; port < GetParam()->ports; ++port)
+        for (const auto& [first, second] : orders) {
+            SCOPED_TRACE("port " + std::to_string(port) + ", " + first + " then " + second);
+            open(0);
+            // The first size as large as accepted unmirrored, the mirror turned on where it fits.
+            farthestAccepted(first, static_cast<std::int64_t>(getNamed(first, port)), 65535, port);
+            if (setNamed("FG_VANTAGEPOINT", 2, port) != 0) continue;
+            const std::int64_t other =
+                farthestAccepted(second, static_cast<std::int64_t>(getNamed(second, port)), 65535, port);
+            if (other < 65535) EXPECT_TRUE(run({second, double(other + 1), -6000}, area, port));
+            // Both sizes set again as they read: each within the bound the other brings.
+            EXPECT_EQ(setNamed(first, getNamed(first, port), port), 0) << first;
+            EXPECT_EQ(setNamed(second, getNamed(second, port), port), 0) << second;
+            expectRoundTrip(area, port);
+        }
 }
 
 // The sensor size of an area applet against the frame buffer that an image mirrored in y
@@ -245,7 +315,7 @@ TEST_P(AreaRoundTrip, MirrorNeverLeavesTheSensorBeyondTheFrameBuffer) {
         // highest sensor a mirror in y allows for each camera type (from the start height,
         // which the start region fits).
         const std::int64_t widest =
-            largestAccepted("FG_SENSORWIDTH", static_cast<std::int64_t>(getNamed("FG_SENSORWIDTH", port)), 65535, port);
+            farthestAccepted("FG_SENSORWIDTH", static_cast<std::int64_t>(getNamed("FG_SENSORWIDTH", port)), 65535, port);
         const auto start = static_cast<std::int64_t>(getNamed("FG_SENSORHEIGHT", port));
         std::map<std::int32_t, std::int64_t> tallest;
         for (const auto& type : types) {
@@ -253,7 +323,7 @@ TEST_P(AreaRoundTrip, MirrorNeverLeavesTheSensorBeyondTheFrameBuffer) {
             ASSERT_EQ(setNamed("FG_SENSORHEIGHT", double(start), port), 0);
             if (setNamed("FG_CAMERA_LINK_CAMTYPE", type, port) != 0) continue;
             ASSERT_EQ(setNamed("FG_VANTAGEPOINT", 2, port), 0);
-            tallest[type] = largestAccepted("FG_SENSORHEIGHT", start, 65535, port);
+            tallest[type] = farthestAccepted("FG_SENSORHEIGHT", start, 65535, port);
         }
         ASSERT_FALSE(tallest.empty());
         auto roomiest = tallest.begin(), tightest = tallest.begin();
@@ -283,7 +353,7 @@ TEST_P(AreaRoundTrip, MirrorNeverLeavesTheSensorBeyondTheFrameBuffer) {
         if (tightest->second < roomiest->second)
             EXPECT_TRUE(run({"FG_CAMERA_LINK_CAMTYPE", double(tightest->first), -6000}, area, port));
         // The width as wide as that height leaves it (each size setter bounds its own axis).
-        largestAccepted("FG_SENSORWIDTH", 64, widest, port);
+        farthestAccepted("FG_SENSORWIDTH", 64, widest, port);
         expectRoundTrip(area, port);
     }
     // At least the dual applets' frame buffers bound a sensor.
