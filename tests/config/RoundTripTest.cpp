@@ -1,8 +1,9 @@
 // What a set accepts, a configuration save and load bring back. One table of combinations
 // of sets, run on every applet and port that has their parameters: the camera simulator's
-// rates and sizes (a set that would leave a rate the getters report outside its range is
-// refused), a CC line driven by GND or VCC with either polarity or by an input its CCSEL list
-// lacks, and the area sensor size against the frame buffer of an image mirrored in y. Each
+// rates and sizes (a set, the select mode's included, that would leave a rate or size the
+// getters report outside its range, its described range included, is refused), a CC line
+// driven by GND or VCC with either polarity or by an input its CCSEL list lacks, and the area
+// sensor sizes against the frame buffer of an image mirrored in y and each other. Each
 // set answers as the table says, a refused one writes nothing and changes no value it
 // touches, and the state the accepted sets leave, saved and loaded into a fresh object,
 // reads back the same on every parameter the case touched, with no key refused by the load.
