@@ -156,6 +156,21 @@ std::int64_t sensorHeightMax(FgPxWrapperImpl& applet, int port) {
     return capacity < limit ? capacity : limit;
 }
 
+// The sensor size in effect within the limits of the values stored: a vantage point that
+// mirrors y, a camera type with wider pixels, or one sensor size (which bounds the other
+// under the mirror) lowers them, and a sensor beyond them could not be stored (a load
+// would refuse it). A frame buffer without capacity (bad design data, logged) sets no
+// limit here: the size setters refuse with its fault.
+void checkSensorFits(FgPxWrapperImpl& applet, int port) {
+    try {
+        if (std::int64_t{shadowU32(applet, port, ids::kSensorWidth)} > sensorWidthMax(applet, port) ||
+            std::int64_t{sensorOf(applet, port, kSensorHeight)} > sensorHeightMax(applet, port))
+            throw error::kOutOfRange;
+    } catch (int code) {
+        if (code != error::kBindFailed) throw;
+    }
+}
+
 void checkAlignment(FgPxWrapperImpl& applet, std::uint32_t value) {
     const auto multiple = static_cast<std::uint32_t>(intConstant(applet, "widthAlignment", 1));
     if (multiple > 1 && value % multiple != 0) throw error::kAlignment;
@@ -214,6 +229,7 @@ void writeAreaBayerPhase(FgPxWrapperImpl& applet, int port, std::int32_t request
 void apply(FgPxWrapperImpl& applet, int port, std::int32_t id) {
     const bool x = id == ids::kSensorWidth || id == ids::kVantagePoint || id == ids::kWidth || id == ids::kXOffset;
     const bool y = id == kSensorHeight || id == ids::kVantagePoint || id == ids::kHeight || id == ids::kYOffset;
+    if (id == ids::kVantagePoint || id == ids::kSensorWidth || id == kSensorHeight) checkSensorFits(applet, port);
     if (x) checkFits(applet, port, kX);
     if (y) checkFits(applet, port, kY);
     const auto value = [&](std::int32_t p) { return shadowI32(applet, port, p); };
@@ -245,6 +261,22 @@ void areaGeometry(FgPxWrapperImpl& applet, const SetterRow& row, int port, const
                                 [&] { apply(applet, port, row.id); });
 }
 
+// FG_CAMERA_LINK_CAMTYPE: the sensor size checked against the frame buffer's capacity at
+// the new type's pixel size, before the type is set.
+void areaCameraType(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    ShadowCell& cell = vexa::access::shadowOf(applet, port, row.id);
+    const std::int64_t kept = cell.integer;
+    cell.integer = value.int32;
+    try {
+        checkSensorFits(applet, port);
+    } catch (int) {
+        cell.integer = kept;
+        throw;
+    }
+    cell.integer = kept;
+    vexa::access::detail::setCameraType(applet, row, port, value);
+}
+
 // FG_BAYERINIT: the requested pattern, corrected by the phase writer.
 void bayerPhase(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     vexa::access::storeAndApply(vexa::access::shadowOf(applet, port, row.id), value, [&] {
@@ -269,6 +301,7 @@ void yOffsetMax(FgPxWrapperImpl& a, int p) { publish(a, p, kY.offset, roomBeside
 namespace detail {
 void registerAreaGeometry() {
     vexa::access::registerSetterBody("areaGeometry", &areaGeometry);
+    vexa::access::registerSetterBody("areaCameraType", &areaCameraType);
     vexa::access::registerSetterBody("bayerPhase", &bayerPhase);
     vexa::access::registerUpdater("areaSensorwidthMax", &sensorWidthMaxUpdater);
     vexa::access::registerUpdater("areaSensorheightMax", &sensorHeightMaxUpdater);

@@ -76,6 +76,7 @@ struct Registry {
         SetterBody body = nullptr;
         BodyCheck widest = nullptr;
         BodyCheck inEffect = nullptr;
+        LoadedInEffect loaded = nullptr;
     };
     std::map<std::string, Body> bodies;
     std::map<std::string, vexa::core::Getter> getterBodies;
@@ -90,6 +91,7 @@ struct Registry {
         SetterBody body = nullptr;
         BodyCheck widest = nullptr;
         BodyCheck inEffect = nullptr;
+        LoadedInEffect loaded = nullptr;
         std::vector<Updater> updaters;
     };
     std::vector<RowSetter> rowSetters;
@@ -259,6 +261,9 @@ void rowSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValu
     try {
         AccessState& state = accessState(applet);
         const auto [row, setter] = rowOf(applet, id);
+        // A key whose value the load already put into effect through other keys.
+        if (setter.loaded != nullptr && applet.loadingConfiguration() && setter.loaded(applet, row, port, value))
+            return;
         checkValue(applet, row, port, value);
         if (setter.body == nullptr) throw error::kNotSupported;  // a partner without a body
         SetterFrame frame(state);
@@ -499,8 +504,12 @@ std::int32_t designIndex(FgPxWrapperImpl& applet, int process, LiteralName name)
 // --- registration ------------------------------------------------------------------------
 
 void registerSetterBody(const char* name, SetterBody body, BodyCheck widest, BodyCheck inEffect) {
-    registry().bodies[name] = {body, widest, inEffect};
+    auto& entry = registry().bodies[name];
+    entry.body = body;
+    entry.widest = widest;
+    entry.inEffect = inEffect;
 }
+void registerLoadedInEffect(const char* name, LoadedInEffect test) { registry().bodies[name].loaded = test; }
 void registerGetterBody(const char* name, vexa::core::Getter getter) {
     registry().getterBodies[name] = getter;
 }
@@ -547,6 +556,7 @@ void registerAccessLayer(vexa::core::ParameterHandlers& handlers,
             setter.body = body->second.body;
             setter.widest = body->second.widest;
             setter.inEffect = body->second.inEffect;
+            setter.loaded = body->second.loaded;
         }
         for (const char* name : row.updaters) {
             const auto u = reg.updaters.find(name);

@@ -235,6 +235,12 @@ using Updater = void (*)(FgPxWrapperImpl& applet, int port);
 // widest form there too.
 void registerSetterBody(const char* name, SetterBody body, BodyCheck widest = nullptr,
                         BodyCheck inEffect = nullptr);
+// A body whose value a configuration load may find in effect already, brought there by
+// the keys applied before it: the test answers true for such a value, and that load's call
+// then changes nothing (no check, no write, no updater).
+using LoadedInEffect = bool (*)(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row, int port,
+                                const vexa::core::SetValue& value);
+void registerLoadedInEffect(const char* name, LoadedInEffect test);
 void registerGetterBody(const char* name, vexa::core::Getter getter);
 void registerUpdater(const char* name, Updater updater);
 void registerTapSorter(const char* name, TapSorterWriter writer);
@@ -338,6 +344,8 @@ void writeCameraSimulatorWidth(FgPxWrapperImpl& applet, int port, std::uint32_t 
 void writeCameraSimulatorHeight(FgPxWrapperImpl& applet, int port, std::uint32_t height,
                                 std::uint32_t frameGap);
 double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, std::int32_t flag);
+// The pixel frequency (MHz) that `active` clocks of the 2000-clock sequence give.
+double simulatorPixelFrequencyOf(FgPxWrapperImpl& applet, std::uint32_t active);
 
 // The write-back of one whole-or-nothing set of a port: while the scope is open, every
 // register written through writeKeptRegister with its `changes` is read first and its value

@@ -133,9 +133,11 @@ std::int32_t baseMode(std::int32_t camType) {
     throw error::kOutOfTable;
 }
 
+}  // namespace
+
 // The camera mode of the type goes to the row's design parameters (the applet's own mode
 // register, such as Camera_FullMode), or to Camera_BaseMode when the row names none.
-void cameraTypeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+void setCameraType(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     ShadowCell& cell = shadowOf(applet, port, row.id);
     const std::int64_t kept = cell.integer;
     cell.integer = value.int32;
@@ -151,10 +153,8 @@ void cameraTypeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, con
     }
 }
 
-}  // namespace
-
 void registerGeometry() {
-    registerSetterBody("cameraType", &cameraTypeBody);
+    registerSetterBody("cameraType", &setCameraType);
     registerSetterBody("geometry", &geometryBody);
 }
 

@@ -65,6 +65,10 @@ void put(void* out, T v) {
     std::memcpy(out, &v, sizeof v);
 }
 
+// The body of FG_CAMERA_LINK_CAMTYPE: keep, store, write the type's camera mode.
+void setCameraType(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row, int port,
+                   const vexa::core::SetValue& value);
+
 void registerGeometry();
 void registerOutputFormat();
 void registerSimulator();

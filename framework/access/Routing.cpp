@@ -84,6 +84,22 @@ void ccselBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const Se
     }
 }
 
+// The code FG_CCSEL<n> reads: the reverse translation of the CC line's source and polarity.
+std::int32_t ccselInEffect(FgPxWrapperImpl& applet, const SetterRow& row, int port) {
+    if (row.partners.size() < 2) throw error::kBindFailed;
+    const auto signal = static_cast<std::int32_t>(shadowOf(applet, port, row.partners[0]).integer);
+    const auto polarity = static_cast<std::int32_t>(shadowOf(applet, port, row.partners[1]).integer);
+    return ccselOfSignal(accessState(applet).rows.routing, port, signal, polarity);
+}
+
+// A load applies FG_CCSEL<n> after the line's source and polarity keys. A code equal to
+// what they brought back changes nothing: GND and VCC read CC_GND and CC_VCC whatever the
+// polarity, and applying that code would set the polarity HIGH; a code outside the line's
+// list (an input the list lacks) would be refused. A file whose code differs applies it.
+bool ccselLoaded(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    return ccselInEffect(applet, row, port) == value.int32;
+}
+
 // FG_DIGIO_OUTPUT: bit 0 drives GPO 3, bit 1 GPO 7 (VCC when set, GND when clear).
 void digioBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     if (row.partners.size() < 2) throw error::kBindFailed;
@@ -108,11 +124,7 @@ const SetterRow& setterRowOf(FgPxWrapperImpl& applet, std::int32_t id) {
 
 void ccselGetter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out, int) {
     if (out == nullptr) throw error::kInvalidArgument;
-    const SetterRow& row = setterRowOf(applet, id);
-    if (row.partners.size() < 2) throw error::kBindFailed;
-    const auto signal = static_cast<std::int32_t>(shadowOf(applet, port, row.partners[0]).integer);
-    const auto polarity = static_cast<std::int32_t>(shadowOf(applet, port, row.partners[1]).integer);
-    const std::int32_t code = ccselOfSignal(accessState(applet).rows.routing, port, signal, polarity);
+    const std::int32_t code = ccselInEffect(applet, setterRowOf(applet, id), port);
     std::memcpy(out, &code, sizeof code);
 }
 
@@ -185,6 +197,7 @@ void registerRoutingBodies() {
     registerSetterBody("routeSource", &routeSourceBody);
     registerSetterBody("routePolarity", &routePolarityBody);
     registerSetterBody("ccsel", &ccselBody);
+    registerLoadedInEffect("ccsel", &ccselLoaded);
     registerSetterBody("digio", &digioBody);
     registerGetterBody("ccsel", &ccselGetter);
     registerGetterBody("digio", &digioGetter);

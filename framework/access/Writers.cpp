@@ -378,8 +378,12 @@ double computeCameraSimulatorPixelFrequency(FgPxWrapperImpl& applet, int port, s
     }
     std::uint32_t n = 0;
     readDesign(applet, idsOf(applet, port)[kSimulatorActivePixel], &n, static_cast<std::uint32_t>(port), 2);
+    return simulatorPixelFrequencyOf(applet, n);
+}
+
+double simulatorPixelFrequencyOf(FgPxWrapperImpl& applet, std::uint32_t active) {
     const auto factor = static_cast<double>(accessState(applet).constant("pixelFrequencyFactor", 1));
-    return static_cast<double>(n) * factor / 2000.0 / 8e-9 / 1000000.0;
+    return static_cast<double>(active) * factor / 2000.0 / 8e-9 / 1000000.0;
 }
 
 namespace {

@@ -36,7 +36,7 @@ TEST_P(AllParameters, EveryWritableParameterHasItsSetterAndGetterOnEachPort) {
             const int s = setFromDescription(*api, grabber->handle(), *n, port);
             if (s == -12) continue;  // read-only
             if (s == -2130) missing.insert(std::string(n->name) + " (set)");
-            else if (s == 0 || refusedByTheTriggerState(s)) ++written;
+            else if (s == 0 || refusedByTheTriggerState(s) || refusedAsADerivedSimulatorRate(*n, s)) ++written;
             else refused << n->name << " port " << port << ": " << s << "\n";
             if (getFromDescription(*api, grabber->handle(), *n, port) == -2130) missing.insert(std::string(n->name) + " (get)");
         }

@@ -86,9 +86,13 @@ TEST_P(AreaGeometry, FrameBufferBoundsTheSensorWhenMirroredInY) {
         std::int32_t height;  // sensor height bound for a sensor width of 16384
         std::int32_t width;   // sensor width bound for a sensor height of 50000
     };
-    // Bayer: 8-bit pixels, one bank (2^26 x 64 / 8 / 16447 = 32642; / 50063 = 10723, to 4).
-    // Gray: two banks (65284; 21447 is above 16384). RGB: 24-bit pixels, no rounding.
-    const Bounds bounds = is("bayer") ? Bounds{32642, 10720} : is("gray") ? Bounds{65284, 16384} : Bounds{10880, 3574};
+    // Each size is also bounded by the other's bound at its new value: the size set must
+    // leave the other within it. Bayer: 8-bit pixels, one bank (2^26 x 64 / 8 / 16447 =
+    // 32642, whose width bound 16412 keeps 16384; / 50063 = 10723, to 4, but at 10720 the
+    // height bound is 49788: 10672, whose height bound is 50011). Gray: two banks (65284;
+    // 21447 is above 16384). RGB: 24-bit pixels, no rounding (10880 leaves the width bound
+    // at 16353: 10859; 3574 leaves the height bound at 49204: 3516).
+    const Bounds bounds = is("bayer") ? Bounds{32642, 10672} : is("gray") ? Bounds{65284, 16384} : Bounds{10859, 3516};
     for (int port : {0, 1}) {
         SCOPED_TRACE(port);
         // With a sensor width of 1024 the capacity 493,901 (and more) lies above 65535.
@@ -97,10 +101,14 @@ TEST_P(AreaGeometry, FrameBufferBoundsTheSensorWhenMirroredInY) {
                {kSensorHeight, 1024, 0}, {kVantagePoint, 2, 0}},
               port);
         const int at40000 = bounds.height < 40000 ? -6000 : 0;
+        // A mirror in y that the sensor in effect does not fit is refused as well: the
+        // sensor width beyond its bound for a height of 50000 keeps the image unmirrored.
+        const int beyond = bounds.width < 16384 ? -6000 : 0;
         steps({{kSensorHeight, 40000, at40000}, {kSensorHeight, bounds.height + 1, -6000},
                {kSensorHeight, bounds.height, 0}, {kVantagePoint, 0, 0}, {kSensorHeight, 50000, 0},
-               {kVantagePoint, 3, 0}, {kSensorWidth, bounds.width + (is("rgb") ? 1 : 4), -6000},
-               {kSensorWidth, bounds.width, 0}},
+               {kVantagePoint, 3, beyond}, {kVantagePoint, 2, beyond}, {kVantagePoint, 0, 0},
+               {kSensorWidth, 1024, 0}, {kVantagePoint, 3, 0},
+               {kSensorWidth, bounds.width + (is("rgb") ? 1 : 4), -6000}, {kSensorWidth, bounds.width, 0}},
               port);
     }
 }

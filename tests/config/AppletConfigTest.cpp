@@ -411,23 +411,63 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
         Setup setup;
         Bracket low, high;
         std::vector<double> inside;  // those between the ends
+        Setup highSetup = {};        // the high end's state, where it differs from `setup`
     };
     const Setup mode0 = {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}};
+    // Mode 0 at 5 MHz, where a line of one pixel keeps the line rate within its 10 MHz, and
+    // back at the start frequency of 40 MHz for the widest lines.
+    const auto atFrequency = [](double megahertz) {
+        return Setup{{"FG_CAMERASIMULATOR_SELECT_MODE", 0},
+                     {"FG_CAMERASIMULATOR_WIDTH", 1000},
+                     {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", megahertz}};
+    };
+    // The narrowest simulator line of the frame-rate mode: one granule and one clock's pixels,
+    // and a line rate (pixels per clock over the line's clocks of 8 ns) within its 10 MHz, in
+    // whole granules (a narrower one derives a line rate beyond the highest).
+    const auto constant = [&](const char* name) {
+        const auto* c = GetParam()->accessRows().findConstant(name);
+        return c == nullptr ? 1.0 : static_cast<double>(c->value.integer);
+    };
+    const double granule = constant("simulatorWidthGranule");
+    const double pixelsPerClock = constant("pixelFrequencyFactor");
+    double narrowestFrameRateLine = std::ceil((granule + pixelsPerClock) / granule) * granule;
+    while (pixelsPerClock / (narrowestFrameRateLine * 8e-9) > 1e7) narrowestFrameRateLine += granule;
     const Case cases[] = {
-        {"FG_CAMERASIMULATOR_WIDTH", mode0, {1, 0}, {1, 65537}, {1000}},
-        {"FG_CAMERASIMULATOR_LINE_GAP", {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1}},
+        {"FG_CAMERASIMULATOR_WIDTH", atFrequency(5), {1, 0}, {1000, 65537}, {1000}, atFrequency(40)},
+        {"FG_CAMERASIMULATOR_LINE_GAP",
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
+          {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 1}},
          {0, -1}, {0, 65536}, {100}},
-        {"FG_CAMERASIMULATOR_HEIGHT", mode0, {1, 0}, {1, 65537}, {1000}},
-        {"FG_CAMERASIMULATOR_FRAME_GAP", {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_HEIGHT", 1}},
+        // the lines of a frame over a line of 1024 pixels, whose frame rate keeps above its least
+        {"FG_CAMERASIMULATOR_HEIGHT", {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1024}},
+         {1, 0}, {1, 65537}, {1000}},
+        {"FG_CAMERASIMULATOR_FRAME_GAP",
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1024}, {"FG_CAMERASIMULATOR_HEIGHT", 1}},
          {0, -1}, {0, 65536}, {100}},
-        {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", mode0, {10, 0}, {10, 5000}, {20}},
-        // the smallest frame, set where no rate narrows it
+        // the least frequency over the smallest frame, the highest over the start frame (a
+        // smaller one would take the line rate beyond its highest)
+        {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY",
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
+          {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 1}},
+         {5, 0}, {10, 5000}, {2},
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
+          {"FG_CAMERASIMULATOR_WIDTH", 1024}, {"FG_CAMERASIMULATOR_HEIGHT", 1024}}},
+        // the smallest frame, set where no rate narrows it: the line rate's of one granule, one
+        // line at the low end (the frame rate keeps the least line rate) and two at the high
+        // end (one line would take the frame rate beyond its highest), the frame rate's of one
+        // line of the narrowest width the frame-rate mode allows
+        // (the line rate set before the switch, which takes the line rate requested last)
         {"FG_CAMERASIMULATOR_LINERATE",
-         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1}},
-         {1, 0}, {1, 1e12}, {5000}},
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
+          {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 1},
+          {"FG_CAMERASIMULATOR_LINERATE", 5000}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1}},
+         {1, 0}, {1, 1e12}, {5000},
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
+          {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 2},
+          {"FG_CAMERASIMULATOR_LINERATE", 5000}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1}}},
         {"FG_CAMERASIMULATOR_FRAMERATE",
-         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 1},
-          {"FG_CAMERASIMULATOR_SELECT_MODE", 2}},
+         {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", narrowestFrameRateLine},
+          {"FG_CAMERASIMULATOR_HEIGHT", 1}, {"FG_CAMERASIMULATOR_SELECT_MODE", 2}},
          {1, 0}, {1, 1e12}, {50}},
         {"FG_PROCESSING_GAIN", {}, {1, -1}, {1, 1e6}, {2000, 200}},
         {"FG_PROCESSING_GAMMA", {}, {1, -1e6}, {1, 1e6}, {2.2}},
@@ -488,10 +528,17 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
             SCOPED_TRACE(testing::Message() << key.name << " port " << port);
             Grabber saver(api, 0);
             ASSERT_TRUE(saver.open());
-            const auto prepare = [&] {
-                for (const auto& [name, value] : c.setup) {
+            const auto prepare = [&](bool high = false) {
+                for (const auto& [name, value] : high && !c.highSetup.empty() ? c.highSetup : c.setup) {
                     const auto i = static_cast<int32_t>(value);
-                    ASSERT_EQ(api.Fg_setParameterWithType(saver.handle(), idOf(name), &i, port, 2), 0) << name;
+                    const std::string setting = name;
+                    const bool real = std::any_of(tables.configKeys.begin(), tables.configKeys.end(), [&](const ConfigKey& k) {
+                        return k.name == setting && k.form == ValueForm::Double;
+                    });
+                    ASSERT_EQ(real ? api.Fg_setParameterWithType(saver.handle(), idOf(name), &value, port, 5)
+                                   : api.Fg_setParameterWithType(saver.handle(), idOf(name), &i, port, 2),
+                              0)
+                        << name;
                 }
             };
             // Walks from the bracket to the last accepted value; the setter's answers decide.
@@ -506,7 +553,9 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
                 return accepted;
             };
             prepare();
-            const double low = end(c.low), high = end(c.high);
+            const double low = end(c.low);
+            prepare(true);
+            const double high = end(c.high);
             std::vector<double> answers;
             std::vector<double> values = {low};
             for (const double v : c.inside)
@@ -514,7 +563,7 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
             values.push_back(high);
             for (const double value : values) {
                 SCOPED_TRACE(testing::Message() << std::setprecision(17) << value);
-                prepare();
+                prepare(value == high);
                 ASSERT_EQ(set(saver, key, value, port), 0);
                 answers.push_back(get(saver, key, port));
                 ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("end.mcf").c_str()), 0);
@@ -557,21 +606,11 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
 // ends of what the setter accepts in the saver's state. A double is written to 12
 // significant digits, so one at an end may be saved just beyond it (the least frames per
 // second, 125000000 / 2^32, has more digits): the load takes it as the end it stands for,
-// and it comes back as the file holds it. One key is set again by a later one: a CC line's
-// FG_CCSEL sets its source and polarity, and a line that carries a level (GND, VCC) has
-// no polarity in the design, which FG_CCSEL then sets high.
+// and it comes back as the file holds it. A CC line's polarity comes back too when its
+// source is a level (GND, VCC), whose FG_CCSEL reads CC_GND or CC_VCC whatever the polarity.
 TEST_P(ConfigEveryApplet, NumbersAtTheEndsOfTheirSettersComeBack) {
     AppletApi api{appletPath(GetParam()->name)};
     const AppletTables& tables = GetParam()->tables();
-    const bool ccsel = std::any_of(tables.configKeys.begin(), tables.configKeys.end(), [](const ConfigKey& k) {
-        return std::string(k.name).starts_with("FG_CCSEL") && k.read != ConfigRead::NotRead;
-    });
-    // The id of the source of a CC line's polarity key; 0 for any other key.
-    const auto sourceOfPolarity = [&](const std::string& name) {
-        if (!ccsel || !name.starts_with("FG_CC") || !name.ends_with("_POLARITY")) return 0;
-        const auto* source = tables.findCatalogue((name.substr(0, name.size() - 8) + "SOURCE").c_str());
-        return source == nullptr ? 0 : source->id;
-    };
     for (int port = 0; port < GetParam()->ports; ++port) {
         for (const ConfigKey& key : tables.configKeys) {
             const bool real = key.form == ValueForm::Double;
@@ -595,12 +634,10 @@ TEST_P(ConfigEveryApplet, NumbersAtTheEndsOfTheirSettersComeBack) {
                 return lastAccepted(start, far, real, [&](double value) { return set(saver, value); });
             };
             const double lowest = real ? -1e300 : INT32_MIN, highest = real ? 1e300 : INT32_MAX;
-            const int source = sourceOfPolarity(key.name);
             for (const double value : {end(lowest), end(highest)}) {
                 SCOPED_TRACE(testing::Message() << std::setprecision(17) << value);
                 ASSERT_EQ(set(saver, value), 0);
-                const bool level = source != 0 && (getInt(api, saver, source, port) == 4 || getInt(api, saver, source, port) == 5);
-                const std::string answer = level ? "1" : get(saver);
+                const std::string answer = get(saver);
                 ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("end.mcf").c_str()), 0);
                 Grabber loader(api, 0);
                 ASSERT_TRUE(loader.open());
@@ -949,9 +986,21 @@ TEST_P(ConfigEveryApplet, EachKeyIsMissedInItsOwnPass) {
     EXPECT_EQ(storePass, a.count("configRead") - atItsSetter);
 }
 
+// Whether `key` is a CC line's FG_CCSEL whose file value the line's source and polarity,
+// applied before it, already give: the load then leaves it (it would set the polarity of a
+// line driven by GND or VCC high).
+bool ccselInEffect(AppletApi& api, Grabber& g, const std::string& text, const std::string& section,
+                   const ConfigKey& key, int port) {
+    if (!std::string(key.name).starts_with("FG_CCSEL")) return false;
+    const size_t at = text.find("\r\n" + std::string(key.name) + "=", text.find(section));
+    return at != std::string::npos &&
+           std::strtol(text.c_str() + at + 3 + std::strlen(key.name), nullptr, 10) == getInt(api, g, key.id, port);
+}
+
 // A load hands its applied keys to their setters port by port, in list order (the keys
 // applied only among them): it writes what the same setters, called through the exports
-// with the file's values in that order, write on an object like the loader.
+// with the file's values in that order, write on an object like the loader. A CC line's
+// FG_CCSEL that its source and polarity already give is left.
 TEST_P(ConfigEveryApplet, LoadWritesWhatItsSettersWriteInListOrder) {
     const AppletFacts& a = *GetParam();
     AppletApi api{appletPath(a.name)};
@@ -970,7 +1019,8 @@ TEST_P(ConfigEveryApplet, LoadWritesWhatItsSettersWriteInListOrder) {
     clearJournal();
     for (int port = 0; port < a.ports; ++port)
         for (const ConfigKey& key : a.tables().configKeys)
-            if (key.read == ConfigRead::Applied || key.read == ConfigRead::AppliedOnly)
+            if ((key.read == ConfigRead::Applied || key.read == ConfigRead::AppliedOnly) &&
+                !ccselInEffect(api, direct, saved, section(port), key, port))
                 setFromFile(api, direct, saved, section(port), key, port);
     const std::vector<Write> called = readJournal();
     ASSERT_FALSE(called.empty());

@@ -10,6 +10,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AppletFacts.h"
@@ -100,6 +101,14 @@ inline int setFromDescription(AppletApi& api, VexaGrabber* h, const HostParamete
 // The software trigger's setter refuses a pulse outside the software mode (-2140) and while
 // the trigger is not active (-2141): it is there, and the value was of its range.
 inline bool refusedByTheTriggerState(int result) { return result == -2140 || result == -2141; }
+
+// A camera-simulator rate that the select mode derives from the others (read-only in its
+// record while that mode is selected) refuses a value of its range whose sequence would
+// take another rate the getters report outside its range.
+inline bool refusedAsADerivedSimulatorRate(const HostParameterInfoNode& n, int result) {
+    return result == -6000 && n.accessMode == 1 && n.kind == VEXA_NODE_DOUBLE &&
+           std::string_view(n.name).starts_with("FG_CAMERASIMULATOR_");
+}
 
 // A get of a described parameter in its record's form; the applet's answer.
 inline int getFromDescription(AppletApi& api, VexaGrabber* h, const HostParameterInfoNode& n, int port) {

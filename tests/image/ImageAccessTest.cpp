@@ -292,6 +292,8 @@ TEST_F(ImageAccess, SimulatorWidthIsRoundedToWholeClocks) {
     for (int port = 0; port < 2; ++port) {
         SCOPED_TRACE(port);
         ASSERT_EQ(set(kSimMode, 0, port), 0);
+        // A pixel frequency whose line rate over 3 pixels keeps within 10 MHz.
+        ASSERT_EQ(setDouble(kSimPixelFrequency, 20, port), 0);
         const std::string p = prefix(port);
         clearJournal();
         ASSERT_EQ(set(kSimWidth, 1, port), 0);
@@ -418,6 +420,8 @@ TEST_F(ImageAccess, HugeFrameProductsAreRefusedNotWrapped) {
     for (int port = 0; port < 2; ++port) {
         SCOPED_TRACE(port);
         ASSERT_EQ(set(kSimMode, 0, port), 0);
+        // A pixel frequency that keeps the frame rate of the largest frame above its minimum.
+        ASSERT_EQ(setDouble(kSimPixelFrequency, 4000.0, port), 0);
         ASSERT_EQ(set(kSimWidth, 65535, port), 0);
         ASSERT_EQ(set(kSimHeight, 65536, port), 0);
         // (65535 + 3) x 65536 is beyond 32 bits: the largest frame rate is below 0.1.

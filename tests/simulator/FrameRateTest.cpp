@@ -119,8 +119,9 @@ TEST_P(SimulatorFrameRate, LoadBringsTheSavedGeometryIntoEffectInEveryMode) {
     }
 }
 
-// A file whose frame rate the frame cannot reach: the load brings in the highest rate the
-// frame allows, as it does with a line rate above the line's.
+// A file whose frame rate the frame cannot reach (1 MHz, within the range the load takes a
+// frame rate in): the load brings in the highest rate the frame allows, as it does with a
+// line rate above the line's.
 TEST_P(SimulatorFrameRate, LoadLowersAFrameRateTheFrameCannotReach) {
     for (int port = 0; port < ports(); ++port) ASSERT_EQ(set(kSelectMode, 2, port), 0);
     std::string text = readFile(save());
@@ -129,7 +130,7 @@ TEST_P(SimulatorFrameRate, LoadLowersAFrameRateTheFrameCannotReach) {
         if (from == std::string::npos) continue;
         const std::string key = "FG_CAMERASIMULATOR_FRAMERATE=";
         const std::size_t at = text.find(key, from) + key.size();
-        text.replace(at, text.find(';', at) - at, "9000000.0");
+        text.replace(at, text.find(';', at) - at, "1000000.0");
     }
     const std::string edited = dir.file("edited.mcf");
     writeFile(edited, text);
@@ -140,7 +141,7 @@ TEST_P(SimulatorFrameRate, LoadLowersAFrameRateTheFrameCannotReach) {
         // At the top of what the frame allows (within the rounding to whole clocks): a
         // rate 1 % higher is refused, one 1 % lower taken.
         const double loaded = getDouble(kFrameRate, port);
-        EXPECT_LT(loaded, 9000000.0 / 2);
+        EXPECT_LT(loaded, 1000000.0 / 2);
         EXPECT_EQ(setDouble(kFrameRate, loaded * 1.01, port), -6000);
         EXPECT_EQ(setDouble(kFrameRate, loaded * 0.99, port), 0);
     }

@@ -120,7 +120,7 @@ TEST_P(Sweep, OpensGetsSetsDescribesSavesAndLoadsEveryParameter) {
                 continue;
             }
             ++writable;
-            if (s == 0 || refusedByTheTriggerState(s)) ++written;
+            if (s == 0 || refusedByTheTriggerState(s) || refusedAsADerivedSimulatorRate(*n, s)) ++written;
             else refused << n->name << " port " << port << ": " << s << "\n";
             EXPECT_EQ(getFromDescription(api, saver.handle(), *n, port), 0) << n->name << " port " << port;
         }
