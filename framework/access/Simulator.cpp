@@ -223,7 +223,8 @@ double narrowestFrameRateLine(FgPxWrapperImpl& applet) {
     const auto wholeGranulesOf = [granule](double v) {
         return static_cast<std::int64_t>(std::ceil(v / static_cast<double>(granule))) * granule;
     };
-    std::int64_t width = wholeGranulesOf(std::fmax(static_cast<double>(granule) + k, std::floor(k / (kClockPeriod * highest))));
+    std::int64_t width =
+        wholeGranulesOf(std::fmax(static_cast<double>(granule) + k, std::floor(k / (kClockPeriod * highest))));
     while (width < kSimulatorSpan && k / (static_cast<double>(width) * kClockPeriod) > highest) width += granule;
     return static_cast<double>(width);
 }
@@ -316,9 +317,10 @@ void refuseRatesOutOfRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
     if (!line.holds(t.lineRate(t.select)) || !frame.holds(t.frameRate(t.select))) throw error::kOutOfRange;
     const double pixelFrequency =
         t.select == 0 ? t.pixelFrequency : computeCameraSimulatorPixelFrequency(applet, port, t.select);
-    for (const auto& [id, value] : {std::pair{ids::kSimWidth, t.width}, std::pair{ids::kSimLineGap, t.lineGapInForce()},
-                                    std::pair{ids::kSimHeight, t.height}, std::pair{ids::kSimFrameGap, t.frameGapInForce()},
-                                    std::pair{ids::kSimPixelFrequency, pixelFrequency}})
+    for (const auto& [id, value] :
+         {std::pair{ids::kSimWidth, t.width}, std::pair{ids::kSimLineGap, t.lineGapInForce()},
+          std::pair{ids::kSimHeight, t.height}, std::pair{ids::kSimFrameGap, t.frameGapInForce()},
+          std::pair{ids::kSimPixelFrequency, pixelFrequency}})
         if (!described(applet, id).holds(value)) throw error::kOutOfRange;
 }
 
@@ -490,7 +492,8 @@ void pixelFrequencyBody(FgPxWrapperImpl& applet, const SetterRow& row, int port,
 // The width a select mode puts into effect: the one in effect, or the file's width when a
 // configuration load, which only stores the simulator width, brings it into effect.
 std::uint32_t widthOfSelectMode(FgPxWrapperImpl& applet, int port) {
-    return applet.loadingConfiguration() ? detail::shadowU32(applet, port, ids::kSimWidth) : geometry(applet, port).width;
+    return applet.loadingConfiguration() ? detail::shadowU32(applet, port, ids::kSimWidth)
+                                         : geometry(applet, port).width;
 }
 
 // The timing a select-mode set leaves: the width and the stored gaps and height rewritten,
@@ -508,7 +511,9 @@ Timing timingOfSelectMode(FgPxWrapperImpl& applet, int port, std::int32_t mode) 
     const double lineBound = clockOf(applet, port) / (t.width + t.pixelsPerClock);
     switch (mode) {
     case 0: takePixelFrequency(applet, t, detail::shadowReal(applet, port, ids::kSimPixelFrequency)); break;
-    case 1: takeLineRate(applet, port, t, std::fmin(detail::shadowReal(applet, port, ids::kSimLineRate), lineBound)); break;
+    case 1:
+        takeLineRate(applet, port, t, std::fmin(detail::shadowReal(applet, port, ids::kSimLineRate), lineBound));
+        break;
     default:
         takeFrameRate(applet, port, t,
                       applet.loadingConfiguration()

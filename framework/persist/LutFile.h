@@ -53,8 +53,8 @@ public:
     // Reads the table of the named section; `maximum` is the largest value an entry may
     // have. 0; -1 when the file cannot be read (no regular file, a line too long); -5001
     // (the table empty) when the section is missing, its nrOfElements is negative or above
-    // kMostEntries, or an entry lies outside 0..maximum. A missing or empty nrOfElements gives an empty table; entries without a
-    // line stay 0; missing keys give 0.
+    // kMostEntries, or an entry lies outside 0..maximum. A missing or empty nrOfElements
+    // gives an empty table; entries without a line stay 0; missing keys give 0.
     int readLutSection(const char* path, LutTable& table, std::string_view section, uint32_t maximum);
     int readRgbLut(const char* path, LutTable& red, LutTable& green, LutTable& blue, uint32_t maximum);
 

@@ -38,21 +38,26 @@ std::string pathTrouble(const std::string& path, PathUse use) {
         if (::lstat(path.c_str(), &status) == 0) return path + " is a link to nothing";
         const std::string folder = folderOf(path);
         struct stat folderStatus {};
-        if (::stat(folder.c_str(), &folderStatus) != 0)
-            return errno == ENOENT ? "the folder " + folder + " does not exist"
-                                   : "the folder " + folder + ": " + because(errno);
+        if (::stat(folder.c_str(), &folderStatus) != 0) {
+            const int folderError = errno;  // before any text is built
+            return folderError == ENOENT ? "the folder " + folder + " does not exist"
+                                         : "the folder " + folder + ": " + because(folderError);
+        }
         if (!S_ISDIR(folderStatus.st_mode))
             return folder + " is " + typeOf(folderStatus.st_mode) + ", not a folder";
         if (use == PathUse::Read) return path + " does not exist";
-        if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            return "the folder " + folder + " is not writable: " + because(errno);
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            const int accessError = errno;
+            return "the folder " + folder + " is not writable: " + because(accessError);
+        }
         return {};
     }
     if (!S_ISREG(status.st_mode))
         return path + " is " + typeOf(status.st_mode) + ", not a regular file";
-    if (::access(path.c_str(), use == PathUse::Read ? R_OK : W_OK) != 0)
-        return path + " is not " + (use == PathUse::Read ? "readable: " : "writable: ") +
-               because(errno);
+    if (::access(path.c_str(), use == PathUse::Read ? R_OK : W_OK) != 0) {
+        const int accessError = errno;
+        return path + " is not " + (use == PathUse::Read ? "readable: " : "writable: ") + because(accessError);
+    }
     return {};
 }
 
