@@ -1,5 +1,7 @@
 #include "FileWriter.h"
 
+#include "OsServices.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -45,15 +47,10 @@ bool closed(int fd) {
     return rc == 0;
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The folder as a path of its own ("." for a bare name).
-std::string folderPath(const std::string& path) {
+// The path of `name` in the folder that holds `path`.
+std::string besideOf(const std::string& path, const std::string& name) {
     const std::string folder = folderOf(path);
-    return folder.empty() ? std::string(".") : folder;
+    return folder == "/" ? folder + name : folder + "/" + name;
 }
 
 // The text of a symbolic link; false when it cannot be read.
@@ -87,7 +84,7 @@ bool followLinks(std::string path, std::string& target, struct stat& status, boo
         }
         std::string link;
         if (!readLink(path, link)) return false;
-        path = link.front() == '/' ? link : folderOf(path) + link;
+        path = link.front() == '/' ? link : besideOf(path, link);
     }
     return false;
 }
@@ -111,14 +108,14 @@ std::uint64_t mixed(std::uint64_t z) {  // splitmix64
 int createBeside(const std::string& target, mode_t mode, std::string& name) {
     static std::atomic<std::uint64_t> counter{0};
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    const std::string folder = folderOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::uint64_t bits = mixed(counter.fetch_add(1) ^
                                    static_cast<std::uint64_t>(
                                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
                                    (static_cast<std::uint64_t>(::getpid()) << 40));
-        name = folder + ".vx";
-        for (int i = 0; i < 8; ++i, bits /= 36) name += kDigits[bits % 36];
+        std::string unique = ".vx";
+        for (int i = 0; i < 8; ++i, bits /= 36) unique += kDigits[bits % 36];
+        name = besideOf(target, unique);
         const int fd =
             sys("open", [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
         if (fd >= 0) return fd;
@@ -153,7 +150,7 @@ bool synced(int fd) { return sys("fsync", [&] { return ::fsync(fd); }) == 0 || e
 // The folder that holds the target, opened so that its entries (the rename) can be synced;
 // -1 when it cannot be.
 int openFolder(const std::string& target) {
-    const std::string folder = folderPath(target);
+    const std::string folder = folderOf(target);
     return sys("open", [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 }
 
@@ -161,7 +158,7 @@ int openFolder(const std::string& target) {
 // then refuses to rename over the file.
 bool stickyForCaller(const std::string& target, const struct stat& file, bool& sticky) {
     struct stat folder {};
-    const std::string path = folderPath(target);
+    const std::string path = folderOf(target);
     if (sys("stat", [&] { return ::stat(path.c_str(), &folder); }) != 0) return false;
     const uid_t caller = ::geteuid();
     sticky = (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != caller && file.st_uid != caller;
@@ -287,7 +284,7 @@ bool FileWriter::open(const char* path) {
         if (fd < 0) return false;
         ::close(fd);  // opened only to ask
     } else {
-        const std::string folder = folderPath(target);
+        const std::string folder = folderOf(target);
         if (sys("access", [&] { return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS); }) != 0)
             return false;
     }
