@@ -126,6 +126,7 @@ constexpr std::uint32_t kRead = ACL_READ, kReadWrite = ACL_READ | ACL_WRITE, kAl
 // that must show it too (or none).
 struct Paths {
     fs::path path, target, other;
+    static Paths of(const fs::path& file) { return Paths{file, file, {}}; }  // a file named by its own path
 };
 
 // The folder of one case. When the test runs as root, the folder and what a case makes in
@@ -425,26 +426,14 @@ TEST_P(SaveFile, WritesTheFileThePathNamesAsAnEditorWould) {
          },
          nullptr, failing("fchmod", EPERM)},
         {"an ACL and a user's attribute are given to the new file", false, 0, true, false,
-         [](Scene& s) {
-             const fs::path f = s.fileWithAcl(s.dir / s.name("shared"));
-             return Paths{f, f, {}};
-         }},
+         [](Scene& s) { return Paths::of(s.fileWithAcl(s.dir / s.name("shared"))); }},
         {"attributes the new file cannot be given are kept by writing in place", false, 0, true, true,
-         [](Scene& s) {
-             const fs::path f = s.fileWithAcl(s.dir / s.name("shared"));
-             return Paths{f, f, {}};
-         },
+         [](Scene& s) { return Paths::of(s.fileWithAcl(s.dir / s.name("shared"))); },
          nullptr, failing("fsetxattr", EOPNOTSUPP)},
         {"a private file does not take its folder's default ACL", false, 0, true, false,
-         [](Scene& s) {
-             const fs::path f = s.privateFileUnderDefaultAcl();
-             return Paths{f, f, {}};
-         }},
+         [](Scene& s) { return Paths::of(s.privateFileUnderDefaultAcl()); }},
         {"a default ACL the new file cannot shed is kept off by writing in place", false, 0, true, true,
-         [](Scene& s) {
-             const fs::path f = s.privateFileUnderDefaultAcl();
-             return Paths{f, f, {}};
-         },
+         [](Scene& s) { return Paths::of(s.privateFileUnderDefaultAcl()); },
          nullptr, failing("fremovexattr", EPERM)},
         {"a reservation refused part-way, the file grown as ext4 grows it, is cut back to its length", false, 0,
          false, true, [](const Scene& s) { return s.twoLinks(0644); }, nullptr,
@@ -483,11 +472,8 @@ TEST_P(SaveFile, WritesTheFileThePathNamesAsAnEditorWould) {
          },
          nullptr, {}, EWOULDBLOCK},
         {"a rename refused as at a mount point (EBUSY) falls back to writing in place", false, 0, true, true,
-         [](const Scene& s) {
-             const fs::path f = s.file(s.dir / s.name("mounted"), 0644);
-             return Paths{f, f, {}};
-         },
-         nullptr, failing("rename", EBUSY)},
+         [](const Scene& s) { return Paths::of(s.file(s.dir / s.name("mounted"), 0644)); }, nullptr,
+         failing("rename", EBUSY)},
         {"a file mounted over the path (a bind mount) is written in place", false, 0, true, true,
          [](Scene& s) {
              const fs::path source = s.file(s.dir / s.name("source"), 0644);
