@@ -49,4 +49,11 @@ bool environmentSwitchOn(const char* name) {
     return value.has_value() && isSwitchOn(*value);
 }
 
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace vexa::templates::platform

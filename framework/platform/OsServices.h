@@ -1,4 +1,5 @@
-// Small services of the operating system: module paths, thread ids, environment switches.
+// Small services of the operating system: module paths, thread ids, environment switches,
+// the folder of a path.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,9 @@ bool isSwitchOn(std::string_view value);
 
 // True when the variable is set and isSwitchOn(its value).
 bool environmentSwitchOn(const char* name);
+
+// The folder that holds what `path` names, as a path of its own: the text before the last
+// "/" ("/" for a name in the root folder), "." for a bare name.
+std::string folderOf(const std::string& path);
 
 } // namespace vexa::templates::platform

@@ -1,8 +1,8 @@
 // How the configuration save and the LUT save write their files (both through the
 // platform's FileWriter): the file the path names gets the content, whatever links lead to
-// it, and keeps its links, mode and owner; a file the user may not write is refused; no
-// new file is left beside it; racing saves, a failed system call or a stop at any call
-// leave a whole file.
+// it, and keeps its links, mode, owner, ACL and extended attributes; a file the user may
+// not write is refused; no new file is left beside it; racing saves, a failed system call
+// or a stop at any call leave a whole file, and a failed save leaves errno its reason.
 #include "Fg_ConfigFileParser.h"
 #include "LutFile.h"
 #include "TestFiles.h"
@@ -10,19 +10,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -78,24 +88,74 @@ std::map<std::string, fs::file_type> entriesOf(const fs::path& dir) {
     return out;
 }
 
+// A file's extended attributes, its ACL among them, by name.
+std::map<std::string, std::string> attributesOf(const fs::path& file) {
+    std::map<std::string, std::string> out;
+    std::string names(65536, '\0');
+    const ssize_t n = ::listxattr(file.c_str(), names.data(), names.size());
+    for (std::size_t at = 0; n > 0 && at < static_cast<std::size_t>(n); at = names.find('\0', at) + 1) {
+        const std::string name = names.c_str() + at;
+        std::string value(65536, '\0');
+        const ssize_t size = ::getxattr(file.c_str(), name.c_str(), value.data(), value.size());
+        value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+        out[name] = value;
+    }
+    return out;
+}
+
+// An ACL as the system keeps it in "system.posix_acl_access" or "system.posix_acl_default":
+// the version, then per entry its tag, permissions and id, little-endian.
+std::string aclOf(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+    std::string text;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) text += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    put(POSIX_ACL_XATTR_VERSION, 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return text;
+}
+
+constexpr std::uint32_t kNoId = static_cast<std::uint32_t>(ACL_UNDEFINED_ID);
+constexpr std::uint32_t kRead = ACL_READ, kReadWrite = ACL_READ | ACL_WRITE, kAll = kReadWrite | ACL_EXECUTE;
+
+// What a case gives the save: the path, the file the content must reach, and another name
+// that must show it too (or none).
+struct Paths {
+    fs::path path, target, other;
+    static Paths of(const fs::path& file) { return Paths{file, file, {}}; }  // a file named by its own path
+};
+
 // The folder of one case. When the test runs as root, the folder and what a case makes in
 // it belong to nobody, so that a child process that drops to nobody works in it; folders a
-// case locks are opened again at the end, so that the folder can be removed.
+// case locks are opened again at the end, so that the folder can be removed. What a case
+// mounts is unmounted and the locks it holds are let go when the scene ends, whatever the
+// case's outcome.
 struct Scene {
     TempDir temp;
     const fs::path& dir = temp.path;
     const std::string extension;
     const bool root = ::geteuid() == 0;
     std::string old = std::string(10000, 'x') + "old\r\n";  // longer than any save, unless a case sets it
+    std::string unsupported;  // why the case cannot be made here, when it cannot
+    std::vector<fs::path> mounts;
+    std::vector<int> held;  // descriptors of files locked by the test process
 
     explicit Scene(std::string ext) : extension(std::move(ext)) {
         own(dir);
         fs::permissions(dir, fs::perms(0755));
     }
     ~Scene() {
+        for (auto m = mounts.rbegin(); m != mounts.rend(); ++m) EXPECT_EQ(::umount2(m->c_str(), MNT_DETACH), 0) << *m;
+        for (const int fd : held) ::close(fd);
         for (const auto& e : fs::recursive_directory_iterator(dir))
             if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
     }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
     std::string name(const std::string& stem) const { return stem + extension; }
     void own(const fs::path& path) const {
         if (root) ownBy(path, kNobody);
@@ -126,19 +186,78 @@ struct Scene {
         fs::create_symlink(text, at);
         own(at);
     }
+    // Sets an extended attribute (an ACL too); a file system that keeps none makes the case
+    // unsupported.
+    void attribute(const fs::path& path, const char* name, const std::string& value) {
+        if (::setxattr(path.c_str(), name, value.data(), value.size(), 0) != 0 && unsupported.empty())
+            unsupported = path.filename().string() + " takes no " + name + ": " + std::strerror(errno);
+    }
+    // A file of mode 0640 whose ACL lets nobody read and write it, with an attribute of its user.
+    fs::path fileWithAcl(const fs::path& path) {
+        const fs::path f = file(path, 0640);
+        attribute(f, "system.posix_acl_access",
+                  aclOf({{ACL_USER_OBJ, kReadWrite, kNoId}, {ACL_USER, kReadWrite, kNobody},
+                         {ACL_GROUP_OBJ, kRead, kNoId}, {ACL_MASK, kReadWrite, kNoId}, {ACL_OTHER, 0, kNoId}}));
+        attribute(f, "user.origin", "camera room 2");
+        return f;
+    }
+    // A private file (0600, no ACL) in a folder whose default ACL, set after the file was
+    // made, would let nobody read and write every file made in it.
+    fs::path privateFileUnderDefaultAcl() {
+        const fs::path shared = folder("shared");
+        const fs::path f = file(shared / name("private"), 0600);
+        attribute(shared, "system.posix_acl_default",
+                  aclOf({{ACL_USER_OBJ, kAll, kNoId}, {ACL_USER, kAll, kNobody}, {ACL_GROUP_OBJ, kAll, kNoId},
+                         {ACL_MASK, kAll, kNoId}, {ACL_OTHER, kAll, kNoId}}));
+        return f;
+    }
+    // A file of two hard links: a save writes it in place.
+    Paths twoLinks(mode_t mode) const {
+        const fs::path a = file(dir / name("a"), mode);
+        fs::create_hard_link(a, dir / name("b"));
+        return Paths{a, a, dir / name("b")};
+    }
+    // Takes the lock `operation` (a flock) on the file through a descriptor of the test
+    // process, held until the scene ends.
+    void lock(const fs::path& path, int operation) {
+        held.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_EQ(::flock(held.back(), operation), 0) << path;
+    }
+    // Mounts `source` over `at` (a bind mount); the case is unsupported where it cannot.
+    void bind(const fs::path& source, const fs::path& at) {
+        if (::mount(source.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0) mounts.push_back(at);
+        else unsupported = std::string("cannot bind-mount a file: ") + std::strerror(errno);
+    }
+    // Mounts a new file system of `type` (an ext2 or ext4 of 8 MiB, nothing reserved for root)
+    // made in an image file at `at`, owned as the scene's files are; the case is unsupported
+    // where it cannot.
+    void mountImage(const std::string& type, const fs::path& at) {
+        const fs::path image = dir / (type + ".img");
+        writeFile(image, "");
+        fs::resize_file(image, 8 << 20);
+        const std::string quiet = " >/dev/null 2>&1";
+        if (std::system(("mkfs." + type + " -q -F -m 0 " + image.string() + quiet).c_str()) != 0) {
+            unsupported = "mkfs." + type + " could not make an image";
+        } else if (std::system(("mount -o loop " + image.string() + " " + at.string() + quiet).c_str()) != 0) {
+            unsupported = "cannot mount an image file of " + type;
+        } else {
+            mounts.push_back(at);
+            own(at);
+        }
+    }
 };
 
-// What a case gives the save: the path, the file the content must reach, and another name
-// that must show it too (or none).
-struct Paths {
-    fs::path path, target, other;
+// What a save answered, and errno right after it.
+struct Answer {
+    int rc;
+    int error;
 };
 
 // Runs the save in a child process: as nobody when the test runs as root (a file's mode
 // binds only a user without root's rights), and under a file size limit when one is given.
 // The save's answer; none, with the reason, when the child could not become that user.
-std::optional<int> saveInChild(const Saver& saver, const Scene& scene, const std::string& path, int mark,
-                               bool asUser, rlim_t sizeLimit, std::string& why) {
+std::optional<Answer> saveInChild(const Scene& scene, bool asUser, rlim_t sizeLimit, const std::function<int()>& save,
+                                  std::string& why) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         ADD_FAILURE() << "no pipe";
@@ -156,22 +275,27 @@ std::optional<int> saveInChild(const Saver& saver, const Scene& scene, const std
             const rlimit limit{sizeLimit, sizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
         }
-        const int rc = saver.save(path.c_str(), mark);
-        ::_exit(::write(pipeFds[1], &rc, sizeof rc) == sizeof rc ? 0 : 1);
+        Answer answer{};
+        answer.rc = save();
+        answer.error = errno;
+        ::_exit(::write(pipeFds[1], &answer, sizeof answer) == sizeof answer ? 0 : 1);
     }
     ::close(pipeFds[1]);
-    int rc = 0;
-    const bool answered = pid > 0 && ::read(pipeFds[0], &rc, sizeof rc) == sizeof rc;
+    Answer answer{};
+    const bool answered = pid > 0 && ::read(pipeFds[0], &answer, sizeof answer) == sizeof answer;
     ::close(pipeFds[0]);
     int status = 0;
     if (pid > 0) ::waitpid(pid, &status, 0);
-    if (answered) return rc;
+    if (answered) return answer;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code == kCannotDrop) why = "the test runs as root and may not drop its ids to 65534";
     else if (code == kCannotReach) why = "user 65534 cannot reach the test folder " + scene.dir.string();
     else ADD_FAILURE() << "the saving child ended without an answer (status " << status << ")";
     return std::nullopt;
 }
+
+// A hook of the writer's system calls, which sees the case's paths.
+using CaseHook = std::function<int(const char* call, const Paths& paths)>;
 
 struct Case {
     const char* what;
@@ -180,9 +304,15 @@ struct Case {
     bool saved;        // 0, or the saver's failure code with the file unchanged
     bool inPlace;      // the file keeps its inode
     std::function<Paths(Scene&)> prepare;
-    bool otherUsers = false;           // the case makes files of other users: root only
-    const char* failedCall = nullptr;  // a system call of the writer that fails (EPERM)
+    const char* onlyRoot = nullptr;  // why the case runs only as root, when it does
+    CaseHook hook = {};              // the writer's calls, as the case fails them
+    int error = 0;                   // errno after the failed save, when the case names it
 };
+
+// Fails the one call `call` with `error`.
+CaseHook failing(const char* call, int error) {
+    return [call, error](const char* made, const Paths&) { return std::strcmp(made, call) == 0 ? error : 0; };
+}
 
 // The cases a test could not run, with their reasons, one a line.
 std::string linesOf(const std::vector<std::string>& skipped) {
@@ -191,7 +321,8 @@ std::string linesOf(const std::vector<std::string>& skipped) {
     return lines;
 }
 
-constexpr const char* kOnlyRoot = ": only root may make another user's files";
+constexpr const char* kOthersFiles = "only root may make another user's files";
+constexpr const char* kMounts = "only root may mount";
 
 // Fails the writer's system calls as the hook says, for the scope's life.
 struct CallHookScope {
@@ -234,16 +365,13 @@ TEST_P(SaveFile, WritesTheFileThePathNamesAsAnEditorWould) {
              return Paths{f, f, {}};
          }},
         {"a file of two hard links stays one file under both names", false, 0, true, true,
-         [](const Scene& s) {
-             const fs::path a = s.file(s.dir / s.name("a"), 0644);
-             fs::create_hard_link(a, s.dir / s.name("b"));
-             return Paths{a, a, s.dir / s.name("b")};
-         }},
+         [](const Scene& s) { return s.twoLinks(0644); }},
         {"a read-only file is refused and left as it was", true, 0, false, false,
          [](const Scene& s) {
              const fs::path f = s.file(s.dir / s.name("readonly"), 0444);
              return Paths{f, f, {}};
-         }},
+         },
+         nullptr, {}, EACCES},
         {"a writable file in a folder that takes no new file is written in place", true, 0, true, true,
          [](const Scene& s) {
              const fs::path locked = s.folder("locked");
@@ -257,7 +385,8 @@ TEST_P(SaveFile, WritesTheFileThePathNamesAsAnEditorWould) {
              const fs::path f = s.file(unread / s.name("cam"), 0644);
              fs::permissions(unread, fs::perms(0333));
              return Paths{f, f, {}};
-         }},
+         },
+         nullptr, {}, EACCES},
         {"a name of 250 characters", false, 0, true, false,
          [&](const Scene& s) {
              const fs::path f = s.file(s.dir / (longName + s.extension), 0644);
@@ -267,35 +396,92 @@ TEST_P(SaveFile, WritesTheFileThePathNamesAsAnEditorWould) {
          [](const Scene& s) {
              const fs::path f = s.file(s.dir / s.name("full"), 0644);
              return Paths{f, f, {}};
-         }},
+         },
+         nullptr, {}, EFBIG},
         {"a new file takes the mode the umask leaves", false, 0, true, false,
          [](const Scene& s) { return Paths{s.dir / s.name("new"), s.dir / s.name("new"), {}}; }},
         {"a hard-linked file that cannot grow (a full disk) keeps its earlier content under both names", false, 16,
          false, true,
          [](Scene& s) {
              s.old = "old\r\n";
-             const fs::path a = s.file(s.dir / s.name("a"), 0644);
-             fs::create_hard_link(a, s.dir / s.name("b"));
-             return Paths{a, a, s.dir / s.name("b")};
-         }},
+             return s.twoLinks(0644);
+         },
+         nullptr, {}, EFBIG},
         {"another user's writable file in a sticky shared folder is written in place", true, 0, true, true,
          [](const Scene& s) {
              const fs::path f = s.othersFile(s.folder("shared"), 0, 01777);
              return Paths{f, f, {}};
          },
-         true},
+         kOthersFiles},
         {"another user's writable file in an open folder keeps its owner: written in place", true, 0, true, true,
          [](const Scene& s) {
              const fs::path f = s.othersFile(s.folder("open"), kNobody, 0777);
              return Paths{f, f, {}};
          },
-         true},
+         kOthersFiles},
         {"a mode the new file cannot be given is kept by writing in place", false, 0, true, true,
          [](const Scene& s) {
              const fs::path f = s.file(s.dir / s.name("grouped"), 0640);
              return Paths{f, f, {}};
          },
-         false, "fchmod"},
+         nullptr, failing("fchmod", EPERM)},
+        {"an ACL and a user's attribute are given to the new file", false, 0, true, false,
+         [](Scene& s) { return Paths::of(s.fileWithAcl(s.dir / s.name("shared"))); }},
+        {"attributes the new file cannot be given are kept by writing in place", false, 0, true, true,
+         [](Scene& s) { return Paths::of(s.fileWithAcl(s.dir / s.name("shared"))); },
+         nullptr, failing("fsetxattr", EOPNOTSUPP)},
+        {"a private file does not take its folder's default ACL", false, 0, true, false,
+         [](Scene& s) { return Paths::of(s.privateFileUnderDefaultAcl()); }},
+        {"a default ACL the new file cannot shed is kept off by writing in place", false, 0, true, true,
+         [](Scene& s) { return Paths::of(s.privateFileUnderDefaultAcl()); },
+         nullptr, failing("fremovexattr", EPERM)},
+        {"a reservation refused part-way, the file grown as ext4 grows it, is cut back to its length", false, 0,
+         false, true, [](const Scene& s) { return s.twoLinks(0644); }, nullptr,
+         [](const char* call, const Paths& p) {
+             if (std::strcmp(call, "fallocate") != 0) return 0;
+             fs::resize_file(p.target, 1 << 16);
+             return ENOSPC;
+         },
+         ENOSPC},
+        {"no reservation of the file system's own: the file's blocks are written instead", false, 0, true, true,
+         [](Scene& s) {
+             s.old = "old\r\n";
+             return s.twoLinks(0644);
+         },
+         nullptr, failing("fallocate", EOPNOTSUPP)},
+        {"no reservation of the file system's own, a file its saver may not read: the free space is looked at", true,
+         0, true, true,
+         [](Scene& s) {
+             s.old = "old\r\n";
+             return s.twoLinks(0200);
+         },
+         "only root reads back a file its saver may not read", failing("fallocate", EOPNOTSUPP)},
+        {"no reservation of the file system's own, a file that cannot grow (a full disk) is left as it was", false,
+         16, false, true,
+         [](Scene& s) {
+             s.old = "old\r\n";
+             return s.twoLinks(0644);
+         },
+         nullptr, failing("fallocate", EOPNOTSUPP), EFBIG},
+        {"a file another process holds locked: the save waits a bounded time, then leaves it as it was", true, 0,
+         false, true,
+         [](Scene& s) {
+             const Paths p = s.twoLinks(0644);
+             s.lock(p.target, LOCK_SH);
+             return p;
+         },
+         nullptr, {}, EWOULDBLOCK},
+        {"a rename refused as at a mount point (EBUSY) falls back to writing in place", false, 0, true, true,
+         [](const Scene& s) { return Paths::of(s.file(s.dir / s.name("mounted"), 0644)); }, nullptr,
+         failing("rename", EBUSY)},
+        {"a file mounted over the path (a bind mount) is written in place", false, 0, true, true,
+         [](Scene& s) {
+             const fs::path source = s.file(s.dir / s.name("source"), 0644);
+             const fs::path f = s.file(s.dir / s.name("mounted"), 0644);
+             s.bind(source, f);
+             return Paths{f, f, source};
+         },
+         kMounts},
     };
     const int mark = 4093;
     const std::string written = contentOf(saver, mark);
@@ -305,35 +491,45 @@ TEST_P(SaveFile, WritesTheFileThePathNamesAsAnEditorWould) {
     std::vector<std::string> skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.otherUsers && ::geteuid() != 0) {
-            skipped.push_back(std::string(c.what) + kOnlyRoot);
+        if (c.onlyRoot != nullptr && ::geteuid() != 0) {
+            skipped.push_back(std::string(c.what) + ": " + c.onlyRoot);
             continue;
         }
         Scene scene(saver.extension);
         const Paths p = c.prepare(scene);
+        if (!scene.unsupported.empty()) {
+            skipped.push_back(std::string(c.what) + ": " + scene.unsupported);
+            continue;
+        }
         const bool existed = fs::exists(p.target);
         struct stat before {};
         if (existed) before = statusOf(p.target);
+        const auto attributes = attributesOf(p.target);
         auto entries = entriesOf(scene.dir);
 
-        int rc = 0;
-        if (c.asUser || c.sizeLimit != 0) {
-            std::string why;
-            const auto answer = saveInChild(saver, scene, p.path.string(), mark, c.asUser, c.sizeLimit, why);
-            if (!answer) {
-                if (!why.empty()) skipped.push_back(std::string(c.what) + ": " + why);
-                continue;
+        Answer answer{};
+        {
+            const CaseHook& caseHook = c.hook;
+            CallHookScope hook([&](const char* call) { return caseHook ? caseHook(call, p) : 0; });
+            const auto save = [&] { return saver.save(p.path.c_str(), mark); };
+            if (c.asUser || c.sizeLimit != 0) {
+                std::string why;
+                const auto child = saveInChild(scene, c.asUser, c.sizeLimit, save, why);
+                if (!child) {
+                    if (!why.empty()) skipped.push_back(std::string(c.what) + ": " + why);
+                    continue;
+                }
+                answer = *child;
+            } else {
+                answer.rc = save();
+                answer.error = errno;
             }
-            rc = *answer;
-        } else {
-            const char* failed = c.failedCall;
-            CallHookScope hook([failed](const char* call) {
-                return failed != nullptr && std::strcmp(call, failed) == 0 ? EPERM : 0;
-            });
-            rc = saver.save(p.path.c_str(), mark);
         }
 
-        EXPECT_EQ(rc, c.saved ? 0 : saver.failed);
+        EXPECT_EQ(answer.rc, c.saved ? 0 : saver.failed);
+        if (!c.saved && c.error != 0) {
+            EXPECT_EQ(answer.error, c.error) << std::strerror(answer.error);
+        }
         EXPECT_EQ(readFile(p.target), c.saved ? written : scene.old);
         if (!p.other.empty()) {
             EXPECT_EQ(readFile(p.other), readFile(p.target));
@@ -349,16 +545,19 @@ TEST_P(SaveFile, WritesTheFileThePathNamesAsAnEditorWould) {
             EXPECT_EQ(after.st_gid, before.st_gid);
             EXPECT_EQ(after.st_nlink, before.st_nlink);
             EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace || !c.saved);
+            EXPECT_EQ(attributesOf(p.target), attributes);
         }
     }
     if (!skipped.empty()) GTEST_SKIP() << "not run:" << linesOf(skipped);
 }
 
-// Another file put at the target while the save writes its new file (the hook puts it
-// there once the new file is synced, so before the last look and the rename): another
-// user's file is left as it is and the save fails; a file of the caller's own, as a racing
-// save of the caller leaves it, is replaced.
-TEST_P(SaveFile, LooksAtTheTargetAgainBeforeTheRename) {
+// Another file put at the target while the save writes (the hook puts it there at the
+// save's first sync: by rename once the new file is written, so before the last look and the
+// rename; in place once the file is written). By rename, another user's file is left as it
+// is and the save fails (EEXIST); a file of the caller's own, as a racing save of the caller
+// leaves it, is replaced. In place, the content went to the file that the path no longer
+// names, so the save fails (ESTALE) whoever put the other file there.
+TEST_P(SaveFile, LooksAtTheTargetAgainBeforeItAnswers) {
     const Saver& saver = GetParam();
     const int mark = 4093;
     const std::string written = contentOf(saver, mark);
@@ -366,29 +565,38 @@ TEST_P(SaveFile, LooksAtTheTargetAgainBeforeTheRename) {
     struct Change {
         const char* what;
         bool existed;  // a file stood at the target when the save began
+        bool inPlace;  // it had a second link, so the save went in place
         uid_t owner;   // of the file put there
         bool saved;
+        int error;     // errno after a failed save
     };
     const Change changes[] = {
-        {"another user's file appears where there was none", false, kOther, false},
-        {"another user's file replaces the target", true, kOther, false},
-        {"a file of the caller's own appears where there was none", false, self, true},
-        {"a file of the caller's own replaces the target", true, self, true},
+        {"another user's file appears where there was none", false, false, kOther, false, EEXIST},
+        {"another user's file replaces the target", true, false, kOther, false, EEXIST},
+        {"a file of the caller's own appears where there was none", false, false, self, true, 0},
+        {"a file of the caller's own replaces the target", true, false, self, true, 0},
+        {"a file of the caller's own replaces the target written in place", true, true, self, false, ESTALE},
     };
     std::vector<std::string> skipped;
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         if (c.owner != self && self != 0) {
-            skipped.push_back(std::string(c.what) + kOnlyRoot);
+            skipped.push_back(std::string(c.what) + ": " + kOthersFiles);
             continue;
         }
         TempDir dir;
         const fs::path target = dir.path / (std::string("cam") + saver.extension);
+        const fs::path other = dir.path / "other";
+        std::map<std::string, fs::file_type> entries{{target.filename().string(), fs::file_type::regular}};
         if (c.existed) writeFile(target, "old\r\n");
+        if (c.inPlace) {
+            fs::create_hard_link(target, other);
+            entries[other.filename().string()] = fs::file_type::regular;
+        }
         const std::string theirs = "theirs\r\n";
         const gid_t group = c.owner == self ? ::getegid() : kOther;
         bool changed = false;
-        int rc = 0;
+        int rc = 0, error = 0;
         {
             CallHookScope hook([&](const char* call) {
                 if (std::strcmp(call, "fsync") == 0 && !changed) {
@@ -401,13 +609,19 @@ TEST_P(SaveFile, LooksAtTheTargetAgainBeforeTheRename) {
                 return 0;
             });
             rc = saver.save(target.c_str(), mark);
+            error = errno;
         }
         EXPECT_TRUE(changed);
         EXPECT_EQ(rc, c.saved ? 0 : saver.failed);
+        if (!c.saved) {
+            EXPECT_EQ(error, c.error) << std::strerror(error);
+        }
         EXPECT_EQ(readFile(target), c.saved ? written : theirs);
+        if (c.inPlace) {
+            EXPECT_EQ(readFile(other), written);
+        }
         EXPECT_EQ(statusOf(target).st_uid, c.owner);
-        EXPECT_EQ(entriesOf(dir.path), (std::map<std::string, fs::file_type>{
-                                           {target.filename().string(), fs::file_type::regular}}));
+        EXPECT_EQ(entriesOf(dir.path), entries);
     }
     if (!skipped.empty()) GTEST_SKIP() << "not run:" << linesOf(skipped);
 }
@@ -451,14 +665,26 @@ TEST_P(SaveFile, RacingSavesLeaveOneWholeFile) {
         SCOPED_TRACE("in place");
         fs::create_hard_link(target, other);
         const ino_t inode = statusOf(target).st_ino;
+        // A save waits for the other's lock a bounded time: on a disk slow enough to sync, it
+        // may give up (EWOULDBLOCK), never both.
+        const auto savedOrWaitedOut = [&](const Answer& a) {
+            return a.rc == 0 || (a.rc == saver.failed && a.error == EWOULDBLOCK);
+        };
         for (int round = 0; round < 40; ++round) {
-            int first = -1, second = -1;
-            std::thread a([&] { first = saver.save(target.c_str(), marks[0]); });
-            std::thread b([&] { second = saver.save(other.c_str(), marks[2]); });
+            Answer first{-1, 0}, second{-1, 0};
+            std::thread a([&] {
+                first.rc = saver.save(target.c_str(), marks[0]);
+                first.error = errno;
+            });
+            std::thread b([&] {
+                second.rc = saver.save(other.c_str(), marks[2]);
+                second.error = errno;
+            });
             a.join();
             b.join();
-            ASSERT_EQ(first, 0) << "round " << round;
-            ASSERT_EQ(second, 0) << "round " << round;
+            ASSERT_TRUE(savedOrWaitedOut(first)) << "round " << round << ": " << first.rc;
+            ASSERT_TRUE(savedOrWaitedOut(second)) << "round " << round << ": " << second.rc;
+            ASSERT_TRUE(first.rc == 0 || second.rc == 0) << "round " << round;
             ASSERT_EQ(wholes.count(readFile(target)), 1u) << "round " << round;
         }
         EXPECT_EQ(statusOf(target).st_ino, inode);
@@ -473,9 +699,10 @@ TEST_P(SaveFile, RacingSavesLeaveOneWholeFile) {
 // earlier content until the rename, the new content after it; in place, the earlier content
 // until the reservation, then that content followed by zero bytes up to the new length,
 // once written the new content followed by the rest of the earlier one, once cut the new
-// content. The save answers 0 only where a failed call has another way (the owner or mode
-// of the new file: then in place). No new file is left after an error, at most one after a
-// stop.
+// content. The save answers 0 only where a failed call has another way (what the new file
+// is given of the earlier one, its owner, attributes and mode: then in place); otherwise
+// errno holds the failed call's error. The file keeps its attribute throughout. No new file
+// is left after an error, at most one after a stop.
 TEST_P(SaveFile, EveryCallFailedOrStoppedLeavesWhatTheDocsSay) {
     const Saver& saver = GetParam();
     const int mark = 4093;
@@ -496,8 +723,10 @@ TEST_P(SaveFile, EveryCallFailedOrStoppedLeavesWhatTheDocsSay) {
         TempDir dir;
         const fs::path target = dir.path / (std::string("cam") + saver.extension);
         writeFile(target, w.earlier);
+        ::setxattr(target.c_str(), "user.origin", "camera room 2", 13, 0);  // where the file system keeps one
         if (w.inPlace) fs::create_hard_link(target, dir.path / (std::string("other") + saver.extension));
         const auto entries = entriesOf(dir.path);
+        const auto attributes = attributesOf(target);
         const nlink_t links = w.inPlace ? 2 : 1;
 
         std::vector<std::string> calls;  // of one whole save
@@ -509,7 +738,7 @@ TEST_P(SaveFile, EveryCallFailedOrStoppedLeavesWhatTheDocsSay) {
             ASSERT_EQ(saver.save(target.c_str(), mark), 0);
         }
         ASSERT_EQ(readFile(target), fresh);
-        ASSERT_NE(std::count(calls.begin(), calls.end(), w.inPlace ? "posix_fallocate" : "rename"), 0);
+        ASSERT_NE(std::count(calls.begin(), calls.end(), w.inPlace ? "fallocate" : "rename"), 0);
 
         std::string reserved = w.earlier;
         reserved.resize(std::max(w.earlier.size(), fresh.size()), '\0');
@@ -518,25 +747,31 @@ TEST_P(SaveFile, EveryCallFailedOrStoppedLeavesWhatTheDocsSay) {
         const auto leftBefore = [&](std::size_t i) {
             const auto made = [&](const char* call) { return std::find(calls.begin(), calls.begin() + i, call) != calls.begin() + i; };
             if (made("rename")) return fresh;
-            if (!made("posix_fallocate")) return w.earlier;
+            if (!made("fallocate")) return w.earlier;
             if (!made("write")) return reserved;
             return made("ftruncate") ? fresh : written;
         };
+        const std::set<std::string> giving = {"fchown", "flistxattr", "fgetxattr", "fsetxattr", "fremovexattr", "fchmod"};
         for (std::size_t i = 0; i < calls.size(); ++i) {
             SCOPED_TRACE("call " + std::to_string(i) + ": " + calls[i]);
             for (const int error : {EIO, ENOSPC}) {
                 writeFile(target, w.earlier);
                 std::size_t seen = 0;
-                int rc = 0;
+                int rc = 0, reason = 0;
                 {
                     CallHookScope hook([&](const char*) { return seen++ == i ? error : 0; });
                     rc = saver.save(target.c_str(), mark);
+                    reason = errno;
                 }
-                const bool otherWay = !w.inPlace && (calls[i] == "fchown" || calls[i] == "fchmod");
+                const bool otherWay = !w.inPlace && giving.count(calls[i]) != 0;
                 EXPECT_EQ(rc, otherWay ? 0 : saver.failed) << std::strerror(error);
+                if (!otherWay) {
+                    EXPECT_EQ(reason, error) << std::strerror(reason);
+                }
                 EXPECT_EQ(readFile(target), otherWay ? fresh : leftBefore(i)) << std::strerror(error);
                 EXPECT_EQ(entriesOf(dir.path), entries) << std::strerror(error);
                 EXPECT_EQ(statusOf(target).st_nlink, links);
+                EXPECT_EQ(attributesOf(target), attributes);
             }
             writeFile(target, w.earlier);
             const pid_t pid = ::fork();
@@ -567,8 +802,82 @@ TEST_P(SaveFile, EveryCallFailedOrStoppedLeavesWhatTheDocsSay) {
             }
             EXPECT_EQ(after, entries);
             EXPECT_EQ(statusOf(target).st_nlink, links);
+            EXPECT_EQ(attributesOf(target), attributes);
         }
     }
+}
+
+// Fills the file system that holds `folder` up to `room` bytes: the rest is written into a
+// file there until the file system refuses more.
+void fill(const fs::path& folder, std::size_t room) {
+    const fs::path spare = folder / "spare";
+    writeFile(spare, std::string(room, 's'));
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    for (const std::size_t chunk : {std::size_t{65536}, std::size_t{1024}, std::size_t{1}}) {
+        const std::string bytes(chunk, 'f');
+        while (::write(fd, bytes.data(), chunk) == static_cast<ssize_t>(chunk)) {}
+    }
+    ::fsync(fd);
+    ::close(fd);
+    fs::remove(spare);
+    ::sync();
+}
+
+// Saves in place on file systems mounted from image files (root only), which the test
+// folder's is not: ext2 has no reservation of its own, so the writer writes the blocks the
+// file lacks or, for a saver who may not read the file, looks at the free space; a full
+// ext4 keeps the blocks a refused reservation got, and the file's length with them. A file
+// of two links and 10000 bytes (its first blocks written, which a write that outran the
+// free space would overwrite) is given 256 KiB: with room it is saved under both names, on
+// a full disk the save fails (ENOSPC) and the file keeps its content and length.
+TEST(FileWriterOnDisk, SavesInPlaceWithRoomAndLeavesTheFileOnAFullDisk) {
+    if (::geteuid() != 0) GTEST_SKIP() << "not run: " << kMounts;
+    struct Disk {
+        const char* what;
+        const char* type;
+        std::optional<std::size_t> room;  // bytes left free, or the whole disk
+        bool unreadable;                  // the file is saved by a user who may write it, not read it
+    };
+    const Disk disks[] = {
+        {"ext2 with room", "ext2", std::nullopt, false},
+        {"ext2 with room, a file its saver may not read", "ext2", std::nullopt, true},
+        {"ext2 full", "ext2", 0, false},
+        {"ext2 full, a file its saver may not read", "ext2", 0, true},
+        {"ext4 with less room than the save needs", "ext4", 64 * 1024, false},
+    };
+    const std::string content(256 * 1024, 'n');
+    std::vector<std::string> skipped;
+    for (const Disk& d : disks) {
+        SCOPED_TRACE(d.what);
+        Scene scene(".mcf");
+        const fs::path disk = scene.folder("disk");
+        scene.mountImage(d.type, disk);
+        if (!scene.unsupported.empty()) {
+            skipped.push_back(std::string(d.what) + ": " + scene.unsupported);
+            continue;
+        }
+        scene.old = std::string(10000, 'o');
+        const fs::path a = scene.file(disk / "a.mcf", d.unreadable ? 0200 : 0644), b = disk / "b.mcf";
+        fs::create_hard_link(a, b);
+        if (d.room) fill(disk, *d.room);
+        const auto entries = entriesOf(disk);
+        std::string why;
+        const auto answer = saveInChild(
+            scene, d.unreadable, 0, [&] { return FileWriter::writeWhole(a.c_str(), content) ? 0 : -1; }, why);
+        if (!answer) {
+            if (!why.empty()) skipped.push_back(std::string(d.what) + ": " + why);
+            continue;
+        }
+        EXPECT_EQ(answer->rc, d.room ? -1 : 0);
+        if (d.room) {
+            EXPECT_EQ(answer->error, ENOSPC) << std::strerror(answer->error);
+        }
+        EXPECT_EQ(readFile(a), d.room ? scene.old : content);
+        EXPECT_EQ(readFile(b), readFile(a));
+        EXPECT_EQ(entriesOf(disk), entries);
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "not run:" << linesOf(skipped);
 }
 
 // The configuration save renders the whole file before anything is made: while its keys

@@ -100,3 +100,15 @@ TEST(PlatformOsServices, EnvironmentValueAndSwitch) {
     EXPECT_TRUE(platform::environmentSwitchOn("PLATFORM_TEST_SWITCH"));
     EXPECT_FALSE(platform::environmentValue(nullptr).has_value());
 }
+
+TEST(PlatformOsServices, FolderOfAPath) {
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"cam.mcf", "."},  {"/cam.mcf", "/"},         {"sub/cam.mcf", "sub"},
+        {"/a/b/c", "/a/b"}, {"./cam.mcf", "."},       {"../up/x", "../up"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::folderOf(c.path), c.folder) << c.path;
+}

@@ -1,5 +1,7 @@
 #include "PathTrouble.h"
 
+#include "OsServices.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,12 +11,6 @@
 namespace grabctl {
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 const char* typeOf(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -36,7 +32,7 @@ std::string pathTrouble(const std::string& path, PathUse use) {
         if (error == ELOOP) return path + " is a link loop";
         if (error != ENOENT) return path + ": " + because(error);
         if (::lstat(path.c_str(), &status) == 0) return path + " is a link to nothing";
-        const std::string folder = folderOf(path);
+        const std::string folder = vexa::templates::platform::folderOf(path);
         struct stat folderStatus {};
         if (::stat(folder.c_str(), &folderStatus) != 0) {
             const int folderError = errno;  // before any text is built
