@@ -787,7 +787,8 @@ TEST(ToolsGrabctl, FileFailuresSayWhatStandsInTheWay) {
     std::vector<Case> cases = {
         {{kApplet, "save", work.file("no/camera.mcf")},
          "-5001, " + std::string(grabctl::errorMeaning(-5001, grabctl::ScanKind::Line)) +
-             " (the folder " + work.file("no") + " does not exist)"},
+             " (the folder " + work.file("no") + " does not exist; configuration file '" +
+             work.file("no/camera.mcf") + "' cannot be written: No such file or directory)"},
         {{kApplet, "save", work.file("folder.mcf")},
          "(" + work.file("folder.mcf") + " is a folder, not a regular file)"},
         {{kApplet, "load", work.file("missing.mcf")},
