@@ -59,7 +59,7 @@ std::string shortened(const std::string& text, size_t tail) {
     auto isContinuation = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
     size_t end = kShownPart, start = text.size() - tail;
     while (end > 0 && isContinuation(end)) --end;
-    while (start < text.size() && isContinuation(start)) ++start;
+    while (start > end && isContinuation(start)) --start;
     return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)" +
            (tail ? " ..." + text.substr(start) : "");
 }
