@@ -914,6 +914,15 @@ std::vector<std::string> appletOfEachFamily() {
             appletOf("single_area", "gray", "cl-base").name};
 }
 
+// A configuration file of the applet, saved in `work`, whose port A width no sensor has.
+std::string fileOfAWideSensor(const std::string& applet, const ScratchFolder& work) {
+    const std::string saved = work.file(applet + ".mcf"), wide = work.file(applet + "-wide.mcf");
+    EXPECT_EQ(runGrabctl({applet, "save", saved}).exitCode, 0);
+    grabctl_test::writeFile(
+        wide, withKeyLine(grabctl_test::readFile(saved), "[Port A]", "FG_WIDTH", "FG_WIDTH=99999;"));
+    return wide;
+}
+
 // The lines of a text.
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -929,10 +938,7 @@ TEST(ToolsGrabctl, ALoadTellsEveryKeyTheAppletRefused) {
     ScratchFolder work;
     for (const std::string& applet : appletOfEachFamily()) {
         SCOPED_TRACE(applet);
-        const std::string saved = work.file(applet + ".mcf"), wide = work.file(applet + "-wide.mcf");
-        ASSERT_EQ(runGrabctl({applet, "save", saved}).exitCode, 0);
-        grabctl_test::writeFile(
-            wide, withKeyLine(grabctl_test::readFile(saved), "[Port A]", "FG_WIDTH", "FG_WIDTH=99999;"));
+        const std::string wide = fileOfAWideSensor(applet, work);
         Outcome o = runGrabctl({applet, "run", "-"}, "load " + wide + "\nget FG_WIDTH\n");
         EXPECT_EQ(o.exitCode, 0) << o.err;
         EXPECT_EQ(o.out, "1024\n");
@@ -952,10 +958,7 @@ TEST(ToolsGrabctl, ALoadTellsEveryKeyTheAppletRefused) {
 TEST(ToolsGrabctl, LogRecordsGoWhereTheyAreAskedFor) {
     REQUIRE_APPLET();
     ScratchFolder work;
-    const std::string saved = work.file("s.mcf"), wide = work.file("wide.mcf");
-    ASSERT_EQ(runGrabctl({kApplet, "save", saved}).exitCode, 0);
-    grabctl_test::writeFile(
-        wide, withKeyLine(grabctl_test::readFile(saved), "[Port A]", "FG_WIDTH", "FG_WIDTH=99999;"));
+    const std::string wide = fileOfAWideSensor(kApplet, work);
     const std::string record = "4 vexa.wrapper." + kApplet + " thread-id=";
     const std::string warning = "grabctl: load " + wide + ": warning: configuration key 'FG_WIDTH'";
     struct Case {

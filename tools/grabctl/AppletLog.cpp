@@ -85,7 +85,13 @@ AppletLog::AppletLog(const std::string& appletPath, std::optional<std::uint32_t>
     }
 }
 
-AppletLog::~AppletLog() = default;
+AppletLog::~AppletLog() {
+    try {
+        take();
+    } catch (...) {
+        // the records of the close are lost, nothing else
+    }
+}
 
 std::vector<std::string> AppletLog::take() {
     std::vector<std::string> warnings;

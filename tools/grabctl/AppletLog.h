@@ -23,6 +23,7 @@ public:
     // the level, else none is printed. Where no dispatcher is reached, or one without a
     // record list, it shows the records itself and none is taken.
     AppletLog(const std::string& appletPath, std::optional<std::uint32_t> shown, std::ostream& err);
+    // Prints what is left to print (the records of the applet's close).
     ~AppletLog();
     AppletLog(const AppletLog&) = delete;
     AppletLog& operator=(const AppletLog&) = delete;

@@ -193,9 +193,7 @@ int main(int argc, char** argv) {
             if (o.words.size() != 1) badUsage("applets takes no arguments");
             // every library of the folder finds the same dispatcher
             grabctl::AppletLog log(o.folder + "/", o.logLevel, std::cerr);
-            const int code = listApplets(o.folder);
-            log.take();
-            return code;
+            return listApplets(o.folder);
         }
         return runApplet(o);
     } catch (const grabctl::Failure& f) {
