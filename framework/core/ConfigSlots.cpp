@@ -75,12 +75,14 @@ int FgPxWrapper::loadConfigFile(const char* file, std::size_t longestLine) {
     }
     char value[260];
     std::int32_t activePort = 0;
+    // What the file lacks, in the order the identity is checked; empty when it is this applet's.
+    const auto lacking = [](const char* key) { return std::string("header key '") + key + "' not found"; };
     const std::string mismatch = [&]() -> std::string {
-        if (parser.parseKeyFromLine("Hersteller", value, sizeof value) != 0) return "header key 'Hersteller' not found";
-        if (parser.parseKeyFromLine("Typ", value, sizeof value) != 0) return "header key 'Typ' not found";
+        if (parser.parseKeyFromLine("Hersteller", value, sizeof value) != 0) return lacking("Hersteller");
+        if (parser.parseKeyFromLine("Typ", value, sizeof value) != 0) return lacking("Typ");
         if (std::strcmp(value, getAppletName()) != 0)
             return std::string("header key 'Typ' names the applet '") + value + "'";
-        if (parser.parseIntKeyFromHeader("AktivePort", &activePort) != 0) return "header key 'AktivePort' not found";
+        if (parser.parseIntKeyFromHeader("AktivePort", &activePort) != 0) return lacking("AktivePort");
         return {};
     }();
     if (!mismatch.empty()) logMismatch(*this, mismatch);
@@ -147,7 +149,8 @@ ConfigValue fromCell(const ShadowCell& cell, ValueForm form) {
 
 class AppletKeys final : public vexa::persist::ConfigKeyTarget {
 public:
-    AppletKeys(FgPxWrapperImpl& applet, const Fg_ConfigFileParser& parser) : applet_(applet), parser_(parser) {}
+    AppletKeys(FgPxWrapperImpl& applet, const Fg_ConfigFileParser& parser)
+        : applet_(applet), parser_(parser) {}
 
     void get(int port, const ConfigKey& key, ConfigValue& value) override {
         const vexa::core::Getter getter = applet_.handlers().getter(key.id);

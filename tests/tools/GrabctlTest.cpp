@@ -346,7 +346,8 @@ TEST(ToolsGrabctl, InvalidValuesArePrintedWithCodeMeaningAndRequest) {
         {{"set", "2000001", "x", "--type", "4098"}, "give INDEX=VALUE or FIRST:V1,V2,..."},
         {{"get", "2000001", "0:0", "--type", "4096"}, "bad range '0:0'"},
         // an option the command does not take, or an empty file name
-        {{"params", "-o", "p.txt"}, "params: params takes no -o; usage: params [--port N] [--json]"},
+        {{"params", "-o", "p.txt"},
+         "params: params takes no -o; usage: params [--port N] [--json]"},
         {{"get", "FG_WIDTH", "-o", "w.txt"}, "get: get takes no -o; usage: get NAME|ID"},
         {{"get", "FG_WIDTH", "--json"}, "get: get takes no --json"},
         {{"set", "FG_WIDTH", "64", "--json"}, "set: set takes no --json"},
@@ -891,7 +892,8 @@ TEST(ToolsGrabctl, WhatTheDocsPromiseHolds) {
         {kApplet, {"set", "FG_LUT_TYPE", "LUT_TYPE_CUSTOM"}, 0, ""},
         {kApplet, {"set", "FG_LUT_TYPE", "User file"}, 0, ""},
         // without a description, any symbolic name the applet knows
-        {"--no-defaults", {"--hap", work.file("test.hap"), kApplet, "set", "2000001", "FG_ON"}, 0, ""},
+        {"--no-defaults", {"--hap", work.file("test.hap"), kApplet, "set", "2000001", "FG_ON"},
+         0, ""},
         {"--bogus", {kApplet, "params"}, 2, "grabctl: usage: unknown option --bogus"},
         {"--no-defaults", {"-x", kApplet, "params"}, 2, "unknown option -x"},
     };
@@ -918,8 +920,8 @@ std::vector<std::string> appletOfEachFamily() {
 std::string fileOfAWideSensor(const std::string& applet, const ScratchFolder& work) {
     const std::string saved = work.file(applet + ".mcf"), wide = work.file(applet + "-wide.mcf");
     EXPECT_EQ(runGrabctl({applet, "save", saved}).exitCode, 0);
-    grabctl_test::writeFile(
-        wide, withKeyLine(grabctl_test::readFile(saved), "[Port A]", "FG_WIDTH", "FG_WIDTH=99999;"));
+    grabctl_test::writeFile(wide, withKeyLine(grabctl_test::readFile(saved), "[Port A]", "FG_WIDTH",
+                                              "FG_WIDTH=99999;"));
     return wide;
 }
 
@@ -945,7 +947,9 @@ TEST(ToolsGrabctl, ALoadTellsEveryKeyTheAppletRefused) {
         const auto lines = linesOf(o.err);
         ASSERT_FALSE(lines.empty());
         for (const auto& line : lines)
-            EXPECT_EQ(line.rfind("grabctl: line 1: load " + wide + ": warning: configuration key '", 0), 0u)
+            EXPECT_EQ(
+                line.rfind("grabctl: line 1: load " + wide + ": warning: configuration key '", 0),
+                0u)
                 << line;
         EXPECT_NE(o.err.find(": warning: configuration key 'FG_WIDTH' refused on process 0 ("),
                   std::string::npos)
@@ -965,7 +969,8 @@ TEST(ToolsGrabctl, LogRecordsGoWhereTheyAreAskedFor) {
         std::vector<std::string> options;
         bool recordsShown;
     };
-    for (const Case& c : {Case{{}, false}, Case{{"--log", "4"}, true}, Case{{"--log", "5"}, false}}) {
+    for (const Case& c :
+         {Case{{}, false}, Case{{"--log", "4"}, true}, Case{{"--log", "5"}, false}}) {
         SCOPED_TRACE(testing::PrintToString(c.options));
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {kApplet, "load", wide});
@@ -1027,20 +1032,24 @@ TEST(ToolsGrabctl, ALoadThatFailsNamesWhatTheFileLacks) {
         cases.push_back({applet, "a key of the store pass", keyLine("[Port A]", "FG_HEIGHT", ""),
                          "key 'FG_HEIGHT' not found in section [Port A]"});
         if (applet.find("_area_") != std::string::npos)
-            cases.push_back({applet, "a key read at its setter", keyLine("[Port A]", "FG_TRIGGERSTATE", ""),
+            cases.push_back({applet, "a key read at its setter",
+                             keyLine("[Port A]", "FG_TRIGGERSTATE", ""),
                              "key 'FG_TRIGGERSTATE' not found in section [Port A]"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.applet + ": " + c.what);
         const std::string saved = work.file(c.applet + ".mcf"), edited = work.file("edited.mcf");
-        if (!std::filesystem::exists(saved)) ASSERT_EQ(runGrabctl({c.applet, "save", saved}).exitCode, 0);
+        if (!std::filesystem::exists(saved))
+            ASSERT_EQ(runGrabctl({c.applet, "save", saved}).exitCode, 0);
         grabctl_test::writeFile(edited, c.edit(grabctl_test::readFile(saved)));
         Outcome o = runGrabctl({c.applet, "load", edited});
         EXPECT_EQ(o.exitCode, 1);
-        const std::string record = "grabctl: load " + edited +
-                                   ": warning: configuration file does not match the applet: " + c.lacking;
+        const std::string record =
+            "grabctl: load " + edited +
+            ": warning: configuration file does not match the applet: " + c.lacking;
         EXPECT_NE(o.err.find(record + (c.lacking.empty() ? "" : "\n")), std::string::npos) << o.err;
-        EXPECT_NE(o.err.find("grabctl: load " + edited + ": -5000, configuration file does not match "
+        EXPECT_NE(o.err.find("grabctl: load " + edited +
+                             ": -5000, configuration file does not match "
                              "the applet\n"),
                   std::string::npos)
             << o.err;
@@ -1065,19 +1074,25 @@ TEST(ToolsGrabctl, FailedFileWritesAndReadsGiveTheSystemsReason) {
          "(the folder " + work.file("no") + " does not exist; configuration file '" + missing +
              ".mcf' cannot be written: No such file or directory)\n"},
         {kApplet, "save " + work.file("large.mcf") + "\n",
-         "(configuration file '" + work.file("large.mcf") + "' cannot be written: File too large)\n", true},
+         "(configuration file '" + work.file("large.mcf") +
+             "' cannot be written: File too large)\n",
+         true},
     };
     for (const std::string& applet : {kApplet, colour}) {
-        cases.push_back({applet, "set FG_LUT_SAVE_FILE " + missing + ".lut\n",
-                         "-5001, configuration or LUT file cannot be written or parsed (LUT file '" + missing +
-                             ".lut' cannot be written: No such file or directory)\n"});
-        cases.push_back({applet, "set FG_LUT_SAVE_FILE " + work.file(applet + ".lut") + "\n",
-                         "(LUT file '" + work.file(applet + ".lut") + "' cannot be written: File too large)\n",
-                         true});
-        cases.push_back({applet, "set FG_LUT_TYPE LUT_TYPE_CUSTOM\nset FG_LUT_CUSTOM_FILE " + missing + ".lut\n",
-                         "line 2: set FG_LUT_CUSTOM_FILE=" + missing + ".lut on port 0: -2076, " +
-                             grabctl::errorMeaning(-2076, grabctl::ScanKind::Line) + " (LUT file '" + missing +
-                             ".lut' cannot be read: No such file or directory)\n"});
+        cases.push_back(
+            {applet, "set FG_LUT_SAVE_FILE " + missing + ".lut\n",
+             "-5001, configuration or LUT file cannot be written or parsed (LUT file '" + missing +
+                 ".lut' cannot be written: No such file or directory)\n"});
+        cases.push_back(
+            {applet, "set FG_LUT_SAVE_FILE " + work.file(applet + ".lut") + "\n",
+             "(LUT file '" + work.file(applet + ".lut") + "' cannot be written: File too large)\n",
+             true});
+        cases.push_back(
+            {applet,
+             "set FG_LUT_TYPE LUT_TYPE_CUSTOM\nset FG_LUT_CUSTOM_FILE " + missing + ".lut\n",
+             "line 2: set FG_LUT_CUSTOM_FILE=" + missing + ".lut on port 0: -2076, " +
+                 grabctl::errorMeaning(-2076, grabctl::ScanKind::Line) + " (LUT file '" + missing +
+                 ".lut' cannot be read: No such file or directory)\n"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.applet + ": " + c.script);
@@ -1103,7 +1118,8 @@ TEST(ToolsGrabctl, MessagesShowLongValuesShortAndRefuseNulBytes) {
         << o.err.substr(0, 500);
     EXPECT_LT(o.err.size(), 400u);
 
-    Outcome nul = runGrabctl({kApplet}, "get FG_NR_OF_PROCESSES\nget FG_WI" + std::string(1, '\0') + "DTH\n");
+    Outcome nul =
+        runGrabctl({kApplet}, "get FG_NR_OF_PROCESSES\nget FG_WI" + std::string(1, '\0') + "DTH\n");
     EXPECT_EQ(nul.exitCode, 2);
     EXPECT_EQ(nul.out, "2\n");
     EXPECT_EQ(nul.err, "grabctl: line 2: command line: a NUL byte in the line\n");
@@ -1129,7 +1145,9 @@ TEST(ToolsGrabctl, ARefusedValueSaysTheRangeInForce) {
     }
     Outcome e = runGrabctl({kApplet, "set", "FG_LUT_TYPE", "7"});
     EXPECT_EQ(e.exitCode, 1);
-    EXPECT_NE(e.err.find("(allowed: LUT_TYPE_PROCESSING=3, LUT_TYPE_CUSTOM=0)\n"), std::string::npos) << e.err;
+    EXPECT_NE(e.err.find("(allowed: LUT_TYPE_PROCESSING=3, LUT_TYPE_CUSTOM=0)\n"),
+              std::string::npos)
+        << e.err;
 }
 
 // Beside the applets it lists, `applets` names every library of the folder it could not
@@ -1140,12 +1158,15 @@ TEST(ToolsGrabctl, AppletsNamesTheLibrariesItPassesOver) {
     std::filesystem::copy_file(std::string(VEXA_BUILD_LIB) + "/" + kApplet + ".so",
                                folder.file(kApplet + ".so"));
     for (const char* needed : {"libbitrun.so", "libvexa_hw.so"})
-        std::filesystem::create_symlink(std::string(VEXA_BUILD_LIB) + "/" + needed, folder.file(needed));
+        std::filesystem::create_symlink(std::string(VEXA_BUILD_LIB) + "/" + needed,
+                                        folder.file(needed));
     grabctl_test::writeFile(folder.file("junk.so"), "this is no library");
     Outcome o = runGrabctl({"--dir", folder.path(), "applets"});
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_FALSE(rowOf(o.out, kApplet).empty()) << o.out;
-    EXPECT_EQ(o.err.rfind("grabctl: applets: warning: passed over:\n  " + folder.file("junk.so") + ": ", 0), 0u)
+    EXPECT_EQ(o.err.rfind(
+                  "grabctl: applets: warning: passed over:\n  " + folder.file("junk.so") + ": ", 0),
+              0u)
         << o.err;
 }
 

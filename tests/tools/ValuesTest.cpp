@@ -134,7 +134,8 @@ TEST(ToolsCommandLine, WordsSplitAtBlanksWithQuotesEscapesAndComments) {
     for (const std::string line : {"get FG_W" + std::string(1, '\0') + "IDTH",
                                    "set X \"a" + std::string(1, '\0') + "\""})
         EXPECT_EQ(failureOf([&] { grabctl::splitCommandLine(line); }).exitCode, 2);
-    EXPECT_EQ(grabctl::splitCommandLine("get X # a" + std::string(1, '\0')), (Words{{"get"}, {"X"}}));
+    EXPECT_EQ(grabctl::splitCommandLine("get X # a" + std::string(1, '\0')),
+              (Words{{"get"}, {"X"}}));
 }
 
 TEST(ToolsErrorText, FailureMessagesNameWhatWasAskedAndWhatWasWrong) {
@@ -250,7 +251,8 @@ TEST(ToolsText, LongTextsAreShortenedToTheirStartAndLength) {
     const std::vector<Case> cases = {
         {std::string(200, 'a'), 0, std::string(200, 'a')},
         {std::string(201, 'a'), 0, a60 + "... (201 bytes)"},
-        {std::string(59, 'a') + e + std::string(200, 'b'), 0, std::string(59, 'a') + "... (261 bytes)"},
+        {std::string(59, 'a') + e + std::string(200, 'b'), 0,
+         std::string(59, 'a') + "... (261 bytes)"},
         {a60 + std::string(200, 'b') + "xyz", 3, a60 + "... (263 bytes) ...xyz"},
         {a60 + std::string(200, 'b') + e + "z", 2, a60 + "... (263 bytes) ..." + e + "z"},
         {std::string(203, 'a'), 3, std::string(203, 'a')},

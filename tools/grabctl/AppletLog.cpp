@@ -107,7 +107,8 @@ std::vector<std::string> AppletLog::take() {
         if (line.size() == kLongestText) line += "...";
         if (printed_ && level >= *printed_)
             err_ << level << ' ' << name.c_str() << ' ' << line << '\n';
-        if (level >= kWarningLevel) warnings.push_back(shortened(withoutThreadId(line), kWarningEnd));
+        if (level >= kWarningLevel)
+            warnings.push_back(shortened(withoutThreadId(line), kWarningEnd));
     }
     dispatcher_->clear();
     err_.flush();

@@ -140,7 +140,8 @@ Session::CommandArgs Session::parseArgs(const std::vector<Word>& words,
         std::string what = command;
         if ((command == "get" || command == "set") && !args.positional.empty()) {
             what += " " + shortened(args.positional[0]);
-            if (command == "set" && args.positional.size() > 1) what += "=" + shortened(args.positional[1]);
+            if (command == "set" && args.positional.size() > 1)
+                what += "=" + shortened(args.positional[1]);
         }
         failed(what + portText(args.port),
                "no such port; the applet has " +
@@ -168,7 +169,8 @@ void Session::execute(const std::vector<Word>& words) {
 void Session::run(const std::vector<Word>& words) {
     static constexpr CommandForm kCommands[] = {
         {"params", "params [--port N] [--json]", kPortOption | kJsonOption, 0, 0},
-        {"get", "get NAME|ID [INDEX|FIRST:COUNT] [--port N] [--type N]", kPortOption | kTypeOption, 1, 2},
+        {"get", "get NAME|ID [INDEX|FIRST:COUNT] [--port N] [--type N]",
+         kPortOption | kTypeOption, 1, 2},
         {"set", "set NAME|ID VALUE [--port N] [--type N]", kPortOption | kTypeOption, 2, 2},
         {"xml", "xml [--port N] [-o FILE]", kPortOption | kOutputOption, 0, 0},
         {"save", "save FILE.mcf", 0, 1, 1},
@@ -180,7 +182,8 @@ void Session::run(const std::vector<Word>& words) {
     const auto form = std::find_if(std::begin(kCommands), std::end(kCommands),
                                    [&](const CommandForm& f) { return command == f.name; });
     if (form == std::end(kCommands))
-        usage(shortened(command), "unknown command (params, get, set, xml, save, load, info, events, run)");
+        usage(shortened(command),
+              "unknown command (params, get, set, xml, save, load, info, events, run)");
     const CommandArgs args = parseArgs(words, *form);
     if (command == "params") listParameters(args);
     else if (command == "get") getCommand(args);
@@ -239,7 +242,8 @@ Session::Target Session::resolve(const std::string& nameOrId, int port, std::opt
         if (id < 0) {
             auto direct = describedId(described, nameOrId);
             if (!direct)
-                refusal(what(), id, id == kUnknownName ? "no parameter named " + shortened(nameOrId) : "");
+                refusal(what(), id,
+                        id == kUnknownName ? "no parameter named " + shortened(nameOrId) : "");
             id = *direct;
         }
         t.id = id;
@@ -254,8 +258,8 @@ void Session::getCommand(const CommandArgs& args) {
     Target t = resolve(args.positional[0], args.port, args.type, "get", "");
     // an index names an element of an array parameter, described or not
     if (!selector.empty() && !args.type && !t.description) t.form = Form::Field;
-    std::string what = "get " + shortened(t.name) + (selector.empty() ? "" : "[" + shortened(selector) + "]") +
-                       portText(t.port);
+    std::string what = "get " + shortened(t.name) +
+                       (selector.empty() ? "" : "[" + shortened(selector) + "]") + portText(t.port);
     out_ << readValue(t, selector, what).plain << '\n';
 }
 
@@ -305,7 +309,7 @@ void Session::xmlCommand(const CommandArgs& args) {
 void Session::saveCommand(const CommandArgs& args, bool save) {
     const std::string& file = args.positional[0];
     if (file.empty()) usage(save ? "save" : "load", "empty file name");
-    std::string what = (save ? "save " : "load ") + file;
+    std::string what = (save ? "save " : "load ") + shortened(file);
     const int result = save ? applet_.saveConfig(file.c_str()) : applet_.loadConfig(file.c_str());
     // a load tells every warning the applet logged, whatever it answered
     if (!save && log_)

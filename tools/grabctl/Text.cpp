@@ -56,7 +56,9 @@ std::string shortened(const std::string& text, size_t tail) {
     constexpr size_t kLongestShown = 200, kShownPart = 60;
     if (text.size() <= kLongestShown + tail) return text;
     // a character's continuation bytes stay with it
-    auto isContinuation = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    auto isContinuation = [&](size_t at) {
+        return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
     size_t end = kShownPart, start = text.size() - tail;
     while (end > 0 && isContinuation(end)) --end;
     while (start > end && isContinuation(start)) --start;

@@ -243,8 +243,9 @@ int32_t Session::integerFromText(const Target& t, const std::string& text, const
     } else if (auto v = parseInt32(text)) {
         return *v;
     }
-    const std::string number = "'" + shortened(text) + "' is not a " +
-                               (t.form == Form::UInt32 ? "32-bit unsigned integer" : "32-bit integer");
+    const std::string number =
+        "'" + shortened(text) + "' is not a " +
+        (t.form == Form::UInt32 ? "32-bit unsigned integer" : "32-bit integer");
     // a described integer takes numbers only, an enumeration its own names too
     if (d && d->kind != VEXA_NODE_ENUM) usage(what, number);
     if (auto shown = shownEnumValue(t, text, what)) return *shown;
@@ -270,7 +271,8 @@ void Session::writeValue(const Target& t, const std::string& text, const std::st
         if (result == kNotAligned && d && d->incInt > 1)
             refusal(what, result, "in steps of " + std::to_string(d->incInt));
         if (result == kOutOfRange && d && d->kind != VEXA_NODE_STRING)
-            refusal(what, result, (d->kind == VEXA_NODE_ENUM ? "allowed: " : "range in force: ") + rangeText(d));
+            refusal(what, result,
+                    (d->kind == VEXA_NODE_ENUM ? "allowed: " : "range in force: ") + rangeText(d));
         check(result, what);
     };
     // The applet reads a value in its parameter's own form: integers go out sign- or
