@@ -1,6 +1,8 @@
 # The build trees, for scripts/test.sh and scripts/fuzz.sh (sourced from the project root).
 #   build_tree MODE [TARGET...]   configures and builds the tree of MODE (all of it, or
-#                                 the TARGETs and what they need); sets $dir to its folder
+#                                 the TARGETs and what they need); sets $dir to its folder.
+#                                 What the tools print goes to standard error, so that
+#                                 standard output is the caller's own.
 #   plain     build/       the default compiler (g++): everything, benchmarks included
 #   sanitize  build-asan/  clang with AddressSanitizer + UndefinedBehaviorSanitizer: the
 #                          tests and the fuzz harnesses
@@ -16,12 +18,12 @@ build_tree() {
     tsan)     dir=build-tsan; flags=(-DVEXA_TSAN=ON -DVEXA_BENCH=OFF) ;;
     *) echo "unknown build mode: $mode" >&2; return 2 ;;
   esac
-  scripts/deps.sh "${deps[@]}"
+  scripts/deps.sh "${deps[@]}" >&2
   # ccache: paths below the project root hashed relative to it, so that another clone
   # of the project finds the same entries
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
   cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
-  cmake --build "$dir" "${targets[@]}"
+  cmake --build "$dir" "${targets[@]}" >&2
 }

@@ -1,6 +1,7 @@
 // Per-colour lookup tables: the colour applets' state, the processing rebuild, the LUT data
 // files and the element and block accessors of FG_LUT_VALUE_RED, _GREEN and _BLUE.
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,11 @@ void updateColourLut(FgPxWrapperImpl& applet, int port, bool changedOnly) {
 
 void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     if (lutType(applet, port) != 0 || path == nullptr || *path == '\0') return;
-    if (!LutFile::exists(path)) throw error::kFileType;
+    errno = 0;  // a file that is there but no regular file logs no system reason
+    if (!LutFile::exists(path)) {
+        applet.logFileFailure("LUT file", path, "read", errno);
+        throw error::kFileType;
+    }
     ColourState& state = colourState(applet);
     // Every section is read into a copy first, all from one reading of the file, so that a
     // bad section changes no table and the channels come from one version of the file
@@ -157,7 +162,11 @@ void saveColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
         t.number = 0;
     }
     LutFile file;
-    if (file.writeRgbLut(path, tables[0], tables[1], tables[2]) != 0) throw error::kFileWrite;
+    errno = 0;  // a path refused without a system reason logs none
+    if (file.writeRgbLut(path, tables[0], tables[1], tables[2]) != 0) {
+        applet.logFileFailure("LUT file", path, "written", errno);
+        throw error::kFileWrite;
+    }
 }
 
 namespace detail {

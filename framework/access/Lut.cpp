@@ -4,6 +4,7 @@
 // it, and a processing rebuild or a LUT file load (updateProcessingLut, loadCustomLutFile)
 // puts its new table in only once the design took it (writeLutTables).
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "ErrorCodes.h"
@@ -189,7 +190,11 @@ void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     table.format = 0;
     table.number = 0;
     LutFile file;
-    if (file.writeGrayLut(path, table) != 0) throw error::kFileWrite;
+    errno = 0;  // a path refused without a system reason logs none
+    if (file.writeGrayLut(path, table) != 0) {
+        applet.logFileFailure("LUT file", path, "written", errno);
+        throw error::kFileWrite;
+    }
 }
 
 void registerLutBodies() {

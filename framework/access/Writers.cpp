@@ -1,5 +1,6 @@
 // Conversion helpers and the multi-register writers of one port.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -421,7 +422,11 @@ void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     PortShadow& shadow = applet.portShadow(port);
     if (shadow.cell(parameterId(applet, "FG_LUT_TYPE")).integer != 0) return;
     if (path == nullptr || *path == '\0') return;
-    if (!LutFile::exists(path)) throw error::kFileType;
+    errno = 0;  // a file that is there but no regular file logs no system reason
+    if (!LutFile::exists(path)) {
+        applet.logFileFailure("LUT file", path, "read", errno);
+        throw error::kFileType;
+    }
     auto& lut = accessState(applet).lut.at(static_cast<std::size_t>(port));
     std::vector<std::int32_t> copy(lut.begin(), lut.end());
     LutFile file(vexa::core::longestFileLine(applet));

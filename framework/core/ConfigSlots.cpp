@@ -4,6 +4,7 @@
 #include "ConfigSlots.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,9 +23,26 @@ using vexa::tables::ValueForm;
 
 // --- the frame, the same for every applet --------------------------------------------------
 
+namespace {
+
+constexpr const char* kConfigFile = "configuration file";
+
+// The record of a load refused with -5000: what the file lacks, or holds in place of what
+// the applet looks for.
+void logMismatch(FgPxWrapper& applet, const std::string& what) {
+    vexa::tools::logging::logIf(applet.getLogger(), vexa::tools::logging::LevelUnresolved,
+                                [&] { return "configuration file does not match the applet: " + what; });
+}
+
+}  // namespace
+
 int FgPxWrapper::saveConfig(VexaGrabber*, const char* file) {
     Fg_ConfigFileParser parser(nullptr, nullptr, 0);
+    // errno is cleared before each step that may fail for the path or the disk, so that a
+    // failure for another reason (a name without ".mcf", a key not written) logs none.
+    errno = 0;
     if (!parser.setSaveFile(file)) {
+        logFileFailure(kConfigFile, file, "written", errno);
         setLastError(error::kFileWrite);
         return error::kFileWrite;
     }
@@ -36,7 +54,9 @@ int FgPxWrapper::saveConfig(VexaGrabber*, const char* file) {
     parser.writeConfigFileIntKey("AktivePort", 0);
     writeConfigFileKeys(&parser);
     // The file reaches the target only when every key was written (see FileWriter).
+    errno = 0;
     const int result = parser.commitSaveFile();
+    if (result != 0) logFileFailure(kConfigFile, file, "written", errno);
     setLastError(result);
     return result;
 }
@@ -55,10 +75,18 @@ int FgPxWrapper::loadConfigFile(const char* file, std::size_t longestLine) {
     }
     char value[260];
     std::int32_t activePort = 0;
-    const bool identified = parser.parseKeyFromLine("Hersteller", value, sizeof value) == 0 &&
-                            parser.parseKeyFromLine("Typ", value, sizeof value) == 0 &&
-                            std::strcmp(value, getAppletName()) == 0 &&
-                            parser.parseIntKeyFromHeader("AktivePort", &activePort) == 0;
+    // What the file lacks, in the order the identity is checked; empty when it is this applet's.
+    const auto lacking = [](const char* key) { return std::string("header key '") + key + "' not found"; };
+    const std::string mismatch = [&]() -> std::string {
+        if (parser.parseKeyFromLine("Hersteller", value, sizeof value) != 0) return lacking("Hersteller");
+        if (parser.parseKeyFromLine("Typ", value, sizeof value) != 0) return lacking("Typ");
+        if (std::strcmp(value, getAppletName()) != 0)
+            return std::string("header key 'Typ' names the applet '") + value + "'";
+        if (parser.parseIntKeyFromHeader("AktivePort", &activePort) != 0) return lacking("AktivePort");
+        return {};
+    }();
+    if (!mismatch.empty()) logMismatch(*this, mismatch);
+    const bool identified = mismatch.empty();
     loadWriteFailure_ = 0;
     // A key whose design write failed is not in effect on the board: the load answers that
     // write's code (the other keys are applied). A value the setter refused loads leniently.
@@ -121,7 +149,8 @@ ConfigValue fromCell(const ShadowCell& cell, ValueForm form) {
 
 class AppletKeys final : public vexa::persist::ConfigKeyTarget {
 public:
-    explicit AppletKeys(FgPxWrapperImpl& applet) : applet_(applet) {}
+    AppletKeys(FgPxWrapperImpl& applet, const Fg_ConfigFileParser& parser)
+        : applet_(applet), parser_(parser) {}
 
     void get(int port, const ConfigKey& key, ConfigValue& value) override {
         const vexa::core::Getter getter = applet_.handlers().getter(key.id);
@@ -205,6 +234,13 @@ public:
         }
     }
 
+    void missing(int port, const ConfigKey& key) override {
+        const std::string section = Fg_ConfigFileParser::makePortSectionName(port);
+        logMismatch(applet_, parser_.hasSection(section)
+                                 ? "key '" + std::string(key.name) + "' not found in section " + section
+                                 : "section " + section + " not found");
+    }
+
     void restored(int port, const ConfigKey& key, int code) override {
         vexa::tools::logging::logIf(applet_.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
             return std::string("configuration key '") + key.name + "' refused on process " +
@@ -262,6 +298,7 @@ private:
     }
 
     FgPxWrapperImpl& applet_;
+    const Fg_ConfigFileParser& parser_;
 };
 
 }  // namespace
@@ -276,14 +313,14 @@ std::size_t longestFileLine(const FgPxWrapperImpl& applet) {
 
 bool readTableConfigKeys(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) {
     if (parser == nullptr) return false;
-    AppletKeys keys(applet);
+    AppletKeys keys(applet, *parser);
     return vexa::persist::readConfigKeys(*parser, applet.tables().configKeys, applet.processCount(),
                                          applet.tables().configLoadOrder, keys);
 }
 
 void writeTableConfigKeys(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) {
     if (parser == nullptr) return;
-    AppletKeys keys(applet);
+    AppletKeys keys(applet, *parser);
     vexa::persist::writeConfigKeys(*parser, applet.tables().configKeys, applet.processCount(), keys);
 }
 

@@ -1,6 +1,7 @@
 #include "FgPxWrapper.h"
 
 #include <string>
+#include <system_error>
 
 #include "ErrorCodes.h"
 #include "Logging.h"
@@ -28,6 +29,14 @@ FgPxWrapper::Logger* FgPxWrapper::getLogger() {
         logger_.store(logger);
     }
     return logger;
+}
+
+void FgPxWrapper::logFileFailure(const char* kind, const char* path, const char* done, int error) {
+    if (error == 0) return;
+    logIf(getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
+        return std::string(kind) + " '" + (path != nullptr ? path : "") + "' cannot be " + done + ": " +
+               std::generic_category().message(error);
+    });
 }
 
 int FgPxWrapper::bindHostLibrary(const char* fileName) {

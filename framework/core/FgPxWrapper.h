@@ -112,6 +112,10 @@ public:
     // loadConfig's load, taking lines of at most `longestLine` characters: a file with a
     // longer line is refused as one that cannot be read.
     int loadConfigFile(const char* file, std::size_t longestLine);
+    // Logs that the file (`kind` such as "LUT file", and its path) cannot be `done`
+    // ("written", "read") for the system's reason `error`, the errno value taken right
+    // after the failing call; logs nothing for 0, a failure that was not the system's.
+    void logFileFailure(const char* kind, const char* path, const char* done, int error);
 
 private:
     int loadWriteFailure_ = 0;  // of the load running, 0 when none

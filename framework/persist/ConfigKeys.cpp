@@ -107,6 +107,10 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
     std::vector<Read> read;
     std::vector<std::pair<const Read*, int>> refused;
     bool complete = false;
+    const auto missing = [&](const Read& r) {
+        target.missing(port, *r.key);
+        return false;
+    };
     try {
         read.reserve(keys.size());
         for (const ConfigKey& key : keys)
@@ -119,7 +123,7 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
             for (Read& r : read) {
                 const bool stored = r.key->read != ConfigRead::AppliedOnly;
                 if (!stored && order == ConfigLoadOrder::ReadAppliedAtSetter) continue;
-                if (readKey(parser, port, *r.key, r.value) != 0) return false;
+                if (readKey(parser, port, *r.key, r.value) != 0) return missing(r);
                 r.found = true;
                 if (!stored) continue;
                 if (r.value.beyondType) {
@@ -144,7 +148,7 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
             // Apply pass: the applied keys through their setters, in list order.
             for (Read& r : read) {
                 if (r.key->read == ConfigRead::Stored) continue;
-                if (!r.found && readKey(parser, port, *r.key, r.value) != 0) return false;
+                if (!r.found && readKey(parser, port, *r.key, r.value) != 0) return missing(r);
                 if (r.value.beyondType) {
                     refused.emplace_back(&r, kBeyondItsType);
                     continue;

@@ -76,6 +76,8 @@ public:
     virtual void fit(int /*port*/, const vexa::tables::ConfigKey& /*key*/, ConfigValue& /*value*/) {}
     // Told after a refused key got its earlier value back (or kept it, refused when stored).
     virtual void restored(int /*port*/, const vexa::tables::ConfigKey& /*key*/, int /*code*/) {}
+    // Told of the key whose absence from the port's section ends the load.
+    virtual void missing(int /*port*/, const vexa::tables::ConfigKey& /*key*/) {}
 };
 
 // Writes the port sections of ports 0 .. portCount-1 into a parser set up for saving.

@@ -2,6 +2,7 @@
 
 #include "TextLines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -267,6 +268,11 @@ void Fg_ConfigFileParser::copyBounded(const std::string& value, char* out, size_
     const size_t n = value.size() < outSize - 1 ? value.size() : outSize - 1;
     std::memcpy(out, value.data(), n);
     out[n] = '\0';
+}
+
+bool Fg_ConfigFileParser::hasSection(std::string_view section) const {
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const std::string& line) { return isSectionLine(line, section); });
 }
 
 int Fg_ConfigFileParser::parseKey(std::string_view section, const char* key, std::string& out) {

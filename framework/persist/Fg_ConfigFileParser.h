@@ -108,6 +108,8 @@ public:
     int parseKey(std::string_view section, const char* key, char* out,
                  size_t outSize = kValueBufferSize);
     int parseKey(std::string_view section, const char* key, std::string& out);
+    // true when the file read holds the section line of `section`.
+    bool hasSection(std::string_view section) const;
     // Typed readers: 0, or -1 (out untouched) when the key is missing or its text holds
     // "Error".
     int parseIntKey(std::string_view section, const char* key, int32_t* out);

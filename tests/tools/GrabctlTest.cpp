@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <sstream>
@@ -109,6 +110,10 @@ TEST(ToolsGrabctl, UsageAndLookupMistakesAnswerWithAMessageAndANonZeroCode) {
         {{"--dir", junk.file("missing"), "applets"}, 1,
          "grabctl: applets: cannot read the folder " + junk.file("missing") +
              ": No such file or directory"},
+        // an empty name is no file or folder at all
+        {{"--dir", "", "applets"}, 2, "grabctl: usage: --dir: empty folder name"},
+        {{"--hap", "", "no_such_applet", "info"}, 2, "grabctl: usage: --hap: empty file name"},
+        {{"no_such_applet", "run", ""}, 2, "grabctl: usage: run: empty file name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -319,6 +324,8 @@ TEST(ToolsGrabctl, InvalidValuesArePrintedWithCodeMeaningAndRequest) {
     r = reported(unknown.err, "grabctl: get FG_NO_SUCH_PARAMETER on port 1");
     EXPECT_TRUE(r.matched) << unknown.err;
     EXPECT_EQ(r.code, -2070);
+    EXPECT_NE(unknown.err.find("(no parameter named FG_NO_SUCH_PARAMETER)\n"), std::string::npos)
+        << unknown.err;
 
     // refused before the applet is asked: exit code 2 and the reason
     struct Case {
@@ -338,6 +345,23 @@ TEST(ToolsGrabctl, InvalidValuesArePrintedWithCodeMeaningAndRequest) {
         {{"set", "2000001", "1.5", "--type", "4"}, "'1.5' is not a 64-bit unsigned integer"},
         {{"set", "2000001", "x", "--type", "4098"}, "give INDEX=VALUE or FIRST:V1,V2,..."},
         {{"get", "2000001", "0:0", "--type", "4096"}, "bad range '0:0'"},
+        // an option the command does not take, or an empty file name
+        {{"params", "-o", "p.txt"},
+         "params: params takes no -o; usage: params [--port N] [--json]"},
+        {{"get", "FG_WIDTH", "-o", "w.txt"}, "get: get takes no -o; usage: get NAME|ID"},
+        {{"get", "FG_WIDTH", "--json"}, "get: get takes no --json"},
+        {{"set", "FG_WIDTH", "64", "--json"}, "set: set takes no --json"},
+        {{"load", "camera.mcf", "--port", "1"}, "load: load takes no --port; usage: load FILE.mcf"},
+        {{"info", "--type", "2"}, "info: info takes no --type; usage: info"},
+        {{"xml", "-o", ""}, "grabctl: xml: -o: empty file name"},
+        {{"save", ""}, "grabctl: save: empty file name"},
+        {{"load", ""}, "grabctl: load: empty file name"},
+        // a described integer takes numbers only, an enumeration its own names and numbers
+        {{"set", "FG_HEIGHT", "FG_ON"},
+         "set FG_HEIGHT=FG_ON on port 0: 'FG_ON' is not a 32-bit unsigned integer\n"},
+        {{"set", "FG_TIMEOUT", "FG_CL_RGB"}, "'FG_CL_RGB' is not a 32-bit unsigned integer\n"},
+        {{"set", "FG_LUT_TYPE", "FG_ON"},
+         "set FG_LUT_TYPE=FG_ON on port 0: not one of LUT_TYPE_PROCESSING=3, LUT_TYPE_CUSTOM=0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.command));
@@ -787,7 +811,8 @@ TEST(ToolsGrabctl, FileFailuresSayWhatStandsInTheWay) {
     std::vector<Case> cases = {
         {{kApplet, "save", work.file("no/camera.mcf")},
          "-5001, " + std::string(grabctl::errorMeaning(-5001, grabctl::ScanKind::Line)) +
-             " (the folder " + work.file("no") + " does not exist)"},
+             " (the folder " + work.file("no") + " does not exist; configuration file '" +
+             work.file("no/camera.mcf") + "' cannot be written: No such file or directory)"},
         {{kApplet, "save", work.file("folder.mcf")},
          "(" + work.file("folder.mcf") + " is a folder, not a regular file)"},
         {{kApplet, "load", work.file("missing.mcf")},
@@ -864,10 +889,285 @@ TEST(ToolsGrabctl, WhatTheDocsPromiseHolds) {
         {kApplet, {"set", "FG_WIDTH", "1026"}, 1, "set FG_WIDTH=1026 on port 0: " + aligned + "4)"},
         {fullBayer, {"set", "FG_WIDTH", "1028"}, 1, aligned + "8)"},
         {fullBayer, {"set", "FG_XOFFSET", "4"}, 1, "set FG_XOFFSET=4 on port 0: " + aligned + "8)"},
+        {kApplet, {"set", "FG_LUT_TYPE", "LUT_TYPE_CUSTOM"}, 0, ""},
+        {kApplet, {"set", "FG_LUT_TYPE", "User file"}, 0, ""},
+        // without a description, any symbolic name the applet knows
+        {"--no-defaults", {"--hap", work.file("test.hap"), kApplet, "set", "2000001", "FG_ON"},
+         0, ""},
         {"--bogus", {kApplet, "params"}, 2, "grabctl: usage: unknown option --bogus"},
         {"--no-defaults", {"-x", kApplet, "params"}, 2, "unknown option -x"},
     };
     expectCommands(cases);
+}
+
+// The configuration text with the line of `key` in the section that begins with `section`
+// replaced by `line`.
+std::string withKeyLine(std::string text, const std::string& section, const std::string& key,
+                        const std::string& line) {
+    const size_t start = text.find("\r\n" + key + "=", text.find(section)) + 2;
+    return text.replace(start, text.find("\r\n", start) - start, line);
+}
+
+// One applet of each family: the dual ones have two port sections, the area-scan ones read
+// their trigger keys right before the trigger's setters.
+std::vector<std::string> appletOfEachFamily() {
+    return {kApplet, vexa::facts::appletOfColour("dual_area", "gray").name,
+            appletOf("single_line", "gray", "cl-base").name,
+            appletOf("single_area", "gray", "cl-base").name};
+}
+
+// A configuration file of the applet, saved in `work`, whose port A width no sensor has.
+std::string fileOfAWideSensor(const std::string& applet, const ScratchFolder& work) {
+    const std::string saved = work.file(applet + ".mcf"), wide = work.file(applet + "-wide.mcf");
+    EXPECT_EQ(runGrabctl({applet, "save", saved}).exitCode, 0);
+    grabctl_test::writeFile(wide, withKeyLine(grabctl_test::readFile(saved), "[Port A]", "FG_WIDTH",
+                                              "FG_WIDTH=99999;"));
+    return wide;
+}
+
+// The lines of a text.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A load that answers 0 still says, one line each, what the applet refused: a width no
+// sensor has keeps the value from before the load.
+TEST(ToolsGrabctl, ALoadTellsEveryKeyTheAppletRefused) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    for (const std::string& applet : appletOfEachFamily()) {
+        SCOPED_TRACE(applet);
+        const std::string wide = fileOfAWideSensor(applet, work);
+        Outcome o = runGrabctl({applet, "run", "-"}, "load " + wide + "\nget FG_WIDTH\n");
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.out, "1024\n");
+        const auto lines = linesOf(o.err);
+        ASSERT_FALSE(lines.empty());
+        for (const auto& line : lines)
+            EXPECT_EQ(
+                line.rfind("grabctl: line 1: load " + wide + ": warning: configuration key '", 0),
+                0u)
+                << line;
+        EXPECT_NE(o.err.find(": warning: configuration key 'FG_WIDTH' refused on process 0 ("),
+                  std::string::npos)
+            << o.err;
+    }
+}
+
+// --log shows the records as the dispatcher writes them, the warnings of a load come as
+// well; with the dispatcher's own file named, the records go there.
+TEST(ToolsGrabctl, LogRecordsGoWhereTheyAreAskedFor) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    const std::string wide = fileOfAWideSensor(kApplet, work);
+    const std::string record = "4 vexa.wrapper." + kApplet + " thread-id=";
+    const std::string warning = "grabctl: load " + wide + ": warning: configuration key 'FG_WIDTH'";
+    struct Case {
+        std::vector<std::string> options;
+        bool recordsShown;
+    };
+    for (const Case& c :
+         {Case{{}, false}, Case{{"--log", "4"}, true}, Case{{"--log", "5"}, false}}) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {kApplet, "load", wide});
+        Outcome o = runGrabctl(args);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_NE(o.err.find(warning), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find(record) != std::string::npos, c.recordsShown) << o.err;
+    }
+    const std::string file = work.file("records.txt");
+    ScopedVariable toFile("TRACE_FANOUT_HUB_FILE", file.c_str());
+    Outcome o = runGrabctl({"--log", "4", kApplet, "load", wide});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.err.find(warning), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find(record), std::string::npos) << o.err;
+    EXPECT_NE(grabctl_test::readFile(file).find(record), std::string::npos);
+}
+
+// A load refused with -5000 names, in the applet's record, the first header key, section
+// or key the file lacked: a key the reader does not take for one is lacking too.
+TEST(ToolsGrabctl, ALoadThatFailsNamesWhatTheFileLacks) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    const std::string rgb = vexa::facts::appletOfColour("dual_line", "rgb").name;
+    struct Case {
+        std::string applet;
+        const char* what;
+        std::function<std::string(std::string)> edit;
+        std::string lacking;  // empty: only that the file does not match
+    };
+    const auto keyLine = [](std::string section, std::string key, std::string line) {
+        return [=](std::string text) { return withKeyLine(std::move(text), section, key, line); };
+    };
+    std::vector<Case> cases = {
+        {kApplet, "a blank before =", keyLine("[Port A]", "FG_HEIGHT", "FG_HEIGHT =1024;"),
+         "key 'FG_HEIGHT' not found in section [Port A]"},
+        {kApplet, "an indented key", keyLine("[Port A]", "FG_HEIGHT", "  FG_HEIGHT=1024;"),
+         "key 'FG_HEIGHT' not found in section [Port A]"},
+        {kApplet, "a commented-out key", keyLine("[Port A]", "FG_HEIGHT", "#FG_HEIGHT=1024;"),
+         "key 'FG_HEIGHT' not found in section [Port A]"},
+        {kApplet, "a key missing in the second section", keyLine("[Port B]", "FG_HEIGHT", ""),
+         "key 'FG_HEIGHT' not found in section [Port B]"},
+        {kApplet, "no second section",
+         [](std::string text) { return text.erase(text.find("\r\n[Port B]"), 10); },
+         "section [Port B] not found"},
+        {kApplet, "no maker", keyLine("[Kamerasektion]", "Hersteller", ""),
+         "header key 'Hersteller' not found"},
+        {kApplet, "another applet's file", keyLine("[Kamerasektion]", "Typ", "Typ='" + rgb + "';"),
+         "header key 'Typ' names the applet '" + rgb + "'"},
+        {kApplet, "no AktivePort", keyLine("[Kamerasektion]", "AktivePort", ""),
+         "header key 'AktivePort' not found"},
+        {kApplet, "CR-only line ends",
+         [](std::string text) {
+             for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at + 1, 1);
+             return text;
+         },
+         ""},
+    };
+    for (const std::string& applet : appletOfEachFamily()) {
+        cases.push_back({applet, "a key of the store pass", keyLine("[Port A]", "FG_HEIGHT", ""),
+                         "key 'FG_HEIGHT' not found in section [Port A]"});
+        if (applet.find("_area_") != std::string::npos)
+            cases.push_back({applet, "a key read at its setter",
+                             keyLine("[Port A]", "FG_TRIGGERSTATE", ""),
+                             "key 'FG_TRIGGERSTATE' not found in section [Port A]"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.applet + ": " + c.what);
+        const std::string saved = work.file(c.applet + ".mcf"), edited = work.file("edited.mcf");
+        if (!std::filesystem::exists(saved))
+            ASSERT_EQ(runGrabctl({c.applet, "save", saved}).exitCode, 0);
+        grabctl_test::writeFile(edited, c.edit(grabctl_test::readFile(saved)));
+        Outcome o = runGrabctl({c.applet, "load", edited});
+        EXPECT_EQ(o.exitCode, 1);
+        const std::string record =
+            "grabctl: load " + edited +
+            ": warning: configuration file does not match the applet: " + c.lacking;
+        EXPECT_NE(o.err.find(record + (c.lacking.empty() ? "" : "\n")), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("grabctl: load " + edited +
+                             ": -5000, configuration file does not match "
+                             "the applet\n"),
+                  std::string::npos)
+            << o.err;
+    }
+}
+
+// A save, a LUT save or a custom LUT load that the path or the disk refused gives the
+// system's reason, from the applet's record; in both forms of LUT file.
+TEST(ToolsGrabctl, FailedFileWritesAndReadsGiveTheSystemsReason) {
+    REQUIRE_APPLET();
+    ScratchFolder work;
+    const std::string colour = vexa::facts::appletOfColour("dual_area", "rgb").name;
+    const std::string missing = work.file("no/such");
+    struct Case {
+        std::string applet;
+        std::string script;
+        std::string err;
+        bool large = false;  // with a file size limit the file does not fit in
+    };
+    std::vector<Case> cases = {
+        {kApplet, "save " + missing + ".mcf\n",
+         "(the folder " + work.file("no") + " does not exist; configuration file '" + missing +
+             ".mcf' cannot be written: No such file or directory)\n"},
+        {kApplet, "save " + work.file("large.mcf") + "\n",
+         "(configuration file '" + work.file("large.mcf") +
+             "' cannot be written: File too large)\n",
+         true},
+    };
+    for (const std::string& applet : {kApplet, colour}) {
+        cases.push_back(
+            {applet, "set FG_LUT_SAVE_FILE " + missing + ".lut\n",
+             "-5001, configuration or LUT file cannot be written or parsed (LUT file '" + missing +
+                 ".lut' cannot be written: No such file or directory)\n"});
+        cases.push_back(
+            {applet, "set FG_LUT_SAVE_FILE " + work.file(applet + ".lut") + "\n",
+             "(LUT file '" + work.file(applet + ".lut") + "' cannot be written: File too large)\n",
+             true});
+        cases.push_back(
+            {applet,
+             "set FG_LUT_TYPE LUT_TYPE_CUSTOM\nset FG_LUT_CUSTOM_FILE " + missing + ".lut\n",
+             "line 2: set FG_LUT_CUSTOM_FILE=" + missing + ".lut on port 0: -2076, " +
+                 grabctl::errorMeaning(-2076, grabctl::ScanKind::Line) + " (LUT file '" + missing +
+                 ".lut' cannot be read: No such file or directory)\n"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.applet + ": " + c.script);
+        std::optional<FileSizeLimit> limit;
+        if (c.large) limit.emplace(1024);
+        Outcome o = runGrabctl({c.applet}, c.script);
+        limit.reset();
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+}
+
+// A value is shown in messages by its start and its length; NUL in a script word is no
+// word at all.
+TEST(ToolsGrabctl, MessagesShowLongValuesShortAndRefuseNulBytes) {
+    REQUIRE_APPLET();
+    const std::string value(2 << 20, 'a');
+    Outcome o = runGrabctl({kApplet}, "set FG_LUT_SAVE_FILE " + value + "\n");
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("grabctl: line 1: set FG_LUT_SAVE_FILE=" + value.substr(0, 60) +
+                         "... (2097152 bytes) on port 0: -6000, "),
+              std::string::npos)
+        << o.err.substr(0, 500);
+    EXPECT_LT(o.err.size(), 400u);
+
+    Outcome nul =
+        runGrabctl({kApplet}, "get FG_NR_OF_PROCESSES\nget FG_WI" + std::string(1, '\0') + "DTH\n");
+    EXPECT_EQ(nul.exitCode, 2);
+    EXPECT_EQ(nul.out, "2\n");
+    EXPECT_EQ(nul.err, "grabctl: line 2: command line: a NUL byte in the line\n");
+}
+
+// A value refused by a limit that depends on other values says the range the description
+// gives for it now; an enumeration's refusal its allowed values.
+TEST(ToolsGrabctl, ARefusedValueSaysTheRangeInForce) {
+    REQUIRE_APPLET();
+    for (const std::string& applet : appletOfEachFamily()) {
+        SCOPED_TRACE(applet);
+        Outcome o = runGrabctl({applet}, "set FG_XOFFSET 512\nparams\nset FG_WIDTH 99996\n");
+        EXPECT_EQ(o.exitCode, 1);
+        const auto row = rowOf(o.out, "100");  // FG_WIDTH: id, name, access, value, range...
+        ASSERT_GE(row.size(), 5u) << o.out;
+        std::string range;
+        for (size_t i = 4; i < row.size(); ++i) range += (i > 4 ? " " : "") + row[i];
+        EXPECT_NE(o.err.find("line 3: set FG_WIDTH=99996 on port 0: -6000, " +
+                             std::string(grabctl::errorMeaning(-6000, grabctl::ScanKind::Line)) +
+                             " (range in force: " + range + ")\n"),
+                  std::string::npos)
+            << o.err;
+    }
+    Outcome e = runGrabctl({kApplet, "set", "FG_LUT_TYPE", "7"});
+    EXPECT_EQ(e.exitCode, 1);
+    EXPECT_NE(e.err.find("(allowed: LUT_TYPE_PROCESSING=3, LUT_TYPE_CUSTOM=0)\n"),
+              std::string::npos)
+        << e.err;
+}
+
+// Beside the applets it lists, `applets` names every library of the folder it could not
+// load, with the loader's reason.
+TEST(ToolsGrabctl, AppletsNamesTheLibrariesItPassesOver) {
+    REQUIRE_APPLET();
+    ScratchFolder folder;
+    std::filesystem::copy_file(std::string(VEXA_BUILD_LIB) + "/" + kApplet + ".so",
+                               folder.file(kApplet + ".so"));
+    for (const char* needed : {"libbitrun.so", "libvexa_hw.so"})
+        std::filesystem::create_symlink(std::string(VEXA_BUILD_LIB) + "/" + needed,
+                                        folder.file(needed));
+    grabctl_test::writeFile(folder.file("junk.so"), "this is no library");
+    Outcome o = runGrabctl({"--dir", folder.path(), "applets"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_FALSE(rowOf(o.out, kApplet).empty()) << o.out;
+    EXPECT_EQ(o.err.rfind(
+                  "grabctl: applets: warning: passed over:\n  " + folder.file("junk.so") + ": ", 0),
+              0u)
+        << o.err;
 }
 
 }  // namespace

@@ -88,6 +88,18 @@ TEST(ToolsValues, DoublesAreReadAndWrittenTheSameUnderAnyLocale) {
     if (locale) std::setlocale(LC_ALL, "C");
 }
 
+// The failure a call throws.
+template <typename Call>
+grabctl::Failure failureOf(Call call) {
+    try {
+        call();
+    } catch (const grabctl::Failure& f) {
+        return f;
+    }
+    ADD_FAILURE() << "no failure thrown";
+    return {};
+}
+
 // Words of a script line: a word written with quotes or a backslash is literal, a value
 // even where it looks like an option; '#' begins a comment only where a word would start.
 TEST(ToolsCommandLine, WordsSplitAtBlanksWithQuotesEscapesAndComments) {
@@ -118,18 +130,12 @@ TEST(ToolsCommandLine, WordsSplitAtBlanksWithQuotesEscapesAndComments) {
         EXPECT_EQ(grabctl::splitCommandLine(line), words);
     }
     EXPECT_THROW(grabctl::splitCommandLine("set X \"open"), grabctl::Failure);
-}
-
-// The failure a call throws.
-template <typename Call>
-grabctl::Failure failureOf(Call call) {
-    try {
-        call();
-    } catch (const grabctl::Failure& f) {
-        return f;
-    }
-    ADD_FAILURE() << "no failure thrown";
-    return {};
+    // a word holding NUL would reach the applet cut short
+    for (const std::string line : {"get FG_W" + std::string(1, '\0') + "IDTH",
+                                   "set X \"a" + std::string(1, '\0') + "\""})
+        EXPECT_EQ(failureOf([&] { grabctl::splitCommandLine(line); }).exitCode, 2);
+    EXPECT_EQ(grabctl::splitCommandLine("get X # a" + std::string(1, '\0')),
+              (Words{{"get"}, {"X"}}));
 }
 
 TEST(ToolsErrorText, FailureMessagesNameWhatWasAskedAndWhatWasWrong) {
@@ -231,6 +237,30 @@ TEST(ToolsText, Utf8IsCheckedByTheStandardsRules) {
         EXPECT_TRUE(grabctl::isUtf8(grabctl::jsonSafe(c.text)));
     }
     EXPECT_EQ(grabctl::latin1ToUtf8("\xb5s \xe9"), "\xc2\xb5s \xc3\xa9");
+}
+
+// A long text in a message: its start, never a character cut, its length and, where asked,
+// its end.
+TEST(ToolsText, LongTextsAreShortenedToTheirStartAndLength) {
+    const std::string a60(60, 'a'), e = "\xc3\xa9";
+    struct Case {
+        std::string text;
+        size_t tail;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {std::string(200, 'a'), 0, std::string(200, 'a')},
+        {std::string(201, 'a'), 0, a60 + "... (201 bytes)"},
+        {std::string(59, 'a') + e + std::string(200, 'b'), 0,
+         std::string(59, 'a') + "... (261 bytes)"},
+        {a60 + std::string(200, 'b') + "xyz", 3, a60 + "... (263 bytes) ...xyz"},
+        {a60 + std::string(200, 'b') + e + "z", 2, a60 + "... (263 bytes) ..." + e + "z"},
+        {std::string(203, 'a'), 3, std::string(203, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(grabctl::shortened(c.text, c.tail), c.shown);
+    }
 }
 
 TEST(ToolsValues, IntegerTextIsRecognisedWhateverItsSize) {

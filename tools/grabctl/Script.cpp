@@ -26,6 +26,8 @@ std::vector<Word> splitCommandLine(const std::string& line) {
     bool inWord = false, quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
+        // a word goes on as a C string, which would end at the NUL
+        if (c == '\0') notUnderstood("command line", "a NUL byte in the line");
         if (c == '\\' && i + 1 < line.size()) {
             word.text += line[++i];
             word.literal = inWord = true;
@@ -59,6 +61,7 @@ int Session::runScript(std::istream& in, std::ostream& err, const std::string& w
     while (std::getline(in, line)) {
         ++number;
         if (number == 1 && line.rfind(kByteOrderMark, 0) == 0) line.erase(0, 3);
+        line_ = "line " + std::to_string(number) + ": ";
         try {
             auto words = splitCommandLine(line);
             if (!words.empty() && words[0].text == "run")
@@ -66,9 +69,11 @@ int Session::runScript(std::istream& in, std::ostream& err, const std::string& w
             execute(words);
         } catch (const Failure& f) {
             output_.flush();
-            err << "grabctl: line " << number << ": " << f.message() << '\n';
+            err << "grabctl: " << line_ << f.message() << '\n';
+            line_.clear();
             return f.exitCode;
         }
+        line_.clear();
         errno = 0;
     }
     // a read that failed (a folder gives no line at all) is no end of the script

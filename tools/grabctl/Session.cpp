@@ -22,6 +22,7 @@ constexpr int kInfoPorts = 0x0700;
 constexpr const char* kConfigFileType = ".mcf";
 constexpr const char* kDirectPrefix = "DPXA_";
 constexpr unsigned kMaxXmlLength = 256u << 20;
+constexpr int kUnknownName = -2070;
 // The applet's refusals of a configuration file: cannot be written or parsed, missing or of
 // the wrong type, not of this applet.
 constexpr int kFileRefusals[] = {-5001, -2076, -5000};
@@ -62,53 +63,85 @@ void writeStandardOutput(std::ostream& out, const std::string& text, const std::
                      (error ? ": " + std::string(std::strerror(error)) : std::string()));
 }
 
-Session::Session(Applet& applet, std::ostream& out)
-    : applet_(applet), output_(out), kind_(applet.library().scanKind()) {}
+Session::Session(Applet& applet, std::ostream& out, std::ostream& err, AppletLog* log)
+    : applet_(applet), output_(out), errors_(err), log_(log), kind_(applet.library().scanKind()) {}
 
-void Session::check(int result, const std::string& what) const {
-    if (result < 0) refused(what, result, kind_);
+void Session::check(int result, const std::string& what) {
+    if (result < 0) refusal(what, result);
 }
 
+void Session::refusal(const std::string& what, int code, std::string reason) {
+    if (log_)
+        for (const auto& text : log_->take()) reason += (reason.empty() ? "" : "; ") + text;
+    refused(what, code, kind_, reason);
+}
+
+namespace {
+
+enum Option : unsigned { kPortOption = 1, kTypeOption = 2, kJsonOption = 4, kOutputOption = 8 };
+
+}  // namespace
+
+struct Session::CommandForm {
+    const char* name;
+    const char* usage;
+    unsigned options;  // the Option bits it takes
+    size_t fewest, most;  // arguments besides the options
+};
+
 Session::CommandArgs Session::parseArgs(const std::vector<Word>& words,
-                                        const std::string& usageText) const {
+                                        const CommandForm& form) const {
     CommandArgs args;
-    const std::string& command = words[0].text;
+    const std::string command = form.name;
+    const std::string usageText = std::string("usage: ") + form.usage;
     for (size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i].text;
+        auto taken = [&](Option option) {
+            if (!(form.options & option))
+                usage(command, command + " takes no " + w + "; " + usageText);
+        };
         auto operand = [&]() -> const std::string& {
-            if (i + 1 >= words.size()) usage(command, w + " needs a value; usage: " + usageText);
+            if (i + 1 >= words.size()) usage(command, w + " needs a value; " + usageText);
             return words[++i].text;
         };
         if (words[i].literal) {
             args.positional.push_back(w);
         } else if (w == "--port") {
+            taken(kPortOption);
             const std::string& v = operand();
             auto port = parseInt32(v);
-            if (!port || *port < 0) usage(command, "bad port '" + v + "'");
+            if (!port || *port < 0) usage(command, "bad port '" + shortened(v) + "'");
             args.port = *port;
         } else if (w == "--type") {
+            taken(kTypeOption);
             const std::string& v = operand();
             auto type = parseInt32(v);
-            if (!type) usage(command, "bad value type code '" + v + "'");
+            if (!type) usage(command, "bad value type code '" + shortened(v) + "'");
             args.type = *type;
         } else if (w == "--json") {
+            taken(kJsonOption);
             args.json = true;
         } else if (w == "-o") {
+            taken(kOutputOption);
             args.outputFile = operand();
+            if (args.outputFile.empty()) usage(command, "-o: empty file name");
         } else if (w.size() > 2 && w.rfind("--", 0) == 0) {
-            usage(command, "unknown option " + w + "; usage: " + usageText);
+            usage(command, "unknown option " + shortened(w) + "; " + usageText);
         } else {
             args.positional.push_back(w);
         }
     }
+    if (args.positional.size() < form.fewest || args.positional.size() > form.most)
+        usage(command, usageText);
     // a port the applet lacks: every answer would be a refusal, so say so once, naming the
     // parameter where the command has one
     const int ports = applet_.library().infoResult(kInfoPorts);
     if (ports >= 0 && args.port >= ports) {
         std::string what = command;
         if ((command == "get" || command == "set") && !args.positional.empty()) {
-            what += " " + args.positional[0];
-            if (command == "set" && args.positional.size() > 1) what += "=" + args.positional[1];
+            what += " " + shortened(args.positional[0]);
+            if (command == "set" && args.positional.size() > 1)
+                what += "=" + shortened(args.positional[1]);
         }
         failed(what + portText(args.port),
                "no such port; the applet has " +
@@ -122,50 +155,43 @@ Session::CommandArgs Session::parseArgs(const std::vector<Word>& words,
 void Session::execute(const std::vector<Word>& words) {
     if (words.empty()) return;
     out_.str("");
-    run(words);
+    try {
+        run(words);
+    } catch (const Failure&) {
+        if (log_) log_->take();  // the records asked for come before the failure
+        throw;
+    }
+    if (log_) log_->take();
     writeStandardOutput(output_, out_.str(), joined(words));
     out_.str("");
 }
 
 void Session::run(const std::vector<Word>& words) {
-    const std::string& command = words[0].text;
-    auto expect = [&](const CommandArgs& args, size_t low, size_t high, const char* usageText) {
-        if (args.positional.size() < low || args.positional.size() > high)
-            usage(command, std::string("usage: ") + usageText);
+    static constexpr CommandForm kCommands[] = {
+        {"params", "params [--port N] [--json]", kPortOption | kJsonOption, 0, 0},
+        {"get", "get NAME|ID [INDEX|FIRST:COUNT] [--port N] [--type N]",
+         kPortOption | kTypeOption, 1, 2},
+        {"set", "set NAME|ID VALUE [--port N] [--type N]", kPortOption | kTypeOption, 2, 2},
+        {"xml", "xml [--port N] [-o FILE]", kPortOption | kOutputOption, 0, 0},
+        {"save", "save FILE.mcf", 0, 1, 1},
+        {"load", "load FILE.mcf", 0, 1, 1},
+        {"info", "info", 0, 0, 0},
+        {"events", "events", 0, 0, 0},
     };
-    if (command == "params") {
-        auto args = parseArgs(words, "params [--port N] [--json]");
-        expect(args, 0, 0, "params [--port N] [--json]");
-        listParameters(args);
-    } else if (command == "get") {
-        const char* u = "get NAME|ID [INDEX|FIRST:COUNT] [--port N] [--type N]";
-        auto args = parseArgs(words, u);
-        expect(args, 1, 2, u);
-        getCommand(args);
-    } else if (command == "set") {
-        const char* u = "set NAME|ID VALUE [--port N] [--type N]";
-        auto args = parseArgs(words, u);
-        expect(args, 2, 2, u);
-        setCommand(args);
-    } else if (command == "xml") {
-        const char* u = "xml [--port N] [-o FILE]";
-        auto args = parseArgs(words, u);
-        expect(args, 0, 0, u);
-        xmlCommand(args);
-    } else if (command == "save" || command == "load") {
-        std::string u = command + " FILE.mcf";
-        auto args = parseArgs(words, u);
-        expect(args, 1, 1, u.c_str());
-        saveCommand(args, command == "save");
-    } else if (command == "info") {
-        expect(parseArgs(words, "info"), 0, 0, "info");
-        infoCommand();
-    } else if (command == "events") {
-        expect(parseArgs(words, "events"), 0, 0, "events");
-        eventsCommand();
-    } else {
-        usage(command, "unknown command (params, get, set, xml, save, load, info, events, run)");
-    }
+    const std::string& command = words[0].text;
+    const auto form = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                   [&](const CommandForm& f) { return command == f.name; });
+    if (form == std::end(kCommands))
+        usage(shortened(command),
+              "unknown command (params, get, set, xml, save, load, info, events, run)");
+    const CommandArgs args = parseArgs(words, *form);
+    if (command == "params") listParameters(args);
+    else if (command == "get") getCommand(args);
+    else if (command == "set") setCommand(args);
+    else if (command == "xml") xmlCommand(args);
+    else if (command == "save" || command == "load") saveCommand(args, command == "save");
+    else if (command == "info") infoCommand();
+    else eventsCommand();
 }
 
 const std::vector<Parameter>& Session::catalogue() {
@@ -203,7 +229,7 @@ Session::Target Session::resolve(const std::string& nameOrId, int port, std::opt
     Target t;
     t.port = port;
     t.name = nameOrId;
-    auto what = [&] { return verb + " " + t.name + shownValue + portText(port); };
+    auto what = [&] { return verb + " " + shortened(t.name) + shownValue + portText(port); };
     const auto described = descriptions(port);
     if (auto number = parseInt32(nameOrId)) {
         t.id = *number;
@@ -215,7 +241,9 @@ Session::Target Session::resolve(const std::string& nameOrId, int port, std::opt
         int id = applet_.parameterIdByName(nameOrId.c_str());
         if (id < 0) {
             auto direct = describedId(described, nameOrId);
-            if (!direct) refused(what(), id, kind_);
+            if (!direct)
+                refusal(what(), id,
+                        id == kUnknownName ? "no parameter named " + shortened(nameOrId) : "");
             id = *direct;
         }
         t.id = id;
@@ -230,15 +258,15 @@ void Session::getCommand(const CommandArgs& args) {
     Target t = resolve(args.positional[0], args.port, args.type, "get", "");
     // an index names an element of an array parameter, described or not
     if (!selector.empty() && !args.type && !t.description) t.form = Form::Field;
-    std::string what = "get " + t.name + (selector.empty() ? "" : "[" + selector + "]") +
-                       portText(t.port);
+    std::string what = "get " + shortened(t.name) +
+                       (selector.empty() ? "" : "[" + shortened(selector) + "]") + portText(t.port);
     out_ << readValue(t, selector, what).plain << '\n';
 }
 
 void Session::setCommand(const CommandArgs& args) {
     const std::string& value = args.positional[1];
-    Target t = resolve(args.positional[0], args.port, args.type, "set", "=" + value);
-    writeValue(t, value, "set " + t.name + "=" + value + portText(t.port));
+    Target t = resolve(args.positional[0], args.port, args.type, "set", "=" + shortened(value));
+    writeValue(t, value, "set " + shortened(t.name) + "=" + shortened(value) + portText(t.port));
 }
 
 void Session::xmlCommand(const CommandArgs& args) {
@@ -280,8 +308,13 @@ void Session::xmlCommand(const CommandArgs& args) {
 
 void Session::saveCommand(const CommandArgs& args, bool save) {
     const std::string& file = args.positional[0];
-    std::string what = (save ? "save " : "load ") + file;
+    if (file.empty()) usage(save ? "save" : "load", "empty file name");
+    std::string what = (save ? "save " : "load ") + shortened(file);
     const int result = save ? applet_.saveConfig(file.c_str()) : applet_.loadConfig(file.c_str());
+    // a load tells every warning the applet logged, whatever it answered
+    if (!save && log_)
+        for (const auto& text : log_->take())
+            errors_ << "grabctl: " << line_ << what << ": warning: " << text << '\n';
     if (std::find(std::begin(kFileRefusals), std::end(kFileRefusals), result) ==
         std::end(kFileRefusals)) {
         check(result, what);
@@ -293,7 +326,7 @@ void Session::saveCommand(const CommandArgs& args, bool save) {
         reason = std::string("the file name must hold \"") + kConfigFileType + "\"";
     const std::string trouble = pathTrouble(file, save ? PathUse::Write : PathUse::Read);
     if (!trouble.empty()) reason += (reason.empty() ? "" : "; ") + trouble;
-    refused(what, result, kind_, reason);
+    refusal(what, result, reason);
 }
 
 }  // namespace grabctl

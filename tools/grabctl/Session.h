@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Applet.h"
+#include "AppletLog.h"
 #include "Catalogue.h"
 #include "ErrorText.h"
 
@@ -60,12 +61,14 @@ std::vector<Word> plainWords(const std::vector<std::string>& texts);
 
 // Splits one script line into words: blanks separate, double quotes group, a backslash
 // keeps the next character (inside quotes and out), and '#' where a word would start begins
-// a comment. Throws Failure on an unterminated quote.
+// a comment. Throws Failure on an unterminated quote and on a NUL byte before the comment.
 std::vector<Word> splitCommandLine(const std::string& line);
 
 class Session {
 public:
-    Session(Applet& applet, std::ostream& out);
+    // Prints what the commands answer on `out`, a load's warnings on `err`; takes the
+    // applet's records from `log` where one is given.
+    Session(Applet& applet, std::ostream& out, std::ostream& err, AppletLog* log = nullptr);
 
     // Runs one command given as words (the command name first); throws Failure. What it
     // printed has reached `out` when it returns: an output that cannot be written is a
@@ -99,8 +102,9 @@ private:
         bool json = false;
         std::string outputFile;
     };
+    struct CommandForm;  // a command's usage, options and number of arguments (Session.cpp)
 
-    CommandArgs parseArgs(const std::vector<Word>& words, const std::string& usage) const;
+    CommandArgs parseArgs(const std::vector<Word>& words, const CommandForm& form) const;
     void run(const std::vector<Word>& words);
 
     void listParameters(const CommandArgs& args);
@@ -130,10 +134,16 @@ private:
                                           const std::string& what) const;
 
     // Throws the applet's refusal when `result` is a code.
-    void check(int result, const std::string& what) const;
+    void check(int result, const std::string& what);
+    // Throws the applet's refusal of `what` with `code`, its reason followed by what the
+    // applet logged about it.
+    [[noreturn]] void refusal(const std::string& what, int code, std::string reason = {});
 
     Applet& applet_;
     std::ostream& output_;
+    std::ostream& errors_;
+    AppletLog* log_;
+    std::string line_;  // "line N: " while a script runs, for the warnings of its commands
     std::ostringstream out_;  // what the command prints, written to output_ when it is done
     ScanKind kind_;
     std::optional<std::vector<Parameter>> catalogue_;

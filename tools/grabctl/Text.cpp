@@ -52,4 +52,18 @@ bool isUtf8(const std::string& text) {
 
 std::string jsonSafe(const std::string& text) { return isUtf8(text) ? text : latin1ToUtf8(text); }
 
+std::string shortened(const std::string& text, size_t tail) {
+    constexpr size_t kLongestShown = 200, kShownPart = 60;
+    if (text.size() <= kLongestShown + tail) return text;
+    // a character's continuation bytes stay with it
+    auto isContinuation = [&](size_t at) {
+        return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    size_t end = kShownPart, start = text.size() - tail;
+    while (end > 0 && isContinuation(end)) --end;
+    while (start > end && isContinuation(start)) --start;
+    return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)" +
+           (tail ? " ..." + text.substr(start) : "");
+}
+
 }  // namespace grabctl

@@ -17,4 +17,9 @@ bool isUtf8(const std::string& text);
 // they are UTF-8, else each byte taken as Latin-1.
 std::string jsonSafe(const std::string& text);
 
+// A text the user gave, as a message shows it: whole up to 200 bytes; a longer one as its
+// first 60 bytes (no UTF-8 character cut) and its length, "abc... (2097152 bytes)", and
+// with `tail` its last bytes after that, "abc... (2097152 bytes) ...xyz".
+std::string shortened(const std::string& text, size_t tail = 0);
+
 }  // namespace grabctl

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kInfoSymbolValue = 0x1100;
 constexpr int kNotAligned = -7080;
+constexpr int kOutOfRange = -6000;
 constexpr uint32_t kMaxFieldCount = 1u << 20;
 // The applet copies a text parameter into the caller's buffer, up to 640 KiB and its
 // terminator, whatever type code was asked: every value is read through a buffer that wide.
@@ -51,9 +52,9 @@ int32_t elementFromText(const std::string& text, const std::string& what) {
     if (auto v = parseInt32(text)) return *v;
     if (auto v = parseUInt32(text)) return static_cast<int32_t>(*v);
     if (isIntegerText(text))
-        usage(what, text + " is out of range; an element holds 32 bits "
+        usage(what, shortened(text) + " is out of range; an element holds 32 bits "
                            "(-2147483648 to 4294967295)");
-    usage(what, "'" + text + "' is not an integer");
+    usage(what, "'" + shortened(text) + "' is not an integer");
 }
 
 std::string symbolOf(const Description* d, int64_t value) {
@@ -197,7 +198,7 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
         auto colon = sel.find(':');
         if (colon == std::string::npos) {
             auto index = parseUInt32(sel);
-            if (!index) usage(what, "bad index '" + sel + "'");
+            if (!index) usage(what, "bad index '" + shortened(sel) + "'");
             IndexedValue element{0, *index};
             check(applet_.getParameter(t.id, &element, t.port, VEXA_VALUE_INDEXED), what);
             return {std::to_string(element.value), element.value};
@@ -205,7 +206,7 @@ Session::ValueText Session::readValue(const Target& t, const std::string& select
         auto first = parseUInt32(sel.substr(0, colon));
         auto count = parseUInt32(sel.substr(colon + 1));
         if (!first || !count || *count == 0 || *count > kMaxFieldCount)
-            usage(what, "bad range '" + sel + "' (FIRST:COUNT, COUNT from 1 to " +
+            usage(what, "bad range '" + shortened(sel) + "' (FIRST:COUNT, COUNT from 1 to " +
                             std::to_string(kMaxFieldCount) + ")");
         std::vector<int32_t> values(*count, 0);
         FieldValueBlock block{VEXA_VALUE_INT32, *first, *count, values.data()};
@@ -242,30 +243,36 @@ int32_t Session::integerFromText(const Target& t, const std::string& text, const
     } else if (auto v = parseInt32(text)) {
         return *v;
     }
+    const std::string number =
+        "'" + shortened(text) + "' is not a " +
+        (t.form == Form::UInt32 ? "32-bit unsigned integer" : "32-bit integer");
+    // a described integer takes numbers only, an enumeration its own names too
+    if (d && d->kind != VEXA_NODE_ENUM) usage(what, number);
     if (auto shown = shownEnumValue(t, text, what)) return *shown;
-    if (d)
+    if (d && !d->entries.empty()) {
         for (const auto& e : d->entries)
             if (e.symbol == text || e.text == text) return e.value;
-    // symbolic names of every allowed-value table, also where no description exists
+        usage(what, "not one of " + rangeText(d));
+    }
+    // where no description tells the allowed values, a symbolic name of any of the applet's
+    // tables
     int32_t value = applet_.library().info(kInfoSymbolValue, 0, 0,
                                            const_cast<char*>(text.c_str()), nullptr);
-    if (value != -2070) {
-        if (!d || d->entries.empty()) return value;
-        for (const auto& e : d->entries)
-            if (e.value == value) return value;
-    }
-    if (d && !d->entries.empty()) usage(what, "not one of " + rangeText(d));
-    usage(what, "'" + text + "' is not a " +
-                    (t.form == Form::UInt32 ? "32-bit unsigned integer" : "32-bit integer") +
-                    " or symbolic name");
+    if (value != -2070) return value;
+    usage(what, number + " or symbolic name");
 }
 
 void Session::writeValue(const Target& t, const std::string& text, const std::string& what) {
     auto write = [&](const void* value, int type) {
         const int result = applet_.setParameter(t.id, value, t.port, type);
-        // the step a value must keep stands in the parameter's description
-        if (result == kNotAligned && t.description && t.description->incInt > 1)
-            refused(what, result, kind_, "in steps of " + std::to_string(t.description->incInt));
+        // the step a value must keep, and the limits in force, stand in the parameter's
+        // description
+        const Description* d = t.description ? &*t.description : nullptr;
+        if (result == kNotAligned && d && d->incInt > 1)
+            refusal(what, result, "in steps of " + std::to_string(d->incInt));
+        if (result == kOutOfRange && d && d->kind != VEXA_NODE_STRING)
+            refusal(what, result,
+                    (d->kind == VEXA_NODE_ENUM ? "allowed: " : "range in force: ") + rangeText(d));
         check(result, what);
     };
     // The applet reads a value in its parameter's own form: integers go out sign- or
@@ -285,21 +292,21 @@ void Session::writeValue(const Target& t, const std::string& text, const std::st
     }
     case Form::Int64: {
         auto v = parseInt64(text);
-        if (!v) usage(what, "'" + text + "' is not a 64-bit integer");
+        if (!v) usage(what, "'" + shortened(text) + "' is not a 64-bit integer");
         buffer.put(*v);
         write(buffer.bytes, t.type);
         return;
     }
     case Form::UInt64: {
         auto v = parseUInt64(text);
-        if (!v) usage(what, "'" + text + "' is not a 64-bit unsigned integer");
+        if (!v) usage(what, "'" + shortened(text) + "' is not a 64-bit unsigned integer");
         buffer.put(*v);
         write(buffer.bytes, t.type);
         return;
     }
     case Form::Double: {
         auto v = parseDouble(text);
-        if (!v) usage(what, "'" + text + "' is not a number");
+        if (!v) usage(what, "'" + shortened(text) + "' is not a number");
         buffer.put(*v);
         write(buffer.bytes, t.type);
         return;
@@ -315,7 +322,7 @@ void Session::writeValue(const Target& t, const std::string& text, const std::st
     case Form::Field: {
         if (auto eq = text.find('='); eq != std::string::npos) {
             auto index = parseUInt32(text.substr(0, eq));
-            if (!index) usage(what, "bad index '" + text.substr(0, eq) + "'");
+            if (!index) usage(what, "bad index '" + shortened(text.substr(0, eq)) + "'");
             IndexedValue element{elementFromText(text.substr(eq + 1), what), *index};
             write(&element, VEXA_VALUE_INDEXED);
             return;
@@ -323,13 +330,13 @@ void Session::writeValue(const Target& t, const std::string& text, const std::st
         auto colon = text.find(':');
         if (colon == std::string::npos) usage(what, "give INDEX=VALUE or FIRST:V1,V2,...");
         auto first = parseUInt32(text.substr(0, colon));
-        if (!first) usage(what, "bad first index in '" + text + "'");
+        if (!first) usage(what, "bad first index in '" + shortened(text) + "'");
         std::vector<int32_t> values;
         std::string list = text.substr(colon + 1);
         size_t start = 0;
         while (start <= list.size()) {
             size_t comma = std::min(list.find(',', start), list.size());
-            if (comma == start) usage(what, "bad value list '" + list + "'");
+            if (comma == start) usage(what, "bad value list '" + shortened(list) + "'");
             if (values.size() >= kMaxFieldCount) usage(what, "too many values");
             values.push_back(elementFromText(list.substr(start, comma - start), what));
             start = comma + 1;

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "Applet.h"
+#include "AppletLog.h"
 #include "Discovery.h"
 #include "ErrorText.h"
 #include "Session.h"
+#include "Text.h"
 #include "Values.h"
 
 namespace {
@@ -38,15 +40,11 @@ constexpr const char* kUsage =
     "  --hap FILE       run the applet on this design file instead of its own\n"
     "  --log LEVEL      show the applet's log records of LEVEL and above on standard error\n";
 
-// Log records below this level are not shown unless --log asks for them.
-constexpr const char* kQuietLogLevel = "4294967295";
-constexpr const char* kLogLevelVariable = "TRACE_FANOUT_HUB_LEVEL";
-
 struct Options {
     std::string folder;
     bool noDefaults = false;
     std::string hapFile;
-    std::optional<std::string> logLevel;
+    std::optional<uint32_t> logLevel;
     bool help = false;
     std::vector<std::string> words;  // applet or "applets", then the command
 };
@@ -61,21 +59,26 @@ Options parseOptions(int argc, char** argv) {
             if (i + 1 >= argc) badUsage(a + " needs a value");
             return argv[++i];
         };
+        auto name = [&](const char* kind) {
+            std::string text = operand();
+            if (text.empty()) badUsage(a + ": empty " + kind + " name");
+            return text;
+        };
         if (a == "--dir") {
-            o.folder = operand();
+            o.folder = name("folder");
         } else if (a == "--no-defaults") {
             o.noDefaults = true;
         } else if (a == "--hap") {
-            o.hapFile = operand();
+            o.hapFile = name("file");
         } else if (a == "--log") {
             std::string level = operand();
-            if (!grabctl::parseUInt32(level)) badUsage("bad log level '" + level + "'");
-            o.logLevel = level;
+            o.logLevel = grabctl::parseUInt32(level);
+            if (!o.logLevel) badUsage("bad log level '" + grabctl::shortened(level) + "'");
         } else if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (o.words.empty() && a.size() > 1 && a[0] == '-') {
             // the command's own options come after the applet; before it only these
-            badUsage("unknown option " + a);
+            badUsage("unknown option " + grabctl::shortened(a));
         } else {
             o.words.push_back(a);
         }
@@ -113,6 +116,8 @@ int listApplets(const std::string& folder) {
         grabctl::writeStandardOutput(std::cout, "no applets in " + folder + "\n", "applets");
         return 0;
     }
+    // beside the applets, the libraries that are none are named with the reason
+    if (!reasons.empty()) std::cerr << "grabctl: applets: warning: passed over:" << reasons << '\n';
     size_t width = 4;
     for (const auto& r : rows) width = std::max(width, r[0].size());
     std::ostringstream table;
@@ -129,6 +134,13 @@ int listApplets(const std::string& folder) {
 int runApplet(const Options& o) {
     const std::string& applet = o.words[0];
     std::string path = grabctl::appletLibraryPath(applet, o.folder);
+    std::vector<std::string> command(o.words.begin() + 1, o.words.end());
+    if (!command.empty() && command[0] == "run") {
+        if (command.size() > 2) badUsage("run SCRIPT");
+        if (command.size() == 2 && command[1].empty()) badUsage("run: empty file name");
+    }
+    // the dispatcher's level is handed out when the applet's loggers register
+    grabctl::AppletLog log(path, o.logLevel, std::cerr);
     std::optional<grabctl::AppletLibrary> library;
     try {
         library.emplace(path);
@@ -143,12 +155,14 @@ int runApplet(const Options& o) {
     try {
         handle.emplace(*library, open);
     } catch (const grabctl::Applet::OpenError& e) {
-        grabctl::refused("open " + applet, e.code, library->scanKind(), e.detail);
+        // what the applet logged of its failed start names the cause
+        std::string reason = e.detail;
+        for (const auto& text : log.take()) reason += (reason.empty() ? "" : "; ") + text;
+        grabctl::refused("open " + applet, e.code, library->scanKind(), reason);
     }
-    grabctl::Session session(*handle, std::cout);
-    std::vector<std::string> command(o.words.begin() + 1, o.words.end());
+    log.take();
+    grabctl::Session session(*handle, std::cout, std::cerr, &log);
     if (command.empty() || command[0] == "run") {
-        if (command.size() > 2) badUsage("run SCRIPT");
         std::string script = command.size() == 2 ? command[1] : "-";
         if (script == "-") return session.runScript(std::cin, std::cerr, "run -");
         std::ifstream in(script);
@@ -175,13 +189,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (o.folder.empty()) o.folder = grabctl::defaultAppletFolder();
-        // the logging dispatcher reads its level when an applet's logger registers
-        if (o.logLevel)
-            setenv(kLogLevelVariable, o.logLevel->c_str(), 1);
-        else
-            setenv(kLogLevelVariable, kQuietLogLevel, 0);
         if (o.words[0] == "applets") {
             if (o.words.size() != 1) badUsage("applets takes no arguments");
+            // every library of the folder finds the same dispatcher
+            grabctl::AppletLog log(o.folder + "/", o.logLevel, std::cerr);
             return listApplets(o.folder);
         }
         return runApplet(o);
