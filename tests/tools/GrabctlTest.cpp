@@ -814,7 +814,8 @@ TEST(ToolsGrabctl, FileFailuresSayWhatStandsInTheWay) {
              " (the folder " + work.file("no") + " does not exist; configuration file '" +
              work.file("no/camera.mcf") + "' cannot be written: No such file or directory)"},
         {{kApplet, "save", work.file("folder.mcf")},
-         "(" + work.file("folder.mcf") + " is a folder, not a regular file)"},
+         "(" + work.file("folder.mcf") + " is a folder, not a regular file; configuration file '" +
+             work.file("folder.mcf") + "' cannot be written: Is a directory)"},
         {{kApplet, "load", work.file("missing.mcf")},
          "-2076, " + std::string(grabctl::errorMeaning(-2076, grabctl::ScanKind::Line)) + " (" +
              work.file("missing.mcf") + " does not exist)"},
