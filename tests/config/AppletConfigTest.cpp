@@ -398,7 +398,9 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesOutsideTheirRangeKeepTheirValues) {
 // load bring back (a double to the 12 digits the file holds): at each end of what the
 // setter accepts (a limit that depends on other values where they leave it widest) and
 // inside. A value just beyond an end as the file holds it, which the setter refuses too,
-// keeps the value from before the load (logged).
+// keeps the value from before the load (logged); but for the simulator rates, which the file
+// also carries as a select mode derives them, beyond what their setters take (the round-trip
+// test loads those, and edits rates beyond every one a set gives).
 TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
     using Setup = std::vector<std::pair<const char*, double>>;
     // Each end lies between a value the setter accepts and one it refuses, in the state that
@@ -412,6 +414,7 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
         Bracket low, high;
         std::vector<double> inside;  // those between the ends
         Setup highSetup = {};        // the high end's state, where it differs from `setup`
+        bool derived = false;        // a select mode derives it too: loaded beyond the ends
     };
     const Setup mode0 = {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}};
     // Mode 0 at 5 MHz, where a line of one pixel keeps the line rate within its 10 MHz, and
@@ -421,9 +424,9 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
                      {"FG_CAMERASIMULATOR_WIDTH", 1000},
                      {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", megahertz}};
     };
-    // The narrowest simulator line of the frame-rate mode: one granule and one clock's pixels,
-    // and a line rate (pixels per clock over the line's clocks of 8 ns) within its 10 MHz, in
-    // whole granules (a narrower one derives a line rate beyond the highest).
+    // A simulator line of the frame-rate mode: one granule and one clock's pixels, and so
+    // many whole granules that its line rate (pixels per clock over the line's clocks of
+    // 8 ns) keeps within 10 MHz.
     const auto constant = [&](const char* name) {
         const auto* c = GetParam()->accessRows().findConstant(name);
         return c == nullptr ? 1.0 : static_cast<double>(c->value.integer);
@@ -452,10 +455,9 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
          {5, 0}, {10, 5000}, {2},
          {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
           {"FG_CAMERASIMULATOR_WIDTH", 1024}, {"FG_CAMERASIMULATOR_HEIGHT", 1024}}},
-        // the smallest frame, set where no rate narrows it: the line rate's of one granule, one
-        // line at the low end (the frame rate keeps the least line rate) and two at the high
-        // end (one line would take the frame rate beyond its highest), the frame rate's of one
-        // line of the narrowest width the frame-rate mode allows
+        // the smallest frame, set where no rate narrows it: the line rate's of one granule (one
+        // line at the low end, two at the high end), the frame rate's of one line of a width
+        // whose line rate keeps within 10 MHz
         // (the line rate set before the switch, which takes the line rate requested last)
         {"FG_CAMERASIMULATOR_LINERATE",
          {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
@@ -464,11 +466,12 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
          {1, 0}, {1, 1e12}, {5000},
          {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
           {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 2},
-          {"FG_CAMERASIMULATOR_LINERATE", 5000}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1}}},
+          {"FG_CAMERASIMULATOR_LINERATE", 5000}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1}},
+         true},
         {"FG_CAMERASIMULATOR_FRAMERATE",
          {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", narrowestFrameRateLine},
           {"FG_CAMERASIMULATOR_HEIGHT", 1}, {"FG_CAMERASIMULATOR_SELECT_MODE", 2}},
-         {1, 0}, {1, 1e12}, {50}},
+         {1, 0}, {1, 1e12}, {50}, {}, true},
         {"FG_PROCESSING_GAIN", {}, {1, -1}, {1, 1e6}, {2000, 200}},
         {"FG_PROCESSING_GAMMA", {}, {1, -1e6}, {1, 1e6}, {2.2}},
         {"FG_PROCESSING_OFFSET", {}, {0, -2}, {0, 2}, {0.5}},
@@ -580,6 +583,7 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
             const double aboveHigh = beyond(key, std::fmax(high, answer), 1);
             EXPECT_EQ(set(saver, key, belowLow, port), -6000);
             EXPECT_EQ(set(saver, key, aboveHigh, port), -6000);
+            if (c.derived) continue;
             // Beyond: the saver's own file (the high end in effect) with the key's line edited.
             const std::string saved = readFile(file("end.mcf"));
             for (const double value : {belowLow, aboveHigh}) {
