@@ -394,6 +394,114 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesOutsideTheirRangeKeepTheirValues) {
     }
 }
 
+// The simulator rates a file holds are the getters' answers, also those a select mode
+// derives, beyond what the rates' setters take: the highest line and frame rate (the
+// fastest pixel frequency over one line of one pixel) and the lowest frame rate (a line rate
+// of 0.1 over the longest frame) load into a fresh object with no key refused. A rate beyond
+// those, which no sets give, is refused and keeps the value from before the load (logged).
+TEST_P(ConfigEveryApplet, SimulatorRatesBeyondEveryReadingAreRefused) {
+    using Setup = std::vector<std::pair<int, double>>;
+    constexpr int kMode = 200328, kWidth = 30102, kHeight = 200322, kFrameGap = 200325, kPixelFrequency = 30106;
+    constexpr int kLineRate = 200329, kFrameRate = 200352;
+    const struct {
+        Setup setup;
+        int key;
+        double beyond;  // the factor that takes the reading beyond every one
+    } cases[] = {
+        {{{kMode, 0}, {kPixelFrequency, 4000}, {kHeight, 1}, {kWidth, 1}}, kLineRate, 1 + 1e-6},
+        {{{kMode, 0}, {kPixelFrequency, 4000}, {kHeight, 1}, {kWidth, 1}}, kFrameRate, 1 + 1e-6},
+        {{{kMode, 1}, {kHeight, 1}, {kFrameGap, 65535}, {kLineRate, 0.1}}, kFrameRate, 1 - 1e-6},
+        {{{kMode, 1}, {kLineRate, 0.1}}, kLineRate, 1 - 1e-6},
+    };
+    LogCapture log;
+    AppletApi api{appletPath(GetParam()->name)};
+    const AppletTables& tables = GetParam()->tables();
+    const auto keyOf = [&](int id) {
+        return *std::find_if(tables.configKeys.begin(), tables.configKeys.end(), [&](const ConfigKey& k) { return k.id == id; });
+    };
+    const auto refusals = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : log.records())
+            if (r.text.find("refused") != std::string::npos) out.push_back(r.text);
+        return out;
+    };
+    for (int port = 0; port < GetParam()->ports; ++port)
+        for (const auto& c : cases) {
+            const ConfigKey key = keyOf(c.key);
+            SCOPED_TRACE(testing::Message() << key.name << " port " << port);
+            Grabber saver(api, 0);
+            ASSERT_TRUE(saver.open());
+            for (const auto& [id, value] : c.setup) {
+                const auto i = static_cast<std::int32_t>(value);
+                const bool real = id == kPixelFrequency || id == kLineRate;
+                ASSERT_EQ(real ? api.Fg_setParameterWithType(saver.handle(), id, &value, port, 5)
+                               : api.Fg_setParameterWithType(saver.handle(), id, &i, port, 2),
+                          0)
+                    << id;
+            }
+            const double reading = getDouble(api, saver, c.key, port);
+            ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("reading.mcf").c_str()), 0);
+            Grabber loader(api, 0);
+            ASSERT_TRUE(loader.open());
+            log.clear();
+            EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("reading.mcf").c_str()), 0);
+            EXPECT_EQ(inFile(getDouble(api, loader, c.key, port)), inFile(reading));
+            EXPECT_EQ(refusals(), std::vector<std::string>{});
+
+            std::ostringstream line;
+            line << std::setprecision(17) << key.name << "=" << reading * c.beyond << ";";
+            writeFile(file("beyond.mcf"),
+                      replaceKey(readFile(file("reading.mcf")), section(port), key.name, line.str()));
+            log.clear();
+            EXPECT_EQ(api.Fg_loadConfig(saver.handle(), file("beyond.mcf").c_str()), 0);
+            EXPECT_EQ(getDouble(api, saver, c.key, port), reading);
+            if (log.available())
+                EXPECT_EQ(refusals(), std::vector<std::string>{std::string("configuration key '") + key.name +
+                                                               "' refused on process " + std::to_string(port) +
+                                                               " (-6000): the value from before the load is kept!"});
+        }
+}
+
+// A load whose select mode is refused (a line and its gap beyond the span in the
+// pixel-frequency mode, or a mode outside the list) leaves the simulator as it was: every
+// getter answers as before the load, the refusal is logged, and a later switch to the
+// pixel-frequency mode brings the sizes in effect before the load, not the file's.
+TEST_P(ConfigEveryApplet, RefusedSelectModeLeavesTheSimulatorInEffect) {
+    const std::vector<std::vector<std::pair<const char*, const char*>>> edits = {
+        {{"FG_CAMERASIMULATOR_SELECT_MODE", "0"}, {"FG_CAMERASIMULATOR_WIDTH", "65535"},
+         {"FG_CAMERASIMULATOR_LINE_GAP", "300"}, {"FG_CAMERASIMULATOR_HEIGHT", "2048"}},
+        {{"FG_CAMERASIMULATOR_SELECT_MODE", "7"}, {"FG_CAMERASIMULATOR_HEIGHT", "2048"},
+         {"FG_CAMERASIMULATOR_FRAME_GAP", "300"}},
+    };
+    constexpr int kMode = 200328, kLineGap = 30105, kHeight = 200322, kFrameGap = 200325;
+    LogCapture log;
+    AppletApi api{appletPath(GetParam()->name)};
+    const AppletTables& tables = GetParam()->tables();
+    for (int port = 0; port < GetParam()->ports; ++port)
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(testing::Message() << "select mode " << edit.front().second << " port " << port);
+            Grabber g(api, 0);
+            ASSERT_TRUE(g.open());
+            ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
+            std::string text = readFile(file("s.mcf"));
+            for (const auto& [key, value] : edit)
+                text = replaceKey(text, section(port), key, std::string(key) + "=" + value + ";");
+            writeFile(file("refused.mcf"), text);
+            const auto before = getterAnswers(api, g, tables, port);
+            log.clear();
+            EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("refused.mcf").c_str()), 0);
+            EXPECT_EQ(getterAnswers(api, g, tables, port), before);
+            if (log.available())
+                EXPECT_TRUE(log.contains(4, "configuration key 'FG_CAMERASIMULATOR_SELECT_MODE' refused on process " +
+                                                std::to_string(port) + " (-6000): the value from before the load is kept!"));
+            const std::int32_t pixelFrequencyMode = 0;
+            ASSERT_EQ(api.Fg_setParameterWithType(g.handle(), kMode, &pixelFrequencyMode, port, 2), 0);
+            EXPECT_EQ(getInt(api, g, kLineGap, port), 0);
+            EXPECT_EQ(getInt(api, g, kHeight, port), 1024);
+            EXPECT_EQ(getInt(api, g, kFrameGap, port), 0);
+        }
+}
+
 // What a set of a value that only the store pass reads accepts, a save and a fresh object's
 // load bring back (a double to the 12 digits the file holds): at each end of what the
 // setter accepts (a limit that depends on other values where they leave it widest) and
