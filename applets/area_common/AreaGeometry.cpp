@@ -136,24 +136,57 @@ std::uint32_t frameBufferCapacity(FgPxWrapperImpl& applet, int port, std::uint32
                                                               : static_cast<std::uint32_t>(result);
 }
 
-// The sensor size limits: without mirroring in y the applet's limits; with it the frame
-// buffer must hold the whole frame (the width bound rounded down to the applet's granule).
-std::int64_t sensorWidthMax(FgPxWrapperImpl& applet, int port) {
+// The sensor size limits beside the other size: without mirroring in y the applet's
+// limits; with it the frame buffer must hold the whole frame (the width bound rounded down
+// to the applet's granule).
+std::int64_t sensorWidthMax(FgPxWrapperImpl& applet, int port, std::uint32_t height) {
     const std::int64_t limit = fixedLimit(applet, kX);
     if (!mirrors(vantageOf(applet, port), kY)) return limit;
-    const std::int64_t capacity = frameBufferCapacity(
-        applet, port, sensorOf(applet, port, kSensorHeight), bitsPerPixel(applet, port));
+    const std::int64_t capacity = frameBufferCapacity(applet, port, height, bitsPerPixel(applet, port));
     const std::int64_t granule = intConstant(applet, "sensorWidthGranule", intConstant(applet, "widthAlignment", 1));
     const std::int64_t bound = granule > 1 ? capacity / granule * granule : capacity;
     return bound < limit ? bound : limit;
 }
 
-std::int64_t sensorHeightMax(FgPxWrapperImpl& applet, int port) {
+std::int64_t sensorHeightMax(FgPxWrapperImpl& applet, int port, std::uint32_t width) {
     const std::int64_t limit = fixedLimit(applet, kY);
     if (!mirrors(vantageOf(applet, port), kY)) return limit;
-    const std::int64_t capacity = frameBufferCapacity(
-        applet, port, shadowU32(applet, port, ids::kSensorWidth), bitsPerPixel(applet, port));
+    const std::int64_t capacity = frameBufferCapacity(applet, port, width, bitsPerPixel(applet, port));
     return capacity < limit ? capacity : limit;
+}
+
+std::int64_t sensorWidthMax(FgPxWrapperImpl& applet, int port) {
+    return sensorWidthMax(applet, port, sensorOf(applet, port, kSensorHeight));
+}
+std::int64_t sensorHeightMax(FgPxWrapperImpl& applet, int port) {
+    return sensorHeightMax(applet, port, shadowU32(applet, port, ids::kSensorWidth));
+}
+
+// The largest sensor size a set takes on one axis (and so the maximum it publishes): at most
+// its bound beside the other size, and no larger than leaves the other size within the
+// bound this one brings it (which falls as this one grows). At least the size's minimum less
+// one: then it takes none.
+std::int64_t sensorSizeMax(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int64_t minimum) {
+    const bool width = id == ids::kSensorWidth;
+    const std::uint32_t other = width ? sensorOf(applet, port, kSensorHeight) : shadowU32(applet, port, ids::kSensorWidth);
+    const auto otherFits = [&](std::int64_t v) {
+        const auto size = static_cast<std::uint32_t>(v);
+        return other <= (width ? sensorHeightMax(applet, port, size) : sensorWidthMax(applet, port, size));
+    };
+    std::int64_t low = minimum - 1;
+    std::int64_t high = width ? sensorWidthMax(applet, port) : sensorHeightMax(applet, port);
+    if (high < low || otherFits(high)) return high < low ? low : high;
+    // otherFits(low) counts as true; otherFits(high) is false.
+    while (high - low > 1) {
+        const std::int64_t mid = low + (high - low) / 2;
+        (otherFits(mid) ? low : high) = mid;
+    }
+    return low;
+}
+
+std::int64_t minimumOf(FgPxWrapperImpl& applet, std::int32_t id) {
+    return id == ids::kSensorWidth || id == ids::kWidth ? intConstant(applet, "minimumWidth", 8)
+                                                        : intConstant(applet, "minimumHeight", 1);
 }
 
 // The sensor size in effect within the limits of the values stored: a vantage point that
@@ -179,14 +212,18 @@ void checkAlignment(FgPxWrapperImpl& applet, std::uint32_t value) {
 // The checks of a new value against the port's other values, before it is stored; the
 // row's own check (vantage point and tap geometry tables) has run before.
 void checkValue(FgPxWrapperImpl& applet, int port, std::int32_t id, std::uint32_t v) {
-    const std::int64_t minWidth = intConstant(applet, "minimumWidth", 8);
-    const std::int64_t minHeight = intConstant(applet, "minimumHeight", 1);
+    const std::int64_t minWidth = minimumOf(applet, ids::kWidth);
+    const std::int64_t minHeight = minimumOf(applet, ids::kHeight);
     const auto refuse = [](bool bad) {
         if (bad) throw error::kOutOfRange;
     };
     switch (id) {
-    case ids::kSensorWidth: refuse(v < minWidth || v > sensorWidthMax(applet, port)); return;
-    case kSensorHeight: refuse(v < minHeight || v > sensorHeightMax(applet, port)); return;
+    case ids::kSensorWidth:
+    case kSensorHeight: {
+        const std::int64_t minimum = minimumOf(applet, id);
+        refuse(v < minimum || v > sensorSizeMax(applet, port, id, minimum));
+        return;
+    }
     case ids::kWidth:
         refuse(v < minWidth || v > roomBeside(applet, port, kX, kX.offset));
         checkAlignment(applet, v);
@@ -289,8 +326,12 @@ void bayerPhase(FgPxWrapperImpl& applet, const SetterRow& row, int port, const S
 void publish(FgPxWrapperImpl& applet, int port, std::int32_t id, std::int64_t max) {
     vexa::access::publishLimit(applet, port, id, vexa::access::Limit::Maximum, max < 0 ? 0 : max);
 }
-void sensorWidthMaxUpdater(FgPxWrapperImpl& a, int p) { publish(a, p, ids::kSensorWidth, sensorWidthMax(a, p)); }
-void sensorHeightMaxUpdater(FgPxWrapperImpl& a, int p) { publish(a, p, kSensorHeight, sensorHeightMax(a, p)); }
+void sensorWidthMaxUpdater(FgPxWrapperImpl& a, int p) {
+    publish(a, p, ids::kSensorWidth, sensorSizeMax(a, p, ids::kSensorWidth, minimumOf(a, ids::kSensorWidth)));
+}
+void sensorHeightMaxUpdater(FgPxWrapperImpl& a, int p) {
+    publish(a, p, kSensorHeight, sensorSizeMax(a, p, kSensorHeight, minimumOf(a, kSensorHeight)));
+}
 void widthMax(FgPxWrapperImpl& a, int p) { publish(a, p, kX.size, roomBeside(a, p, kX, kX.offset)); }
 void xOffsetMax(FgPxWrapperImpl& a, int p) { publish(a, p, kX.offset, roomBeside(a, p, kX, kX.size)); }
 void heightMax(FgPxWrapperImpl& a, int p) { publish(a, p, kY.size, roomBeside(a, p, kY, kY.offset)); }

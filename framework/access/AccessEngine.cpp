@@ -77,6 +77,7 @@ struct Registry {
         BodyCheck widest = nullptr;
         BodyCheck inEffect = nullptr;
         LoadedInEffect loaded = nullptr;
+        RefusedInLoad refused = nullptr;
     };
     std::map<std::string, Body> bodies;
     std::map<std::string, vexa::core::Getter> getterBodies;
@@ -92,6 +93,7 @@ struct Registry {
         BodyCheck widest = nullptr;
         BodyCheck inEffect = nullptr;
         LoadedInEffect loaded = nullptr;
+        RefusedInLoad refused = nullptr;
         std::vector<Updater> updaters;
     };
     std::vector<RowSetter> rowSetters;
@@ -258,12 +260,16 @@ void rowCheck(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue
 // rethrown or swallowed by the flag.
 void rowSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value,
                bool throwOnError) {
+    const Registry::RowSetter* refusedIn = nullptr;
     try {
         AccessState& state = accessState(applet);
         const auto [row, setter] = rowOf(applet, id);
-        // A key whose value the load already put into effect through other keys.
-        if (setter.loaded != nullptr && applet.loadingConfiguration() && setter.loaded(applet, row, port, value))
-            return;
+        // A key whose value the load already put into effect through other keys; a body
+        // that takes stored values into effect hears of its refusal in a load.
+        if (applet.loadingConfiguration()) {
+            if (setter.loaded != nullptr && setter.loaded(applet, row, port, value)) return;
+            refusedIn = &setter;
+        }
         checkValue(applet, row, port, value);
         if (setter.body == nullptr) throw error::kNotSupported;  // a partner without a body
         SetterFrame frame(state);
@@ -271,6 +277,7 @@ void rowSetter(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValu
         for (const Updater u : setter.updaters) runUpdater(u, applet, port);
         frame.applyAccessModes(applet);
     } catch (int) {
+        if (refusedIn != nullptr && refusedIn->refused != nullptr) refusedIn->refused(applet, port);
         if (throwOnError) throw;
     }
 }
@@ -510,6 +517,7 @@ void registerSetterBody(const char* name, SetterBody body, BodyCheck widest, Bod
     entry.inEffect = inEffect;
 }
 void registerLoadedInEffect(const char* name, LoadedInEffect test) { registry().bodies[name].loaded = test; }
+void registerRefusedInLoad(const char* name, RefusedInLoad restore) { registry().bodies[name].refused = restore; }
 void registerGetterBody(const char* name, vexa::core::Getter getter) {
     registry().getterBodies[name] = getter;
 }
@@ -557,6 +565,7 @@ void registerAccessLayer(vexa::core::ParameterHandlers& handlers,
             setter.widest = body->second.widest;
             setter.inEffect = body->second.inEffect;
             setter.loaded = body->second.loaded;
+            setter.refused = body->second.refused;
         }
         for (const char* name : row.updaters) {
             const auto u = reg.updaters.find(name);

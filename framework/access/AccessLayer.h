@@ -241,6 +241,12 @@ void registerSetterBody(const char* name, SetterBody body, BodyCheck widest = nu
 using LoadedInEffect = bool (*)(FgPxWrapperImpl& applet, const vexa::tables::SetterRow& row, int port,
                                 const vexa::core::SetValue& value);
 void registerLoadedInEffect(const char* name, LoadedInEffect test);
+// A body through which values that a configuration load stores without a setter come into
+// effect (the simulator's select mode): when the load's call of its setter is refused, by
+// the row's check or the body, `restore` puts those values back to the ones in effect. It
+// runs after the setter restored its own shadow value and must not throw.
+using RefusedInLoad = void (*)(FgPxWrapperImpl& applet, int port);
+void registerRefusedInLoad(const char* name, RefusedInLoad restore);
 void registerGetterBody(const char* name, vexa::core::Getter getter);
 void registerUpdater(const char* name, Updater updater);
 void registerTapSorter(const char* name, TapSorterWriter writer);

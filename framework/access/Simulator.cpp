@@ -3,13 +3,13 @@
 // shadow values; effective values (rounded to whole clocks) live in AccessState::simulator.
 // Every setter runs its writes as one simulator set (simulatorSet): a failure part-way
 // writes back what the set changed and leaves the effective values as they were. Before it
-// writes, a setter works out the timing its writes leave and refuses (-6000) one in which a
-// rate or size the getters report lies outside its range (within its described range), so
-// every accepted state loads back.
+// writes, a setter works out the timing its writes leave (Timing) and refuses (-6000) one in
+// which the rate the select mode sets lies outside what that rate's setter takes; the
+// rates the mode derives from the others read whatever their formulas give.
 // Bounds and rates are computed in doubles, so no product wraps and nothing divides by an
-// integer zero.
+// integer zero; the bounds that a line period sets are counted in its whole clocks.
+#include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "ImageCommon.h"
 #include "PortParameters.h"
@@ -85,10 +85,15 @@ struct Timing {
         default: throw error::kOutOfTable;
         }
     }
+    // The pixels of one line period of the sequence: the line, its gap and the spare clock
+    // of the rate modes fit into it.
+    double lineSpan() const { return sequence * pixelsPerClock; }
+    // The fewest whole clocks of a line of the width and one spare clock.
+    double fewestClocks() const { return std::ceil(width / pixelsPerClock) + 1.0; }
 };
 
 // The timing in effect. The design is read only for what the rates of `mode` need: the
-// active clocks in mode 0, the sequence length in modes 1 and 2.
+// active clocks in mode 0, the sequence length in modes 1 and 2, nothing for another.
 Timing timingInEffect(FgPxWrapperImpl& applet, int port, std::int32_t mode) {
     const auto& g = geometry(applet, port);
     Timing t;
@@ -133,61 +138,7 @@ void rewriteHeight(FgPxWrapperImpl& applet, int port, std::uint32_t height, std:
     geometry(applet, port).height = height;
 }
 
-// --- bounds of the checks (also the published maxima) ---------------------------------------
-
-std::int64_t widthBound(FgPxWrapperImpl& applet, int port) {
-    const double c = clockOf(applet, port);
-    const double k = detail::pixelsPerClock(applet);
-    const std::uint32_t g = lineGapInForce(applet, port);
-    std::int64_t bound = kSimulatorSpan - g;
-    const std::int32_t mode = selectMode(applet, port);
-    if (mode == 1) lowerTo(bound, c / simulatorLineRate(applet, port, 1) - g - k);
-    if (mode == 2)
-        lowerTo(bound, c / (detail::shadowU32(applet, port, ids::kSimHeight) *
-                            simulatorFrameRate(applet, port, 2)) - g - k);
-    return bound;
-}
-
-std::int64_t lineGapBound(FgPxWrapperImpl& applet, int port) {
-    const std::uint32_t w = geometry(applet, port).width;
-    std::int64_t bound = kSimulatorSpan - w;
-    const std::int32_t mode = selectMode(applet, port);
-    if (mode == 1)
-        lowerTo(bound, clockOf(applet, port) / simulatorLineRate(applet, port, 1) - w -
-                           detail::pixelsPerClock(applet));
-    if (mode == 2) bound = 0;
-    return bound;
-}
-
-std::int64_t heightBound(FgPxWrapperImpl& applet, int port) {
-    std::int64_t bound = kSimulatorSpan - frameGapInForce(applet, port);
-    if (selectMode(applet, port) == 2)
-        lowerTo(bound, clockOf(applet, port) /
-                           ((static_cast<double>(geometry(applet, port).width) + detail::pixelsPerClock(applet)) *
-                            simulatorFrameRate(applet, port, 2)));
-    return bound;
-}
-
-std::int64_t frameGapBound(FgPxWrapperImpl& applet, int port) {
-    return selectMode(applet, port) == 0
-               ? kSimulatorSpan - detail::shadowU32(applet, port, ids::kSimHeight)
-               : 0;
-}
-
-double lineRateBound(FgPxWrapperImpl& applet, int port) {
-    return clockOf(applet, port) /
-           (static_cast<double>(geometry(applet, port).width) + detail::pixelsPerClock(applet));
-}
-
-double frameRateBound(FgPxWrapperImpl& applet, int port) {
-    return lineRateBound(applet, port) / detail::shadowU32(applet, port, ids::kSimHeight);
-}
-
-void refuseAbove(std::int64_t value, std::int64_t bound) {
-    if (value > bound) throw error::kOutOfRange;
-}
-
-// --- the ranges the values keep ----------------------------------------------------------
+// --- the ranges of the rates ------------------------------------------------------------------
 
 struct Range {
     double low, high;
@@ -204,38 +155,139 @@ Range described(FgPxWrapperImpl& applet, std::int32_t id) {
     throw error::kInvalidArgument;
 }
 
-// --- the bounds in their widest form ---------------------------------------------------------
-// What a setter accepts in the most open state: select mode 0, no gaps, and the smallest
-// frame (the width one granule of the design, one line), which leaves the highest rates.
+// What the rate setters take with the geometry of `t`: their described range (0.1 Hz to
+// 10 MHz), at most a line of the width and one spare clock, C / (We + k), or over H lines
+// C / ((We + k) x H). A line in whole clocks may take one clock more than that rate allows
+// by its last digit; the rate of those fewest whole clocks counts then, so that a sequence
+// the line fits in always lies within the range.
+Range lineRateRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
+    Timing fewest = t;
+    fewest.sequence = t.fewestClocks();
+    const Range range = described(applet, ids::kSimLineRate);
+    return {range.low, std::fmin(range.high, std::fmax(clockOf(applet, port) / (t.width + t.pixelsPerClock),
+                                                       fewest.lineRate(1)))};
+}
+Range frameRateRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
+    Timing fewest = t;
+    fewest.sequence = t.fewestClocks();
+    const Range range = described(applet, ids::kSimFrameRate);
+    return {range.low,
+            std::fmin(range.high, std::fmax(clockOf(applet, port) / ((t.width + t.pixelsPerClock) * t.height),
+                                            fewest.frameRate(2)))};
+}
+
+// The rate the select mode of `t` sets stays within what its setter takes (the pixel
+// frequency of mode 0 always does); the rates the mode derives read what they give.
+void refuseSetRateOutOfRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
+    if ((t.select == 1 && !lineRateRange(applet, port, t).holds(t.lineRate(1))) ||
+        (t.select == 2 && !frameRateRange(applet, port, t).holds(t.frameRate(2))))
+        throw error::kOutOfRange;
+}
+
+// The sequence length of a rate: `exact` clocks rounded half up, moved by one clock where
+// the rounding alone takes the rate it gives (`rateOf`) outside `range`; -6000 when no
+// whole clocks near it give a rate within the range.
+template <typename RateOf>
+std::int32_t wholeClocks(double exact, const Range& range, RateOf&& rateOf) {
+    std::int32_t n = clocks(exact);
+    if (n > 1 && rateOf(n) < range.low) --n;
+    else if (n < 2147483647 && rateOf(n) > range.high) ++n;
+    if (!range.holds(rateOf(n))) throw error::kOutOfRange;
+    return n;
+}
+
+// How a rate setter meets a rate outside its range: refused, or (re-applied by the select
+// mode or over a new height) taken at the end of the range it passes.
+enum class Outside { Refused, TakenAtEnd };
+
+double within(const Range& range, double r, Outside outside) {
+    if (range.holds(r)) return r;
+    if (outside == Outside::Refused || !(range.low <= range.high)) throw error::kOutOfRange;
+    return r < range.low ? range.low : range.high;
+}
+
+// The timing of a line rate `r` over the line of `t`: its sequence, one active clock, no
+// line gap. Returns the rate taken.
+double takeLineRate(FgPxWrapperImpl& applet, int port, Timing& t, double r, Outside outside) {
+    t.lineGap = 0.0;
+    const Range range = lineRateRange(applet, port, t);
+    const double rate = within(range, r, outside);
+    t.pixelFrequency = simulatorPixelFrequencyOf(applet, 1);
+    t.sequence = wholeClocks(1.0 / (rate * kClockPeriod), range, [&](std::int32_t n) {
+        t.sequence = n;
+        return t.lineRate(1);
+    });
+    return rate;
+}
+
+// The timing of a frame rate `f` over the height of `t`: its sequence, one active clock, no
+// gaps. Returns the rate taken.
+double takeFrameRate(FgPxWrapperImpl& applet, int port, Timing& t, double f, Outside outside) {
+    t.lineGap = t.frameGap = 0.0;
+    const Range range = frameRateRange(applet, port, t);
+    const double rate = within(range, f, outside);
+    t.pixelFrequency = simulatorPixelFrequencyOf(applet, 1);
+    t.sequence = wholeClocks(1.0 / (rate * kClockPeriod) / t.height, range, [&](std::int32_t n) {
+        t.sequence = n;
+        return t.frameRate(2);
+    });
+    return rate;
+}
+
+// --- the bounds of the sizes (also their published maxima) ------------------------------------
 
 std::int64_t widthGranule(FgPxWrapperImpl& applet) {
     const std::int64_t granule = accessState(applet).constant("simulatorWidthGranule", 1);
     return granule < 1 ? 1 : granule;
 }
 
-// The narrowest line the frame-rate mode allows: whole granules, no fewer than one granule
-// and one clock, so that the line rate it derives (a line without a spare clock) stays
-// within the highest line rate, and so many that this line rate keeps its described maximum.
-double narrowestFrameRateLine(FgPxWrapperImpl& applet) {
-    const std::int64_t granule = widthGranule(applet);
-    const double k = detail::pixelsPerClock(applet);
-    const double highest = described(applet, ids::kSimLineRate).high;
-    const auto wholeGranulesOf = [granule](double v) {
-        return static_cast<std::int64_t>(std::ceil(v / static_cast<double>(granule))) * granule;
-    };
-    std::int64_t width =
-        wholeGranulesOf(std::fmax(static_cast<double>(granule) + k, std::floor(k / (kClockPeriod * highest))));
-    while (width < kSimulatorSpan && k / (static_cast<double>(width) * kClockPeriod) > highest) width += granule;
-    return static_cast<double>(width);
+// The design takes the width and the line gap in whole granules, rounded up: what fits
+// into a bound ends at its last whole granule.
+std::int64_t wholeGranules(FgPxWrapperImpl& applet, std::int64_t bound) {
+    return bound < 0 ? bound : bound / widthGranule(applet) * widthGranule(applet);
 }
 
-// The highest line rate: a line of one granule and one spare clock, or the line rate the
-// frame-rate mode derives from its narrowest line where the last digit of the simulator
-// clock leaves that one higher.
-double highestLineRate(FgPxWrapperImpl& applet, int port) {
-    const double k = detail::pixelsPerClock(applet);
-    return std::fmax(clockOf(applet, port) / (static_cast<double>(widthGranule(applet)) + k),
-                     k / (narrowestFrameRateLine(applet) * kClockPeriod));
+std::uint32_t roundedToGranule(FgPxWrapperImpl& applet, std::uint32_t v) {
+    const std::int64_t g = widthGranule(applet);
+    return static_cast<std::uint32_t>((std::int64_t{v} + g - 1) / g * g);
+}
+
+// In the rate modes the line, its gap in force and a spare clock fill at most the line
+// period in effect (the sequence's clocks); in mode 2 the lines of the height at the frame
+// rate in effect likewise.
+std::int64_t widthMax(FgPxWrapperImpl& applet, const Timing& t) {
+    const double g = t.lineGapInForce();
+    std::int64_t bound = kSimulatorSpan - static_cast<std::int64_t>(g);
+    if (t.select != 0) lowerTo(bound, t.lineSpan() - g - t.pixelsPerClock);
+    return wholeGranules(applet, bound);
+}
+
+std::int64_t lineGapMax(FgPxWrapperImpl& applet, const Timing& t) {
+    std::int64_t bound = kSimulatorSpan - static_cast<std::int64_t>(t.width);
+    if (t.select == 1) lowerTo(bound, t.lineSpan() - t.width - t.pixelsPerClock);
+    if (t.select == 2) bound = 0;
+    return wholeGranules(applet, bound);
+}
+
+// In mode 2 also no more lines of the fewest whole clocks than keep the least frame rate,
+// so that the frame rate taken again over the height has a sequence.
+std::int64_t heightMax(FgPxWrapperImpl& applet, const Timing& t) {
+    std::int64_t bound = kSimulatorSpan - static_cast<std::int64_t>(t.frameGapInForce());
+    if (t.select == 2) {
+        lowerTo(bound, std::floor(t.lineSpan() * t.height / (t.width + t.pixelsPerClock)));
+        const double least = described(applet, ids::kSimFrameRate).low;
+        Timing slowest = t;
+        slowest.sequence = t.fewestClocks();
+        slowest.height = std::floor(1.0 / (least * kClockPeriod) / slowest.sequence);
+        while (slowest.height > 0.0 && slowest.frameRate(2) < least) slowest.height -= 1.0;
+        lowerTo(bound, slowest.height);
+    }
+    return bound;
+}
+
+// Up to the span wherever the frame gap is read-write (modes 0 and 1), 0 in mode 2.
+std::int64_t frameGapMax(const Timing& t) {
+    return t.select == 2 ? 0 : kSimulatorSpan - static_cast<std::int64_t>(t.height);
 }
 
 void refuseOutside(std::int64_t value, std::int64_t low, std::int64_t high) {
@@ -244,11 +296,8 @@ void refuseOutside(std::int64_t value, std::int64_t low, std::int64_t high) {
 
 std::int64_t sizeOf(const SetValue& value) { return static_cast<std::uint32_t>(value.int32); }
 
-// The design takes the width and the line gap in whole granules, rounded up: what fits
-// into the span ends at its last whole granule.
-std::int64_t wholeGranules(FgPxWrapperImpl& applet, std::int64_t span) {
-    return span / widthGranule(applet) * widthGranule(applet);
-}
+// --- what the setters take in their widest form ------------------------------------------------
+// The sizes as in the most open state: select mode 0, no gaps.
 
 void widestWidth(FgPxWrapperImpl& applet, const SetterRow&, int, const SetValue& v) {
     refuseOutside(sizeOf(v), 1, wholeGranules(applet, kSimulatorSpan));
@@ -259,201 +308,6 @@ void widestLineGap(FgPxWrapperImpl& applet, const SetterRow&, int, const SetValu
 }
 void widestFrameGap(FgPxWrapperImpl&, const SetterRow&, int, const SetValue& v) {
     refuseOutside(sizeOf(v), 0, kSimulatorSpan - 1);
-}
-// The highest frame rate: one line a frame, of the narrowest line the frame-rate mode allows.
-double highestFrameRate(FgPxWrapperImpl& applet, int port) {
-    return clockOf(applet, port) / (narrowestFrameRateLine(applet) + detail::pixelsPerClock(applet));
-}
-
-// --- the ranges the rates keep -------------------------------------------------------------
-
-// A rate's described range, its top lowered to `high` where that is lower.
-Range describedUpTo(FgPxWrapperImpl& applet, std::int32_t id, double high) {
-    const Range range = described(applet, id);
-    return {range.low, std::fmin(range.high, high)};
-}
-
-// The rates a select mode sets keep what their setter accepts with the geometry of `t`:
-// their described range, at most the line rate of the line plus one clock, or the frame
-// rate of those lines.
-Range setLineRateRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
-    return describedUpTo(applet, ids::kSimLineRate, clockOf(applet, port) / (t.width + t.pixelsPerClock));
-}
-Range setFrameRateRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
-    return describedUpTo(applet, ids::kSimFrameRate,
-                         clockOf(applet, port) / (t.width + t.pixelsPerClock) / t.height);
-}
-
-// The range of a rate the select mode derives from the others: its described range, at
-// most the highest rate its setter accepts in its widest form, which is also what the store
-// pass of a load holds the saved rate to.
-Range derivedLineRateRange(FgPxWrapperImpl& applet, int port) {
-    return describedUpTo(applet, ids::kSimLineRate, highestLineRate(applet, port));
-}
-Range derivedFrameRateRange(FgPxWrapperImpl& applet, int port) {
-    return describedUpTo(applet, ids::kSimFrameRate, highestFrameRate(applet, port));
-}
-
-// The rates as requested or as put into effect: the sequence of whole clocks a rate setter
-// writes keeps its rate within the same range (wholeClocks).
-void widestLineRate(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& v) {
-    if (!derivedLineRateRange(applet, port).holds(v.real)) throw error::kOutOfRange;
-}
-void widestFrameRate(FgPxWrapperImpl& applet, const SetterRow&, int port, const SetValue& v) {
-    if (!derivedFrameRateRange(applet, port).holds(v.real)) throw error::kOutOfRange;
-}
-
-// After every simulator set the rates and sizes the getters report lie within their
-// ranges: the rate of the select mode within what its setter accepts, every rate the mode
-// derives from the others within its widest range, the sizes (as the design takes them)
-// and the pixel frequency within their described ranges. A set that would leave one outside
-// is refused (-6000) before it writes, as a dependent limit refuses it; then a save and a
-// load bring back every accepted state.
-void refuseRatesOutOfRange(FgPxWrapperImpl& applet, int port, const Timing& t) {
-    const Range line =
-        t.select == 1 ? setLineRateRange(applet, port, t) : derivedLineRateRange(applet, port);
-    const Range frame =
-        t.select == 2 ? setFrameRateRange(applet, port, t) : derivedFrameRateRange(applet, port);
-    if (!line.holds(t.lineRate(t.select)) || !frame.holds(t.frameRate(t.select))) throw error::kOutOfRange;
-    const double pixelFrequency =
-        t.select == 0 ? t.pixelFrequency : computeCameraSimulatorPixelFrequency(applet, port, t.select);
-    for (const auto& [id, value] :
-         {std::pair{ids::kSimWidth, t.width}, std::pair{ids::kSimLineGap, t.lineGapInForce()},
-          std::pair{ids::kSimHeight, t.height}, std::pair{ids::kSimFrameGap, t.frameGapInForce()},
-          std::pair{ids::kSimPixelFrequency, pixelFrequency}})
-        if (!described(applet, id).holds(value)) throw error::kOutOfRange;
-}
-
-// The sequence length of a rate: `exact` clocks rounded half up, moved by one clock where
-// the rounding alone takes the rate it gives (`rateOf`) outside `range`.
-template <typename RateOf>
-std::int32_t wholeClocks(double exact, const Range& range, RateOf&& rateOf) {
-    std::int32_t n = clocks(exact);
-    if (n > 1 && rateOf(n) < range.low) --n;
-    else if (n < 2147483647 && rateOf(n) > range.high) ++n;
-    return n;
-}
-
-// The timing of a line rate `r` over the line of `t`: its sequence, one active clock, no
-// line gap; -6000 when `r` is outside what the line allows.
-void takeLineRate(FgPxWrapperImpl& applet, int port, Timing& t, double r) {
-    const Range range = setLineRateRange(applet, port, t);
-    if (!range.holds(r)) throw error::kOutOfRange;
-    t.lineGap = 0.0;
-    t.pixelFrequency = simulatorPixelFrequencyOf(applet, 1);
-    t.sequence = wholeClocks(1.0 / (r * kClockPeriod), range, [&](std::int32_t n) {
-        t.sequence = n;
-        return t.lineRate(1);
-    });
-}
-
-// The timing of a frame rate `f` over the height of `t`: its sequence, one active clock, no
-// gaps; -6000 when `f` is outside what the frame allows.
-void takeFrameRate(FgPxWrapperImpl& applet, int port, Timing& t, double f) {
-    const Range range = setFrameRateRange(applet, port, t);
-    if (!range.holds(f)) throw error::kOutOfRange;
-    t.lineGap = t.frameGap = 0.0;
-    t.pixelFrequency = simulatorPixelFrequencyOf(applet, 1);
-    t.sequence = wholeClocks(1.0 / (f * kClockPeriod) / t.height, range, [&](std::int32_t n) {
-        t.sequence = n;
-        return t.frameRate(2);
-    });
-}
-
-// The design takes the width and the line gap in whole granules, rounded up.
-std::uint32_t roundedToGranule(FgPxWrapperImpl& applet, std::uint32_t v) {
-    const std::int64_t g = widthGranule(applet);
-    return static_cast<std::uint32_t>((std::int64_t{v} + g - 1) / g * g);
-}
-
-// --- setters ------------------------------------------------------------------------------
-
-// Every simulator body: the row's shadow value stored, `work` run as one simulator set
-// (whole or nothing), the shadow value put back when it fails.
-template <typename Work>
-void simulatorBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value, Work&& work) {
-    storeAndApply(shadowOf(applet, port, row.id), value, [&] { simulatorSet(applet, port, work); });
-}
-
-// The width and the line gap are checked as the design takes them, in whole granules.
-void widthBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    const auto w = static_cast<std::uint32_t>(value.int32);
-    if (w < 1) throw error::kOutOfRange;
-    refuseAbove(roundedToGranule(applet, w), widthBound(applet, port));
-    const std::uint32_t gap = lineGapInForce(applet, port);
-    Timing t = timingInEffect(applet, port);
-    t.width = roundedToGranule(applet, w);
-    t.lineGap = roundedToGranule(applet, gap);
-    refuseRatesOutOfRange(applet, port, t);
-    simulatorBody(applet, row, port, value, [&] { rewriteWidth(applet, port, w, gap); });
-}
-
-void lineGapBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    const auto g = static_cast<std::uint32_t>(value.int32);
-    refuseAbove(roundedToGranule(applet, g), lineGapBound(applet, port));
-    Timing t = timingInEffect(applet, port);
-    t.lineGap = roundedToGranule(applet, g);
-    refuseRatesOutOfRange(applet, port, t);
-    simulatorBody(applet, row, port, value, [&] { rewriteWidth(applet, port, geometry(applet, port).width, g); });
-}
-
-void frameGapBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    const auto fg = static_cast<std::uint32_t>(value.int32);
-    refuseAbove(fg, frameGapBound(applet, port));
-    Timing t = timingInEffect(applet, port);
-    t.frameGap = fg;
-    refuseRatesOutOfRange(applet, port, t);
-    simulatorBody(applet, row, port, value, [&] {
-        rewriteHeight(applet, port, detail::shadowU32(applet, port, ids::kSimHeight), fg);
-    });
-}
-
-void heightBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    const auto h = static_cast<std::uint32_t>(value.int32);
-    if (h < 1) throw error::kOutOfRange;
-    refuseAbove(h, heightBound(applet, port));
-    Timing t = timingInEffect(applet, port);
-    t.height = h;
-    // In the frame-rate mode the frame rate is taken again over the new height.
-    if (t.select == 2) takeFrameRate(applet, port, t, detail::shadowReal(applet, port, ids::kSimFrameRate));
-    refuseRatesOutOfRange(applet, port, t);
-    simulatorBody(applet, row, port, value, [&] {
-        rewriteHeight(applet, port, h, frameGapInForce(applet, port));
-        if (selectMode(applet, port) == 2)
-            detail::chainSetterReal(applet, ids::kSimFrameRate, port,
-                                    detail::shadowReal(applet, port, ids::kSimFrameRate));
-    });
-}
-
-void writeSequence(FgPxWrapperImpl& applet, int port, std::int32_t length) {
-    writeSimulatorRegister(applet, port, kSimulatorSequenceLength, length);
-    writeSimulatorRegister(applet, port, kSimulatorActivePixel, 1);
-}
-
-void lineRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    Timing t = timingInEffect(applet, port);
-    takeLineRate(applet, port, t, value.real);
-    refuseRatesOutOfRange(applet, port, t);
-    const auto length = static_cast<std::int32_t>(t.sequence);
-    simulatorBody(applet, row, port, value, [&] {
-        writeSequence(applet, port, length);
-        rewriteWidth(applet, port, geometry(applet, port).width, 0);
-        geometry(applet, port).frameRate = simulatorFrameRate(applet, port, selectMode(applet, port));
-    });
-}
-
-void frameRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
-    Timing t = timingInEffect(applet, port);
-    takeFrameRate(applet, port, t, value.real);
-    refuseRatesOutOfRange(applet, port, t);
-    const std::uint32_t h = detail::shadowU32(applet, port, ids::kSimHeight);
-    const auto length = static_cast<std::int32_t>(t.sequence);
-    simulatorBody(applet, row, port, value, [&] {
-        writeSequence(applet, port, length);
-        rewriteWidth(applet, port, geometry(applet, port).width, 0);
-        rewriteHeight(applet, port, h, 0);
-        geometry(applet, port).frameRate = simulatorFrameRate(applet, port, 2);
-    });
 }
 
 // The active clocks of a pixel frequency. The row's check keeps 0..4000 (NaN fails); the
@@ -469,6 +323,136 @@ void widestPixelFrequency(FgPxWrapperImpl& applet, const SetterRow&, int, const 
     activeClocks(applet, v.real);
 }
 
+// The rates a file holds are the getters' answers: the rate the select mode sets, or one it
+// derives. These span from the slowest to the fastest timing that any sequence of sets
+// leaves: in mode 0 from one active clock over the longest line and frame to the fastest
+// pixel frequency over one line of one granule; in mode 1 a line rate of 0.1 Hz over the
+// longest frame; in mode 2 a line of one granule; and the described range of the setters.
+struct RateExtremes {
+    Range line, frame;
+};
+
+RateExtremes rateExtremes(FgPxWrapperImpl& applet) {
+    Timing slowest;
+    slowest.pixelsPerClock = detail::pixelsPerClock(applet);
+    slowest.width = slowest.height = static_cast<double>(kSimulatorSpan);
+    slowest.pixelFrequency = simulatorPixelFrequencyOf(applet, 1);
+    Timing fastest = slowest;
+    fastest.width = static_cast<double>(widthGranule(applet));
+    fastest.height = 1.0;
+    fastest.pixelFrequency = simulatorPixelFrequencyOf(
+        applet, static_cast<std::uint32_t>(activeClocks(applet, described(applet, ids::kSimPixelFrequency).high)));
+    const Range lineRates = described(applet, ids::kSimLineRate);
+    Timing slowestLines = slowest;
+    slowestLines.select = 1;
+    slowestLines.sequence = wholeClocks(1.0 / (lineRates.low * kClockPeriod), lineRates, [&](std::int32_t n) {
+        slowestLines.sequence = n;
+        return slowestLines.lineRate(1);
+    });
+    const Range frameRates = described(applet, ids::kSimFrameRate);
+    return {{std::min({lineRates.low, slowest.lineRate(0), slowest.lineRate(2)}),
+             std::max({lineRates.high, fastest.lineRate(0), fastest.lineRate(2)})},
+            {std::min({frameRates.low, slowest.frameRate(0), slowestLines.frameRate(1)}),
+             std::fmax(frameRates.high, fastest.frameRate(0))}};
+}
+
+void widestLineRate(FgPxWrapperImpl& applet, const SetterRow&, int, const SetValue& v) {
+    if (!rateExtremes(applet).line.holds(v.real)) throw error::kOutOfRange;
+}
+void widestFrameRate(FgPxWrapperImpl& applet, const SetterRow&, int, const SetValue& v) {
+    if (!rateExtremes(applet).frame.holds(v.real)) throw error::kOutOfRange;
+}
+
+// --- setters ------------------------------------------------------------------------------
+
+// Every simulator body: the row's shadow value stored, `work` run as one simulator set
+// (whole or nothing), the shadow value put back when it fails.
+template <typename Work>
+void simulatorBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value, Work&& work) {
+    storeAndApply(shadowOf(applet, port, row.id), value, [&] { simulatorSet(applet, port, work); });
+}
+
+// The width and the line gap are checked as the design takes them, in whole granules.
+void widthBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const auto w = static_cast<std::uint32_t>(value.int32);
+    Timing t = timingInEffect(applet, port);
+    if (w < 1 || w > widthMax(applet, t)) throw error::kOutOfRange;
+    const std::uint32_t gap = lineGapInForce(applet, port);
+    t.width = roundedToGranule(applet, w);
+    t.lineGap = roundedToGranule(applet, gap);
+    refuseSetRateOutOfRange(applet, port, t);
+    simulatorBody(applet, row, port, value, [&] { rewriteWidth(applet, port, w, gap); });
+}
+
+void lineGapBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const auto g = static_cast<std::uint32_t>(value.int32);
+    Timing t = timingInEffect(applet, port);
+    if (g > lineGapMax(applet, t)) throw error::kOutOfRange;
+    t.lineGap = roundedToGranule(applet, g);
+    refuseSetRateOutOfRange(applet, port, t);
+    simulatorBody(applet, row, port, value, [&] { rewriteWidth(applet, port, geometry(applet, port).width, g); });
+}
+
+void frameGapBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const auto fg = static_cast<std::uint32_t>(value.int32);
+    Timing t = timingInEffect(applet, port);
+    if (fg > frameGapMax(t)) throw error::kOutOfRange;
+    t.frameGap = fg;
+    refuseSetRateOutOfRange(applet, port, t);
+    simulatorBody(applet, row, port, value, [&] {
+        rewriteHeight(applet, port, detail::shadowU32(applet, port, ids::kSimHeight), fg);
+    });
+}
+
+void heightBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    const auto h = static_cast<std::uint32_t>(value.int32);
+    Timing t = timingInEffect(applet, port);
+    if (h < 1 || h > heightMax(applet, t)) throw error::kOutOfRange;
+    t.height = h;
+    // In the frame-rate mode the frame rate is taken again over the new height, at most
+    // what the frame allows.
+    double frameRate = 0.0;
+    if (t.select == 2)
+        frameRate = takeFrameRate(applet, port, t, detail::shadowReal(applet, port, ids::kSimFrameRate),
+                                  Outside::TakenAtEnd);
+    refuseSetRateOutOfRange(applet, port, t);
+    simulatorBody(applet, row, port, value, [&] {
+        rewriteHeight(applet, port, h, frameGapInForce(applet, port));
+        if (selectMode(applet, port) == 2) detail::chainSetterReal(applet, ids::kSimFrameRate, port, frameRate);
+    });
+}
+
+void writeSequence(FgPxWrapperImpl& applet, int port, std::int32_t length) {
+    writeSimulatorRegister(applet, port, kSimulatorSequenceLength, length);
+    writeSimulatorRegister(applet, port, kSimulatorActivePixel, 1);
+}
+
+void lineRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    Timing t = timingInEffect(applet, port);
+    takeLineRate(applet, port, t, value.real, Outside::Refused);
+    refuseSetRateOutOfRange(applet, port, t);
+    const auto length = static_cast<std::int32_t>(t.sequence);
+    simulatorBody(applet, row, port, value, [&] {
+        writeSequence(applet, port, length);
+        rewriteWidth(applet, port, geometry(applet, port).width, 0);
+        geometry(applet, port).frameRate = simulatorFrameRate(applet, port, selectMode(applet, port));
+    });
+}
+
+void frameRateBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
+    Timing t = timingInEffect(applet, port);
+    takeFrameRate(applet, port, t, value.real, Outside::Refused);
+    refuseSetRateOutOfRange(applet, port, t);
+    const std::uint32_t h = detail::shadowU32(applet, port, ids::kSimHeight);
+    const auto length = static_cast<std::int32_t>(t.sequence);
+    simulatorBody(applet, row, port, value, [&] {
+        writeSequence(applet, port, length);
+        rewriteWidth(applet, port, geometry(applet, port).width, 0);
+        rewriteHeight(applet, port, h, 0);
+        geometry(applet, port).frameRate = simulatorFrameRate(applet, port, 2);
+    });
+}
+
 // The timing of a pixel frequency `f`: its active clocks (returned) in a sequence of 2000.
 std::int32_t takePixelFrequency(FgPxWrapperImpl& applet, Timing& t, double f) {
     const std::int32_t a = activeClocks(applet, f);
@@ -480,7 +464,7 @@ std::int32_t takePixelFrequency(FgPxWrapperImpl& applet, Timing& t, double f) {
 void pixelFrequencyBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     Timing t = timingInEffect(applet, port);
     const std::int32_t a = takePixelFrequency(applet, t, value.real);
-    refuseRatesOutOfRange(applet, port, t);
+    refuseSetRateOutOfRange(applet, port, t);
     simulatorBody(applet, row, port, value, [&] {
         writeSimulatorRegister(applet, port, kSimulatorActivePixel, a);
         writeSimulatorRegister(applet, port, kSimulatorRepeatDivisor, 2000 / a);
@@ -489,44 +473,73 @@ void pixelFrequencyBody(FgPxWrapperImpl& applet, const SetterRow& row, int port,
     });
 }
 
-// The width a select mode puts into effect: the one in effect, or the file's width when a
-// configuration load, which only stores the simulator width, brings it into effect.
-std::uint32_t widthOfSelectMode(FgPxWrapperImpl& applet, int port) {
-    return applet.loadingConfiguration() ? detail::shadowU32(applet, port, ids::kSimWidth)
-                                         : geometry(applet, port).width;
-}
+// What a select-mode set writes: the width and the gaps the mode puts in force, and the rate
+// of the mode, at the value its setter is called with.
+struct ModeSwitch {
+    std::uint32_t width, lineGap, frameGap;
+    double rate;
+};
 
-// The timing a select-mode set leaves: the width and the stored gaps and height rewritten,
-// then the rate of the mode taken as its setter takes it. -6000 where a rewrite or the rate
-// setter would refuse.
-Timing timingOfSelectMode(FgPxWrapperImpl& applet, int port, std::int32_t mode) {
-    Timing t;
+// The width a select mode puts into effect: the one in effect, or the file's width when a
+// configuration load, which only stores the simulator width, brings it into effect. The
+// gaps the mode does not hold in force are 0, as its rate setter leaves them. The rate is
+// the requested one of its mode (in mode 2 the frame rate the simulator runs at, but in a
+// load the file's), taken as its setter takes it, and at the end of that setter's range
+// where it lies beyond. -6000 where a rewrite or the rate setter would refuse; `t` is the
+// timing the set leaves.
+ModeSwitch switchTo(FgPxWrapperImpl& applet, int port, std::int32_t mode, Timing& t) {
+    const bool loading = applet.loadingConfiguration();
+    ModeSwitch s{loading ? detail::shadowU32(applet, port, ids::kSimWidth) : geometry(applet, port).width,
+                 mode == 0 ? detail::shadowU32(applet, port, ids::kSimLineGap) : 0u,
+                 mode == 2 ? 0u : detail::shadowU32(applet, port, ids::kSimFrameGap), 0.0};
     t.select = mode;
     t.pixelsPerClock = detail::pixelsPerClock(applet);
-    t.width = roundedToGranule(applet, widthOfSelectMode(applet, port));
-    t.lineGap = roundedToGranule(applet, detail::shadowU32(applet, port, ids::kSimLineGap));
+    t.width = roundedToGranule(applet, s.width);
+    t.lineGap = roundedToGranule(applet, s.lineGap);
     t.height = detail::shadowU32(applet, port, ids::kSimHeight);
-    t.frameGap = detail::shadowU32(applet, port, ids::kSimFrameGap);
+    t.frameGap = s.frameGap;
     if (t.width + t.lineGap > kSimulatorSpan || t.height + t.frameGap > kSimulatorSpan) throw error::kOutOfRange;
-    const double lineBound = clockOf(applet, port) / (t.width + t.pixelsPerClock);
     switch (mode) {
-    case 0: takePixelFrequency(applet, t, detail::shadowReal(applet, port, ids::kSimPixelFrequency)); break;
+    case 0:
+        s.rate = detail::shadowReal(applet, port, ids::kSimPixelFrequency);
+        takePixelFrequency(applet, t, s.rate);
+        break;
     case 1:
-        takeLineRate(applet, port, t, std::fmin(detail::shadowReal(applet, port, ids::kSimLineRate), lineBound));
+        s.rate = takeLineRate(applet, port, t, detail::shadowReal(applet, port, ids::kSimLineRate), Outside::TakenAtEnd);
         break;
     default:
-        takeFrameRate(applet, port, t,
-                      applet.loadingConfiguration()
-                          ? std::fmin(detail::shadowReal(applet, port, ids::kSimFrameRate), lineBound / t.height)
-                          : geometry(applet, port).frameRate);
+        s.rate = takeFrameRate(applet, port, t,
+                               loading ? detail::shadowReal(applet, port, ids::kSimFrameRate)
+                                       : geometry(applet, port).frameRate,
+                               Outside::TakenAtEnd);
         break;
     }
-    return t;
+    return s;
+}
+
+// A load whose select mode is refused stored simulator values that never came into effect:
+// they go back to those in effect, what the getters answer (as a save would write them).
+// A rate the design does not answer keeps the file's value.
+void keepInEffect(FgPxWrapperImpl& applet, int port) {
+    try {
+        const auto& g = geometry(applet, port);
+        const std::int32_t mode = selectMode(applet, port);
+        shadowOf(applet, port, ids::kSimWidth).integer = g.width;
+        shadowOf(applet, port, ids::kSimLineGap).integer = lineGapInForce(applet, port);
+        shadowOf(applet, port, ids::kSimHeight).integer = g.height;
+        shadowOf(applet, port, ids::kSimFrameGap).integer = frameGapInForce(applet, port);
+        shadowOf(applet, port, ids::kSimPixelFrequency).real = computeCameraSimulatorPixelFrequency(applet, port, mode);
+        shadowOf(applet, port, ids::kSimLineRate).real = simulatorLineRate(applet, port, mode);
+        shadowOf(applet, port, ids::kSimFrameRate).real = simulatorFrameRate(applet, port, mode);
+    } catch (int) {
+    }
 }
 
 void selectModeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
     const std::int32_t mode = value.int32;
-    refuseRatesOutOfRange(applet, port, timingOfSelectMode(applet, port, mode));
+    Timing t;
+    const ModeSwitch s = switchTo(applet, port, mode, t);
+    refuseSetRateOutOfRange(applet, port, t);
     simulatorBody(applet, row, port, value, [&] {
         // Read-write for the rate of the mode, the line gap in mode 0, the frame gap in 0 and 1.
         const auto access = [](bool open) { return open ? kReadWrite : kReadOnly; };
@@ -536,30 +549,10 @@ void selectModeBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, con
         requestAccessMode(applet, port, ids::kSimLineGap, access(mode == 0));
         requestAccessMode(applet, port, ids::kSimFrameGap, access(mode != 2));
         writeSimulatorRegister(applet, port, kSimulatorClockMode, mode == 0 ? 0 : 1);
-        rewriteWidth(applet, port, widthOfSelectMode(applet, port), detail::shadowU32(applet, port, ids::kSimLineGap));
-        rewriteHeight(applet, port, detail::shadowU32(applet, port, ids::kSimHeight),
-                      detail::shadowU32(applet, port, ids::kSimFrameGap));
-        switch (mode) {
-        case 0:
-            detail::chainSetterReal(applet, ids::kSimPixelFrequency, port,
-                                    detail::shadowReal(applet, port, ids::kSimPixelFrequency));
-            break;
-        case 1:
-            detail::chainSetterReal(applet, ids::kSimLineRate, port,
-                                    std::fmin(detail::shadowReal(applet, port, ids::kSimLineRate),
-                                              lineRateBound(applet, port)));
-            break;
-        default:
-            // Switched to interactively, the simulator keeps the frame rate it had. A
-            // configuration load brings the file's frame rate into effect instead, at most
-            // what the frame allows, as mode 1 does with the line rate.
-            detail::chainSetterReal(applet, ids::kSimFrameRate, port,
-                                    applet.loadingConfiguration()
-                                        ? std::fmin(detail::shadowReal(applet, port, ids::kSimFrameRate),
-                                                    frameRateBound(applet, port))
-                                        : geometry(applet, port).frameRate);
-            break;
-        }
+        rewriteWidth(applet, port, s.width, s.lineGap);
+        rewriteHeight(applet, port, detail::shadowU32(applet, port, ids::kSimHeight), s.frameGap);
+        constexpr std::int32_t kRateOfMode[] = {ids::kSimPixelFrequency, ids::kSimLineRate, ids::kSimFrameRate};
+        detail::chainSetterReal(applet, kRateOfMode[mode], port, s.rate);
     });
 }
 
@@ -606,13 +599,23 @@ double simulatorFrameRate(FgPxWrapperImpl& applet, int port, std::int32_t mode) 
 
 namespace detail {
 
-// The bounds, for the limit updaters.
-std::int64_t simulatorWidthBound(FgPxWrapperImpl& a, int p) { return widthBound(a, p); }
-std::int64_t simulatorLineGapBound(FgPxWrapperImpl& a, int p) { return lineGapBound(a, p); }
-std::int64_t simulatorHeightBound(FgPxWrapperImpl& a, int p) { return heightBound(a, p); }
-std::int64_t simulatorFrameGapBound(FgPxWrapperImpl& a, int p) { return frameGapBound(a, p); }
-double simulatorLineRateBound(FgPxWrapperImpl& a, int p) { return lineRateBound(a, p); }
-double simulatorFrameRateBound(FgPxWrapperImpl& a, int p) { return frameRateBound(a, p); }
+// The maxima the limit updaters publish: the bounds of the size setters' checks, and the top
+// of what the rate setters take over the line (its gap zeroed, as they zero it) and frame in
+// effect.
+std::int64_t simulatorWidthBound(FgPxWrapperImpl& a, int p) { return widthMax(a, timingInEffect(a, p)); }
+std::int64_t simulatorLineGapBound(FgPxWrapperImpl& a, int p) { return lineGapMax(a, timingInEffect(a, p)); }
+std::int64_t simulatorHeightBound(FgPxWrapperImpl& a, int p) { return heightMax(a, timingInEffect(a, p)); }
+std::int64_t simulatorFrameGapBound(FgPxWrapperImpl& a, int p) { return frameGapMax(timingInEffect(a, p, -1)); }
+double simulatorLineRateBound(FgPxWrapperImpl& a, int p) {
+    Timing t = timingInEffect(a, p, -1);
+    t.lineGap = 0.0;
+    return lineRateRange(a, p, t).high;
+}
+double simulatorFrameRateBound(FgPxWrapperImpl& a, int p) {
+    Timing t = timingInEffect(a, p, -1);
+    t.lineGap = t.frameGap = 0.0;
+    return frameRateRange(a, p, t).high;
+}
 
 void registerSimulator() {
     registerSetterBody("simulatorWidth", &widthBody, &widestWidth);
@@ -623,6 +626,7 @@ void registerSimulator() {
     registerSetterBody("simulatorFrameRate", &frameRateBody, &widestFrameRate);
     registerSetterBody("simulatorPixelFrequency", &pixelFrequencyBody, &widestPixelFrequency);
     registerSetterBody("simulatorSelectMode", &selectModeBody);
+    registerRefusedInLoad("simulatorSelectMode", &keepInEffect);
     registerGetterBody("simulatorLineGap", &lineGapGetter);
     registerGetterBody("simulatorFrameGap", &frameGapGetter);
     registerGetterBody("simulatorLineRate", &lineRateGetter);

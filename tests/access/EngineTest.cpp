@@ -404,7 +404,7 @@ TEST_F(AccessEngine, FailedSimulatorSetWritesBackAndAFailedWriteBackRepublishesT
     };
     const Case cases[] = {
         {false, {0, 0, 0, 0}, 7, false},
-        {true, {0, 0, -4711, 0}, 65536, true},
+        {true, {0, 0, -4711, 0}, 65535, true},  // the last whole granule of 3
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.writeBackFails ? "write-back refused" : "write-back taken");

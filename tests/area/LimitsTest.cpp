@@ -72,13 +72,15 @@ TEST_F(BayerLimits, GeometryMaximaFollowTheVantagePoint) {
                               {kYOffset, 64535}}},
         // Mirrored in y: 2^26 x 64 / 8 / (2048 + 63) rows, more than 65535, and 493,901
         // columns for the sensor height of 1024, more than 16384; for 60000 rows 8938,
-        // rounded down to 8936; with 16-bit pixels 4469, to 4468.
+        // rounded down to 8936, but no more than 8884 leave room for 60000 rows
+        // (2^26 x 64 / 8 / (8884 + 63) = 60005, for 8885 columns 59999); with 16-bit pixels
+        // 4469, to 4468, and 4410 for the rows (60012, for 4411 columns 59999).
         {kVantagePoint, 3, {{kSensorWidth, 16384}, {kSensorHeight, 65535}, {kWidth, 2024}, {kHeight, 1024},
                             {kXOffset, 1048}, {kYOffset, 24}}},
-        {kSensorHeight, 60000, {{kSensorWidth, 8936}, {kWidth, 2024}, {kHeight, 60000}, {kXOffset, 1048},
+        {kSensorHeight, 60000, {{kSensorWidth, 8884}, {kWidth, 2024}, {kHeight, 60000}, {kXOffset, 1048},
                                 {kYOffset, 59000}}},
         {kYOffset, 8, {{kSensorHeight, 65535}, {kHeight, 59992}}},
-        {kCamType, 16, {{kSensorWidth, 4468}, {kSensorHeight, 65535}}},
+        {kCamType, 16, {{kSensorWidth, 4410}, {kSensorHeight, 65535}}},
     };
     for (int port : {0, 1}) {
         for (const Case& c : cases) {

@@ -394,11 +394,121 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesOutsideTheirRangeKeepTheirValues) {
     }
 }
 
+// The simulator rates a file holds are the getters' answers, also those a select mode
+// derives, beyond what the rates' setters take: the highest line and frame rate (the
+// fastest pixel frequency over one line of one pixel) and the lowest frame rate (a line rate
+// of 0.1 over the longest frame) load into a fresh object with no key refused. A rate beyond
+// those, which no sets give, is refused and keeps the value from before the load (logged).
+TEST_P(ConfigEveryApplet, SimulatorRatesBeyondEveryReadingAreRefused) {
+    using Setup = std::vector<std::pair<int, double>>;
+    constexpr int kMode = 200328, kWidth = 30102, kHeight = 200322, kFrameGap = 200325, kPixelFrequency = 30106;
+    constexpr int kLineRate = 200329, kFrameRate = 200352;
+    const struct {
+        Setup setup;
+        int key;
+        double beyond;  // the factor that takes the reading beyond every one
+    } cases[] = {
+        {{{kMode, 0}, {kPixelFrequency, 4000}, {kHeight, 1}, {kWidth, 1}}, kLineRate, 1 + 1e-6},
+        {{{kMode, 0}, {kPixelFrequency, 4000}, {kHeight, 1}, {kWidth, 1}}, kFrameRate, 1 + 1e-6},
+        {{{kMode, 1}, {kHeight, 1}, {kFrameGap, 65535}, {kLineRate, 0.1}}, kFrameRate, 1 - 1e-6},
+        {{{kMode, 1}, {kLineRate, 0.1}}, kLineRate, 1 - 1e-6},
+    };
+    LogCapture log;
+    AppletApi api{appletPath(GetParam()->name)};
+    const AppletTables& tables = GetParam()->tables();
+    const auto keyOf = [&](int id) {
+        return *std::find_if(tables.configKeys.begin(), tables.configKeys.end(), [&](const ConfigKey& k) { return k.id == id; });
+    };
+    const auto refusals = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : log.records())
+            if (r.text.find("refused") != std::string::npos) out.push_back(r.text);
+        return out;
+    };
+    for (int port = 0; port < GetParam()->ports; ++port)
+        for (const auto& c : cases) {
+            const ConfigKey key = keyOf(c.key);
+            SCOPED_TRACE(testing::Message() << key.name << " port " << port);
+            Grabber saver(api, 0);
+            ASSERT_TRUE(saver.open());
+            for (const auto& [id, value] : c.setup) {
+                const auto i = static_cast<std::int32_t>(value);
+                const bool real = id == kPixelFrequency || id == kLineRate;
+                ASSERT_EQ(real ? api.Fg_setParameterWithType(saver.handle(), id, &value, port, 5)
+                               : api.Fg_setParameterWithType(saver.handle(), id, &i, port, 2),
+                          0)
+                    << id;
+            }
+            const double reading = getDouble(api, saver, c.key, port);
+            ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("reading.mcf").c_str()), 0);
+            Grabber loader(api, 0);
+            ASSERT_TRUE(loader.open());
+            log.clear();
+            EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("reading.mcf").c_str()), 0);
+            EXPECT_EQ(inFile(getDouble(api, loader, c.key, port)), inFile(reading));
+            EXPECT_EQ(refusals(), std::vector<std::string>{});
+
+            std::ostringstream line;
+            line << std::setprecision(17) << key.name << "=" << reading * c.beyond << ";";
+            writeFile(file("beyond.mcf"),
+                      replaceKey(readFile(file("reading.mcf")), section(port), key.name, line.str()));
+            log.clear();
+            EXPECT_EQ(api.Fg_loadConfig(saver.handle(), file("beyond.mcf").c_str()), 0);
+            EXPECT_EQ(getDouble(api, saver, c.key, port), reading);
+            if (log.available())
+                EXPECT_EQ(refusals(), std::vector<std::string>{std::string("configuration key '") + key.name +
+                                                               "' refused on process " + std::to_string(port) +
+                                                               " (-6000): the value from before the load is kept!"});
+        }
+}
+
+// A load whose select mode is refused (a line and its gap beyond the span in the
+// pixel-frequency mode, or a mode outside the list) leaves the simulator as it was: every
+// getter answers as before the load, the refusal is logged, and a later switch to the
+// pixel-frequency mode brings the sizes in effect before the load, not the file's.
+TEST_P(ConfigEveryApplet, RefusedSelectModeLeavesTheSimulatorInEffect) {
+    const std::vector<std::vector<std::pair<const char*, const char*>>> edits = {
+        {{"FG_CAMERASIMULATOR_SELECT_MODE", "0"}, {"FG_CAMERASIMULATOR_WIDTH", "65535"},
+         {"FG_CAMERASIMULATOR_LINE_GAP", "300"}, {"FG_CAMERASIMULATOR_HEIGHT", "2048"}},
+        {{"FG_CAMERASIMULATOR_SELECT_MODE", "7"}, {"FG_CAMERASIMULATOR_HEIGHT", "2048"},
+         {"FG_CAMERASIMULATOR_FRAME_GAP", "300"}},
+    };
+    constexpr int kMode = 200328, kLineGap = 30105, kHeight = 200322, kFrameGap = 200325;
+    LogCapture log;
+    AppletApi api{appletPath(GetParam()->name)};
+    const AppletTables& tables = GetParam()->tables();
+    for (int port = 0; port < GetParam()->ports; ++port)
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(testing::Message() << "select mode " << edit.front().second << " port " << port);
+            Grabber g(api, 0);
+            ASSERT_TRUE(g.open());
+            ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("s.mcf").c_str()), 0);
+            std::string text = readFile(file("s.mcf"));
+            for (const auto& [key, value] : edit)
+                text = replaceKey(text, section(port), key, std::string(key) + "=" + value + ";");
+            writeFile(file("refused.mcf"), text);
+            const auto before = getterAnswers(api, g, tables, port);
+            log.clear();
+            EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("refused.mcf").c_str()), 0);
+            EXPECT_EQ(getterAnswers(api, g, tables, port), before);
+            if (log.available())
+                EXPECT_TRUE(log.contains(4, "configuration key 'FG_CAMERASIMULATOR_SELECT_MODE' refused on process " +
+                                                std::to_string(port) + " (-6000): the value from before the load is kept!"));
+            const std::int32_t pixelFrequencyMode = 0;
+            ASSERT_EQ(api.Fg_setParameterWithType(g.handle(), kMode, &pixelFrequencyMode, port, 2), 0);
+            EXPECT_EQ(getInt(api, g, kLineGap, port), 0);
+            EXPECT_EQ(getInt(api, g, kHeight, port), 1024);
+            EXPECT_EQ(getInt(api, g, kFrameGap, port), 0);
+        }
+}
+
 // What a set of a value that only the store pass reads accepts, a save and a fresh object's
 // load bring back (a double to the 12 digits the file holds): at each end of what the
 // setter accepts (a limit that depends on other values where they leave it widest) and
 // inside. A value just beyond an end as the file holds it, which the setter refuses too,
-// keeps the value from before the load (logged).
+// keeps the value from before the load (logged); but for the simulator rates, which the file
+// also carries as a select mode derives them, beyond what their setters take (the round-trip
+// test loads those, and edits rates beyond every one a set gives).
 TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
     using Setup = std::vector<std::pair<const char*, double>>;
     // Each end lies between a value the setter accepts and one it refuses, in the state that
@@ -412,6 +522,7 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
         Bracket low, high;
         std::vector<double> inside;  // those between the ends
         Setup highSetup = {};        // the high end's state, where it differs from `setup`
+        bool derived = false;        // a select mode derives it too: loaded beyond the ends
     };
     const Setup mode0 = {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}};
     // Mode 0 at 5 MHz, where a line of one pixel keeps the line rate within its 10 MHz, and
@@ -421,9 +532,9 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
                      {"FG_CAMERASIMULATOR_WIDTH", 1000},
                      {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", megahertz}};
     };
-    // The narrowest simulator line of the frame-rate mode: one granule and one clock's pixels,
-    // and a line rate (pixels per clock over the line's clocks of 8 ns) within its 10 MHz, in
-    // whole granules (a narrower one derives a line rate beyond the highest).
+    // A simulator line of the frame-rate mode: one granule and one clock's pixels, and so
+    // many whole granules that its line rate (pixels per clock over the line's clocks of
+    // 8 ns) keeps within 10 MHz.
     const auto constant = [&](const char* name) {
         const auto* c = GetParam()->accessRows().findConstant(name);
         return c == nullptr ? 1.0 : static_cast<double>(c->value.integer);
@@ -452,10 +563,9 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
          {5, 0}, {10, 5000}, {2},
          {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
           {"FG_CAMERASIMULATOR_WIDTH", 1024}, {"FG_CAMERASIMULATOR_HEIGHT", 1024}}},
-        // the smallest frame, set where no rate narrows it: the line rate's of one granule, one
-        // line at the low end (the frame rate keeps the least line rate) and two at the high
-        // end (one line would take the frame rate beyond its highest), the frame rate's of one
-        // line of the narrowest width the frame-rate mode allows
+        // the smallest frame, set where no rate narrows it: the line rate's of one granule (one
+        // line at the low end, two at the high end), the frame rate's of one line of a width
+        // whose line rate keeps within 10 MHz
         // (the line rate set before the switch, which takes the line rate requested last)
         {"FG_CAMERASIMULATOR_LINERATE",
          {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
@@ -464,11 +574,12 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
          {1, 0}, {1, 1e12}, {5000},
          {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 5},
           {"FG_CAMERASIMULATOR_WIDTH", 1}, {"FG_CAMERASIMULATOR_HEIGHT", 2},
-          {"FG_CAMERASIMULATOR_LINERATE", 5000}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1}}},
+          {"FG_CAMERASIMULATOR_LINERATE", 5000}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1}},
+         true},
         {"FG_CAMERASIMULATOR_FRAMERATE",
          {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_WIDTH", narrowestFrameRateLine},
           {"FG_CAMERASIMULATOR_HEIGHT", 1}, {"FG_CAMERASIMULATOR_SELECT_MODE", 2}},
-         {1, 0}, {1, 1e12}, {50}},
+         {1, 0}, {1, 1e12}, {50}, {}, true},
         {"FG_PROCESSING_GAIN", {}, {1, -1}, {1, 1e6}, {2000, 200}},
         {"FG_PROCESSING_GAMMA", {}, {1, -1e6}, {1, 1e6}, {2.2}},
         {"FG_PROCESSING_OFFSET", {}, {0, -2}, {0, 2}, {0.5}},
@@ -580,6 +691,7 @@ TEST_P(ConfigEveryApplet, StoredOnlyValuesAcceptedBySettersComeBack) {
             const double aboveHigh = beyond(key, std::fmax(high, answer), 1);
             EXPECT_EQ(set(saver, key, belowLow, port), -6000);
             EXPECT_EQ(set(saver, key, aboveHigh, port), -6000);
+            if (c.derived) continue;
             // Beyond: the saver's own file (the high end in effect) with the key's line edited.
             const std::string saved = readFile(file("end.mcf"));
             for (const double value : {belowLow, aboveHigh}) {

@@ -1,15 +1,22 @@
 // What a set accepts, a configuration save and load bring back. One table of combinations
 // of sets, run on every applet and port that has their parameters: the camera simulator's
-// rates and sizes (a set, the select mode's included, that would leave a rate or size the
-// getters report outside its range, its described range included, is refused), a CC line
+// rates and sizes (the rate a select mode sets keeps within what its setter takes; the rates
+// it derives read what their formulas give, beyond their described range too), a CC line
 // driven by GND or VCC with either polarity or by an input its CCSEL list lacks, and the area
 // sensor sizes against the frame buffer of an image mirrored in y and each other. Each
 // set answers as the table says, a refused one writes nothing and changes no value it
-// touches, and the state the accepted sets leave, saved and loaded into a fresh object,
-// reads back the same on every parameter the case touched, with no key refused by the load.
+// touches, every value the description marks writable reads within its published range and
+// its setter takes what it reads, changing nothing else, and the state the accepted sets
+// leave, saved and loaded into a fresh object, reads back the same on every parameter the
+// case touched, with no key refused by the load. A seeded random walk over the simulator and
+// sensor-size sets holds the same after every set it makes.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <map>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +37,7 @@ struct Step {
     std::string name;
     double value;
     int result = 0;
+    bool atMaximum = false;  // the value is the maximum the description publishes
 };
 
 struct Case {
@@ -37,15 +45,19 @@ struct Case {
     std::vector<Step> steps;
     std::vector<std::string> touched;                        // read back after the load
     std::vector<std::pair<std::string, double>> reads = {};  // what they read after the steps
+    const char* applet = nullptr;                            // only in this applet
 };
 
 const std::vector<std::string> kSimulator = {
     "FG_CAMERASIMULATOR_SELECT_MODE", "FG_CAMERASIMULATOR_WIDTH",           "FG_CAMERASIMULATOR_LINE_GAP",
     "FG_CAMERASIMULATOR_HEIGHT",      "FG_CAMERASIMULATOR_FRAME_GAP",       "FG_CAMERASIMULATOR_PIXEL_FREQUENCY",
     "FG_CAMERASIMULATOR_LINERATE",    "FG_CAMERASIMULATOR_FRAMERATE"};
+const std::vector<std::string> kSensor = {"FG_CAMERA_LINK_CAMTYPE", "FG_SENSORWIDTH", "FG_SENSORHEIGHT",
+                                          "FG_VANTAGEPOINT"};
 
 std::vector<Case> cases() {
     const auto mode = [](int m) { return Step{"FG_CAMERASIMULATOR_SELECT_MODE", double(m)}; };
+    const auto maximum = [](const char* name) { return Step{name, 0, 0, true}; };
     std::vector<Case> out = {
         {"line rate 0.1 in the frame-rate mode: the frame rate would fall below 0.1",
          {mode(2), {"FG_CAMERASIMULATOR_LINERATE", 0.1, -6000}},
@@ -65,27 +77,77 @@ std::vector<Case> cases() {
          {mode(2), {"FG_CAMERASIMULATOR_FRAMERATE", 0.1}, {"FG_CAMERASIMULATOR_HEIGHT", 30151},
           {"FG_CAMERASIMULATOR_FRAMERATE", 0.1}},
          kSimulator},
-        {"width 1 in the frame-rate mode: the line rate would pass the highest",
-         {mode(2), {"FG_CAMERASIMULATOR_WIDTH", 1, -6000}},
+        {"width 1 in the frame-rate mode: the line rate it derives passes 10 MHz",
+         {mode(2), {"FG_CAMERASIMULATOR_WIDTH", 1}},
+         kSimulator},
+        {"width 1 in the pixel-frequency mode",
+         {mode(0), {"FG_CAMERASIMULATOR_WIDTH", 1}},
+         kSimulator},
+        {"width 1 and one line at the published pixel frequency maximum",
+         {mode(0), maximum("FG_CAMERASIMULATOR_PIXEL_FREQUENCY"), {"FG_CAMERASIMULATOR_HEIGHT", 1},
+          {"FG_CAMERASIMULATOR_WIDTH", 1}},
          kSimulator},
         {"line rate 0.1 over one line",
          {mode(1), {"FG_CAMERASIMULATOR_HEIGHT", 1}, {"FG_CAMERASIMULATOR_LINERATE", 0.1}},
          kSimulator},
-        {"line rate 0.1 over 1024 lines: the frame rate would fall below 0.1",
-         {mode(1), {"FG_CAMERASIMULATOR_HEIGHT", 1024}, {"FG_CAMERASIMULATOR_LINERATE", 0.1, -6000}},
+        {"line rate 0.1 over 1024 lines: the frame rate it derives falls below 0.1",
+         {mode(1), {"FG_CAMERASIMULATOR_HEIGHT", 1024}, {"FG_CAMERASIMULATOR_LINERATE", 0.1}},
+         kSimulator},
+        {"line rate 50 over 1024 lines",
+         {mode(1), {"FG_CAMERASIMULATOR_HEIGHT", 1024}, {"FG_CAMERASIMULATOR_LINERATE", 50}},
+         kSimulator},
+        {"line rate 0.1 over the longest frame: the lowest frame rate a getter reads",
+         {mode(1), {"FG_CAMERASIMULATOR_HEIGHT", 1}, {"FG_CAMERASIMULATOR_FRAME_GAP", 65535},
+          {"FG_CAMERASIMULATOR_LINERATE", 0.1}},
          kSimulator},
         {"line rate beyond its described maximum over a narrow line",
          {mode(1), {"FG_CAMERASIMULATOR_WIDTH", 8}, {"FG_CAMERASIMULATOR_LINERATE", 10000001, -6000}},
          kSimulator},
-        {"back to the line-rate mode, whose line rate 0.1 over 1024 lines the frame rate cannot keep",
+        {"back to the line-rate mode with a line rate of 0.1 over 1024 lines",
          {mode(1), {"FG_CAMERASIMULATOR_HEIGHT", 1}, {"FG_CAMERASIMULATOR_LINERATE", 0.1}, mode(2),
-          {"FG_CAMERASIMULATOR_HEIGHT", 1024}, {"FG_CAMERASIMULATOR_SELECT_MODE", 1, -6000}},
+          {"FG_CAMERASIMULATOR_HEIGHT", 1024}, mode(1)},
          kSimulator},
         {"back to the line-rate mode over one line",
          {mode(1), {"FG_CAMERASIMULATOR_HEIGHT", 1}, {"FG_CAMERASIMULATOR_LINERATE", 0.1}, mode(2), mode(1)},
          kSimulator},
+        {"to the frame-rate mode from a frame rate below 0.1: the frame rate is taken at 0.1",
+         {mode(1), {"FG_CAMERASIMULATOR_HEIGHT", 1024}, {"FG_CAMERASIMULATOR_LINERATE", 0.1}, mode(2)},
+         kSimulator},
+        {"a frame gap set in the pixel-frequency mode, in force in the line-rate mode",
+         {mode(0), {"FG_CAMERASIMULATOR_FRAME_GAP", 15472}, mode(1)},
+         kSimulator,
+         {{"FG_CAMERASIMULATOR_FRAME_GAP", 15472}}},
+        // Where the frame rate in effect and the one requested differ by the rounding of
+        // the whole clocks, the width bound of the first and the height's frame rate agree.
+        {"a frame rate, then a width as wide as it allows, then the height in force",
+         {mode(2), {"FG_CAMERASIMULATOR_FRAMERATE", 841.864224138}, {"FG_CAMERASIMULATOR_WIDTH", 1152},
+          {"FG_CAMERASIMULATOR_HEIGHT", 1024}},
+         kSimulator,
+         {},
+         "grab_single_full_area_bayer"},
+        {"a height, then a width as wide as the frame rate allows",
+         {mode(2), {"FG_CAMERASIMULATOR_HEIGHT", 14922}, {"FG_CAMERASIMULATOR_WIDTH", 3348}},
+         kSimulator,
+         {{"FG_CAMERASIMULATOR_HEIGHT", 14922}},
+         "grab_single_base_area_gray"},
+        {"mirrored in y at the widest sensor: the sensor height's maximum",
+         {{"FG_SENSORWIDTH", 16384}, {"FG_VANTAGEPOINT", 2}, maximum("FG_SENSORHEIGHT")},
+         kSensor,
+         {{"FG_SENSORHEIGHT", 10859}},
+         "grab_dual_base_area_rgb"},
     };
-    // Every CC line driven by a level with either polarity: FG_CCSEL reads the level.
+    // Every published size maximum of the simulator, in each select mode, and the maximum
+    // of the rate each rate mode sets.
+    for (int m : {0, 1, 2})
+        for (const char* size : {"FG_CAMERASIMULATOR_WIDTH", "FG_CAMERASIMULATOR_LINE_GAP",
+                                 "FG_CAMERASIMULATOR_HEIGHT", "FG_CAMERASIMULATOR_FRAME_GAP"})
+            out.push_back({std::string("the published maximum of ") + size + " in mode " + std::to_string(m),
+                           {mode(m), maximum(size)},
+                           kSimulator});
+    out.push_back({"the published line rate maximum", {mode(1), maximum("FG_CAMERASIMULATOR_LINERATE")}, kSimulator});
+    out.push_back(
+        {"the published frame rate maximum", {mode(2), maximum("FG_CAMERASIMULATOR_FRAMERATE")}, kSimulator});
+// Every CC line driven by a level with either polarity: FG_CCSEL reads the level.
     for (int line = 1; line <= 4; ++line) {
         const std::string cc = "FG_CC" + std::to_string(line), ccsel = "FG_CCSEL" + std::to_string(line - 1);
         for (int level : {kGnd, kVcc})
@@ -134,13 +196,27 @@ protected:
         return out;
     }
 
+    // The range the port's description publishes for `name`; none for a list of values.
+    std::optional<std::pair<double, double>> published(const std::string& name, int port) {
+        const HostParameterInfoNode* node = findNode(idOf(name), port);
+        if (node == nullptr) return std::nullopt;
+        switch (node->kind) {
+        case VEXA_NODE_UINT32: return std::pair{double(node->value.u32.min), double(node->value.u32.max)};
+        case VEXA_NODE_INT32: return std::pair{double(node->value.i32.min), double(node->value.i32.max)};
+        case VEXA_NODE_DOUBLE: return std::pair{node->value.dbl.min, node->value.dbl.max};
+        default: return std::nullopt;
+        }
+    }
+    bool writable(const std::string& name, int port) { return (accessMode(idOf(name), port) & 2) != 0; }
+
     // The step's answer (false when another); a refused step writes nothing and changes
-    // none of `touched`.
+    // none of `touched`. A step at the published maximum sets what the description holds.
     bool run(const Step& step, const std::vector<std::string>& touched, int port) {
-        SCOPED_TRACE(step.name + " " + std::to_string(step.value));
+        const double value = step.atMaximum ? published(step.name, port).value().second : step.value;
+        SCOPED_TRACE(step.name + " " + std::to_string(value));
         const auto before = observe(touched, port);
         clearJournal();
-        const int result = setNamed(step.name, step.value, port);
+        const int result = setNamed(step.name, value, port);
         EXPECT_EQ(result, step.result);
         if (result != step.result) return false;
         if (step.result == 0) return true;
@@ -180,18 +256,20 @@ protected:
         return from;
     }
 
-    // Every simulator rate and size the getters report lies within its described range.
-    void expectSimulatorWithinDescribed(int port) {
-        for (const auto& name : kSimulator) {
-            if (name == "FG_CAMERASIMULATOR_SELECT_MODE") continue;
-            for (const auto& row : GetParam()->tables().descriptions)
-                if (row.id == idOf(name)) {
-                    const bool real = row.kind == vexa::tables::NodeKind::Double;
-                    const double value = getNamed(name, port);
-                    EXPECT_GE(value, real ? row.minimumReal : double(row.minimum)) << name;
-                    EXPECT_LE(value, real ? row.maximumReal : double(row.maximum)) << name;
-                    break;
-                }
+    // Every value of `watched` that the description marks writable reads within its
+    // published range, and its setter takes what it reads, changing none of `watched`.
+    void expectReadingsTaken(const std::vector<std::string>& watched, int port) {
+        const auto readings = observe(watched, port);
+        for (const auto& name : watched) {
+            if (!writable(name, port)) continue;
+            const double reading = readings.at(name);
+            SCOPED_TRACE(testing::Message() << name << " reads " << std::setprecision(17) << reading);
+            if (const auto range = published(name, port)) {
+                EXPECT_GE(reading, range->first);
+                EXPECT_LE(reading, range->second);
+            }
+            EXPECT_EQ(setNamed(name, reading, port), 0);
+            EXPECT_EQ(observe(watched, port), readings);
         }
     }
 
@@ -216,14 +294,14 @@ TEST_P(RoundTrip, EveryAcceptedCombinationComesBack) {
     for (const Case& c : cases()) {
         std::vector<std::string> names = c.touched;
         for (const auto& s : c.steps) names.push_back(s.name);
-        if (!has(names)) continue;
+        if (!has(names) || (c.applet != nullptr && std::string(c.applet) != GetParam()->name)) continue;
         for (int port = 0; port < GetParam()->ports; ++port) {
             SCOPED_TRACE(c.name + ", port " + std::to_string(port));
             open(0);
             if (!std::all_of(c.steps.begin(), c.steps.end(), [&](const Step& s) { return run(s, c.touched, port); }))
                 continue;
             for (const auto& [name, value] : c.reads) EXPECT_EQ(getNamed(name, port), value) << name;
-            if (c.touched == kSimulator) expectSimulatorWithinDescribed(port);
+            if (c.touched == kSimulator || c.touched == kSensor) expectReadingsTaken(c.touched, port);
             expectRoundTrip(c.touched, port);
             ++ran;
         }
@@ -232,39 +310,68 @@ TEST_P(RoundTrip, EveryAcceptedCombinationComesBack) {
 }
 
 // The width the frame-rate mode allows at most, in whole granules: the largest width typed
-// that is accepted reads back as typed (none is stored rounded up beyond the maximum).
+// that is accepted reads back as typed (none is stored rounded up beyond the maximum), and
+// it is the maximum the description publishes.
 TEST_P(RoundTrip, LargestSimulatorWidthIsAWholeGranule) {
     for (int port = 0; port < GetParam()->ports; ++port) {
         SCOPED_TRACE(port);
         open(0);
         ASSERT_EQ(setNamed("FG_CAMERASIMULATOR_SELECT_MODE", 2, port), 0);
+        const double published = this->published("FG_CAMERASIMULATOR_WIDTH", port).value().second;
         const std::int64_t width = farthestAccepted(
             "FG_CAMERASIMULATOR_WIDTH", static_cast<std::int64_t>(getNamed("FG_CAMERASIMULATOR_WIDTH", port)), 65536, port);
         EXPECT_EQ(getNamed("FG_CAMERASIMULATOR_WIDTH", port), double(width));
+        EXPECT_EQ(published, double(width));
         expectRoundTrip(kSimulator, port);
     }
 }
 
-// The narrowest simulator width a select mode accepts leaves every rate within its range:
-// the pixel-frequency mode at 4000 MHz, whose line rate grows as the line narrows, and the
-// frame-rate mode, whose line rate is a line of the width per its clocks.
-TEST_P(RoundTrip, NarrowestSimulatorWidthKeepsTheRatesInRange) {
-    const std::vector<std::vector<Step>> setups = {
-        {{"FG_CAMERASIMULATOR_SELECT_MODE", 0}, {"FG_CAMERASIMULATOR_PIXEL_FREQUENCY", 4000}},
-        {{"FG_CAMERASIMULATOR_SELECT_MODE", 2}},
-    };
-    for (int port = 0; port < GetParam()->ports; ++port)
-        for (const auto& setup : setups) {
-            SCOPED_TRACE("port " + std::to_string(port) + ", mode " + std::to_string(setup.front().value));
-            open(0);
-            for (const Step& s : setup) ASSERT_EQ(setNamed(s.name, s.value, port), 0) << s.name;
-            const auto start = static_cast<std::int64_t>(getNamed("FG_CAMERASIMULATOR_WIDTH", port));
-            const std::int64_t width = farthestAccepted("FG_CAMERASIMULATOR_WIDTH", start, 1, port);
-            EXPECT_GT(width, 1);
-            expectSimulatorWithinDescribed(port);
-            EXPECT_TRUE(run({"FG_CAMERASIMULATOR_WIDTH", double(width - 1), -6000}, kSimulator, port));
-            expectRoundTrip(kSimulator, port);
+// A seeded random walk over the sets of the simulator and, in the area applets, of the
+// sensor sizes and the vantage point, each of a value the description marks writable (as a
+// client that follows the description): a set of the published maximum is taken, a refused
+// set changes nothing, and after every set taken each writable value reads within its
+// published range and its setter takes what it reads, changing nothing else.
+TEST_P(RoundTrip, RandomWalkReadsWhatItsSettersTake) {
+    std::vector<std::string> watched = kSimulator;
+    if (has(kSensor)) watched.insert(watched.end(), kSensor.begin() + 1, kSensor.end());
+    constexpr int kSteps = 1000;
+    for (int port = 0; port < GetParam()->ports; ++port) {
+        open(0);
+        std::mt19937 random(static_cast<unsigned>(std::hash<std::string>{}(GetParam()->name)) + unsigned(port));
+        std::ostringstream walk;  // the sets so far, to repeat a failure
+        walk << std::setprecision(17) << "port " << port << ":";
+        for (int i = 0; i < kSteps && !HasFailure(); ++i) {
+            std::vector<std::string> settable;
+            for (const auto& name : watched)
+                if (writable(name, port)) settable.push_back(name);
+            const std::string& name = settable[random() % settable.size()];
+            const auto range = published(name, port);
+            double value = 0;
+            const unsigned kind = random() % 3;
+            if (!range) {
+                value = double(random() % (name == "FG_VANTAGEPOINT" ? 4 : 3));
+            } else if (kind == 0) {
+                value = range->second;
+            } else {
+                // Evenly over the range, or over its decades (from 1 where it starts at 0).
+                const double low = kind == 2 ? std::log(range->first > 0 ? range->first : 1.0) : range->first;
+                const double high = kind == 2 ? std::log(range->second) : range->second;
+                value = std::uniform_real_distribution<double>(low, std::fmax(low, high))(random);
+                if (kind == 2) value = std::exp(value);
+                if (!isReal(name)) value = std::floor(value);
+            }
+            const auto before = observe(watched, port);
+            const int result = setNamed(name, value, port);
+            walk << " " << name << "=" << value << (result == 0 ? "" : " (refused)");
+            SCOPED_TRACE(walk.str());
+            if (range && kind == 0) EXPECT_EQ(result, 0) << "the published maximum";
+            if (result != 0) {
+                EXPECT_EQ(observe(watched, port), before);
+                continue;
+            }
+            expectReadingsTaken(watched, port);
         }
+    }
 }
 
 // Mirrored in y, each sensor size bounds the other: a size set as large as accepted leaves

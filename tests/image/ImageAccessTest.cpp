@@ -384,25 +384,28 @@ TEST_F(ImageAccess, SimulatorLimitsFollowTheSelectMode) {
     for (int port = 0; port < 2; ++port) {
         SCOPED_TRACE(port);
         // Mode 0: the span less the other value of each pair (the width in force is 1026,
-        // the start width 1024 rounded up to whole clocks by the mode switch).
+        // the start width 1024 rounded up to whole clocks by the mode switch); the width and
+        // the line gap, which the design takes in whole clocks of 3 pixels, down to their last.
         ASSERT_EQ(set(kSimMode, 0, port), 0);
         ASSERT_EQ(get(kSimWidth, port), 1026);
         ASSERT_EQ(set(kSimLineGap, 30, port), 0);
         ASSERT_EQ(set(kSimFrameGap, 6, port), 0);
-        EXPECT_EQ(maxOf(kSimWidth, port), 65536u - 30);
-        EXPECT_EQ(maxOf(kSimLineGap, port), 65536u - 1026);
+        EXPECT_EQ(maxOf(kSimWidth, port), 65536u - 30 - 1);
+        EXPECT_EQ(maxOf(kSimLineGap, port), 65536u - 1026 - 1);
         EXPECT_EQ(maxOf(kSimHeight, port), 65536u - 6);
         EXPECT_EQ(maxOf(kSimFrameGap, port), 65536u - 1024);
-        // Mode 1 at 10000 lines per second.
+        // Mode 1 at 10000 lines per second: a sequence of 37500 clocks; the frame gap stays
+        // read-write and in force.
         ASSERT_EQ(set(kSimMode, 1, port), 0);
         ASSERT_EQ(setDouble(kSimLineRate, 10000.0, port), 0);
-        EXPECT_EQ(maxOf(kSimWidth, port), 37497u);  // trunc(375000000 / 10000 - 0 - 3)
-        EXPECT_EQ(maxOf(kSimFrameGap, port), 0u);
+        EXPECT_EQ(maxOf(kSimWidth, port), 37497u);  // 3 x 12500 - 0 - 3
+        EXPECT_EQ(maxOf(kSimFrameGap, port), 65536u - 1024);
         ASSERT_EQ(set(kSimWidth, 1026, port), 0);
         EXPECT_EQ(maxOf(kSimLineGap, port), 36471u);  // 37500 - 1026 - 3
         EXPECT_DOUBLE_EQ(realMaxOf(kSimLineRate, port), 375000000.0 / 1029);
         EXPECT_EQ(set(kSimWidth, 37498, port), -6000);
-        EXPECT_EQ(set(kSimFrameGap, 1, port), -6000);
+        EXPECT_EQ(set(kSimFrameGap, 1, port), 0);
+        EXPECT_EQ(get(kSimFrameGap, port), 1);
         // Mode 2: no gaps.
         ASSERT_EQ(set(kSimMode, 2, port), 0);
         EXPECT_EQ(maxOf(kSimLineGap, port), 0u);
