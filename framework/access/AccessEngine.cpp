@@ -478,6 +478,17 @@ int readDesign(FgPxWrapperImpl& applet, std::int32_t index, void* value, std::ui
     return r;
 }
 
+int writeBlock(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int32_t* values,
+               std::uint32_t count, std::int32_t elementType, bool throwOnError) {
+    FieldValueBlock block{};
+    block.valueType = elementType;
+    block.firstIndex = 0;
+    block.count = count;
+    block.values = values;
+    return writeDesign(applet, index, &block, static_cast<std::uint32_t>(port), VEXA_VALUE_FIELD_BLOCK,
+                       throwOnError);
+}
+
 std::int32_t resolveDesignIndex(FgPxWrapperImpl& applet, int process, std::string_view name) {
     std::string full = "Device1_Process" + std::to_string(process) + "_";
     full += name;

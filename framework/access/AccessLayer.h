@@ -193,6 +193,10 @@ int writeDesign(FgPxWrapperImpl& applet, std::int32_t index, const void* value,
                 std::uint32_t dmaIndex, std::int32_t type, bool throwOnError = true);
 int readDesign(FgPxWrapperImpl& applet, std::int32_t index, void* value,
                std::uint32_t dmaIndex, std::int32_t type, bool throwOnError = true);
+// Writes `count` 32-bit values as one block from index 0 (type code 4096, element type 2
+// for unsigned values, 1 for signed) to the port's design parameter; as writeDesign.
+int writeBlock(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int32_t* values,
+               std::uint32_t count, std::int32_t elementType = 2, bool throwOnError = true);
 // The index in the applet's design-parameter list of "Device1_Process<process>_" + name,
 // -1 when the list lacks it (the accessors then give -2031). The name is a literal, resolved
 // once per applet object and process; later calls search nothing and build no text.

@@ -123,13 +123,8 @@ void getLutValue(const LutChannel& channel, void* out, int type) {
 
 void writeLutTables(FgPxWrapperImpl& applet, int port, std::span<LutTableWrite> writes, bool changedOnly) {
     const auto write = [&](LutTableWrite& w, bool throwOnError) {
-        FieldValueBlock block{};
-        block.valueType = 2;
-        block.firstIndex = 0;
-        block.count = static_cast<std::uint32_t>(w.table.size());
-        block.values = w.table.data();
-        return writeDesign(applet, w.design, &block, static_cast<std::uint32_t>(port), VEXA_VALUE_FIELD_BLOCK,
-                           throwOnError);
+        return writeBlock(applet, port, w.design, w.table.data(), static_cast<std::uint32_t>(w.table.size()), 2,
+                          throwOnError);
     };
     std::vector<LutTableWrite*> pending;
     for (LutTableWrite& w : writes)
