@@ -14,6 +14,7 @@
 #include "ImageAccess.h"
 #include "Logging.h"
 #include "ParameterInfoTable.h"
+#include "TableDescriptions.h"
 #include "PortParameters.h"
 
 namespace vexa::access {
@@ -242,15 +243,26 @@ std::pair<const SetterRow&, const Registry::RowSetter&> rowOf(FgPxWrapperImpl& a
     return {accessState(applet).rows.setters[index], reg.rowSetters[index]};
 }
 
+}  // namespace
+
+const SetterRow& setterRow(FgPxWrapperImpl& applet, std::int32_t id) { return rowOf(applet, id).first; }
+
+namespace {
+
 // What the setter of a row-driven id refuses in the given form: the row's check, then the
-// body's own checks in that form (their widest where the body has none in effect).
+// body's own checks in that form (their widest where the body has none in effect). Where
+// neither the row nor the body states a range, the parameter's description does: a body
+// that takes more than its description registers its widest form. A value a load finds in
+// effect already passes, as its setter takes it then.
 void rowCheck(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value,
               vexa::core::CheckForm form) {
     const auto [row, setter] = rowOf(applet, id);
+    if (setter.loaded != nullptr && applet.loadingConfiguration() && setter.loaded(applet, row, port, value)) return;
     checkValue(applet, row, port, value);
     const BodyCheck check =
         form == vexa::core::CheckForm::InEffect && setter.inEffect != nullptr ? setter.inEffect : setter.widest;
     if (check != nullptr) check(applet, row, port, value);
+    else if (row.check == CheckKind::None) vexa::core::checkDescribedRange(applet.tables(), id, port, value);
 }
 
 // The one setter of every row-driven id: finds the row, checks, runs the body, then the

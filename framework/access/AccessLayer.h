@@ -258,6 +258,9 @@ void registerAccessLayer(vexa::core::ParameterHandlers& handlers,
 // FamilySteps::makeState: the AccessState over the registered rows.
 std::unique_ptr<vexa::core::FamilyState> makeAccessState(FgPxWrapperImpl& applet);
 
+// The setter row of a row-driven id; -2070 for an id without one.
+const vexa::tables::SetterRow& setterRow(FgPxWrapperImpl& applet, std::int32_t id);
+
 // The shadow cell of a parameter of a port: its current value, or the requested member for
 // parameters whose getter answers something else.
 ShadowCell& shadowOf(FgPxWrapperImpl& applet, int port, std::int32_t id);
@@ -437,12 +440,13 @@ void writeBayerPhaseRegister(FgPxWrapperImpl& applet, int port, LiteralName name
 void updateProcessingLut(FgPxWrapperImpl& applet, int port, bool changedOnly = false);
 void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path);
 void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path);
-// FamilySteps::finishConfigLoad: per port whose LUT type in effect is processing (3), the
-// table is rebuilt from the processing values in effect, so that after a load (whole, or
-// ended early) the table is the one the processing getters describe, also where the file's
-// LUT type was refused; only a table that differs is written. A refused write leaves the
-// table as it was and is the load's code.
-void finishConfigLoad(FgPxWrapperImpl& applet);
+// FamilySteps::finishConfigLoad: on a port the load took effect on whose LUT type in effect
+// is processing (3), the table is rebuilt from the processing values in effect, so that
+// after a load (whole, or ended after the port's setters had begun) the table is the one
+// the processing getters describe, also where the file's LUT type was refused; only a
+// table that differs is written. A refused write leaves the table as it was and is the
+// load's code.
+void finishConfigLoad(FgPxWrapperImpl& applet, int port);
 
 // One table of a port's lookup table as a rebuild or a LUT file load sends it: the port's
 // copy, the design parameter it is written to and the new table.

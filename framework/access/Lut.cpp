@@ -158,16 +158,14 @@ void writeLutTables(FgPxWrapperImpl& applet, int port, std::span<LutTableWrite> 
     }
 }
 
-void finishConfigLoad(FgPxWrapperImpl& applet) {
+void finishConfigLoad(FgPxWrapperImpl& applet, int port) {
     if (accessState(applet).lutInBits == 0) return;  // an applet without a table
-    for (int port = 0; port < applet.processCount(); ++port) {
-        PortShadow& shadow = applet.portShadow(port);
-        if (!shadow.has(id::kLutType) || shadow.cell(id::kLutType).integer != 3) continue;
-        try {
-            updateProcessingLut(applet, port, true);
-        } catch (int code) {
-            applet.reportLoadWriteFailure(code);
-        }
+    PortShadow& shadow = applet.portShadow(port);
+    if (!shadow.has(id::kLutType) || shadow.cell(id::kLutType).integer != 3) return;
+    try {
+        updateProcessingLut(applet, port, true);
+    } catch (int code) {
+        applet.reportLoadWriteFailure(code);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Fg_ConfigFileParser.h"
 #include "Locks.h"
 #include "Logging.h"
+#include "TableDescriptions.h"
 
 namespace error = vexa::core::error;
 using vexa::persist::ConfigValue;
@@ -186,11 +187,13 @@ public:
     }
 
     // What the key's setter refuses whatever the other values are (its row's range and
-    // allowed values, the limits that depend on other values in their widest form): a value
-    // the setter accepted and the save wrote comes back. A key without a setter has nothing
-    // to hold it to.
+    // allowed values, the limits that depend on other values in their widest form, and the
+    // range of its description where neither states one): a value the setter accepted and
+    // the save wrote comes back. A key without a setter is held to its description.
     void check(int port, const ConfigKey& key, ConfigValue& value) override {
-        holdToChecker(port, key, value, vexa::core::CheckForm::Widest);
+        if (applet_.handlers().checker(key.id) == nullptr)
+            vexa::core::checkDescribedRange(applet_.tables(), key.id, port, setValue(key, value));
+        else holdToChecker(port, key, value, vexa::core::CheckForm::Widest);
     }
 
     // A double stored for its setter is held to what the setter refuses with the values in
@@ -204,6 +207,9 @@ public:
             // stored as read: its setter refuses it
         }
     }
+
+    // What the port's loaded values imply beyond their own setters (the processing table).
+    void loaded(int port) override { applet_.finishConfigLoad(port); }
 
     void restored(int port, const ConfigKey& key, int code) override {
         vexa::tools::logging::logIf(applet_.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {

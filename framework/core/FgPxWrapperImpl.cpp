@@ -106,9 +106,11 @@ bool FgPxWrapperImpl::readConfigFileKeys(Fg_ConfigFileParser* parser) {
         Loading(const Loading&) = delete;
         Loading& operator=(const Loading&) = delete;
     } loading(loadingConfiguration_);
-    const bool read = step != nullptr && step(*this, parser);
-    if (definition_.steps.finishConfigLoad != nullptr) definition_.steps.finishConfigLoad(*this);
-    return read;
+    return step != nullptr && step(*this, parser);
+}
+
+void FgPxWrapperImpl::finishConfigLoad(int port) {
+    if (definition_.steps.finishConfigLoad != nullptr) definition_.steps.finishConfigLoad(*this, port);
 }
 
 void FgPxWrapperImpl::writeConfigFileKeys(Fg_ConfigFileParser* parser) {

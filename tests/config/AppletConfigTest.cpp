@@ -1730,8 +1730,10 @@ TEST_P(ConfigAreaApplet, FileValuesReachTheirSettersAsTheyRead) {
 
 // A file may give a sensor of one line with a two-zone code at vantage point 2, which the
 // stored values let the geometry setters meet before the sensor height's own setter has
-// checked it: no setter writes a start line before the first.
+// checked it: no setter writes a start line before the first. Where the applet takes no
+// sensor of one line (its description's least is more), the height is refused when read.
 TEST_P(ConfigAreaApplet, OneLineSensorOfAFileWritesNoStartLineBeforeTheFirst) {
+    constexpr int kTapGeometry = 300111, kSensorHeight = 200221;
     AppletApi api{appletPath(GetParam()->name)};
     Grabber g(api, 0);
     ASSERT_TRUE(g.open());
@@ -1741,6 +1743,10 @@ TEST_P(ConfigAreaApplet, OneLineSensorOfAFileWritesNoStartLineBeforeTheFirst) {
         text = replaceKey(text, "[Port A]", std::string(line).substr(0, std::string(line).find('=')), line);
     ASSERT_NE(text.find("FG_TAPGEOMETRY=17826320;"), std::string::npos);
     writeFile(file("short.mcf"), text);
+    const auto& rows = GetParam()->tables().descriptions;
+    const auto described = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.id == kSensorHeight; });
+    ASSERT_NE(described, rows.end());
+    const int32_t heightBefore = getInt(api, g, kSensorHeight, 0);
     clearJournal();
     EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("short.mcf").c_str()), 0);
     int startLines = 0;
@@ -1751,7 +1757,8 @@ TEST_P(ConfigAreaApplet, OneLineSensorOfAFileWritesNoStartLineBeforeTheFirst) {
         EXPECT_EQ(w.value.find("4294967295"), std::string::npos) << w.value;
     }
     EXPECT_GT(startLines, 0);
-    EXPECT_NE(getInt(api, g, 300111, 0), 17826320);  // the two-zone code was refused
+    if (described->minimum <= 1) EXPECT_NE(getInt(api, g, kTapGeometry, 0), 17826320);  // the two-zone code was refused
+    else EXPECT_EQ(getInt(api, g, kSensorHeight, 0), heightBefore);
 }
 
 // Of the clear actions and the software trigger, the defaults carry out only the clear of
