@@ -1,16 +1,21 @@
 #include "Fg_ConfigFileParser.h"
+#include "FileLock.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <iomanip>
 #include <limits>
 #include <tuple>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(PersistConfigFile, SaveWritesWindowsLinesAndCommits) {
     TempDir dir;
@@ -82,6 +87,8 @@ TEST(PersistConfigFile, LookupCases) {
         "FG_QUOTES=''';",
         "FG_OPEN='ab'cd",
         "FG_SPACED='ab'cd' ;",
+        "FG_TRAIL='a;b.txt';  ",
+        "FG_TRAILTAB='x';\t \t",
         "FG_NOSEMI=77",
         "FG_BOTH=1;",
         "FG_WORD=abc;",
@@ -115,6 +122,9 @@ TEST(PersistConfigFile, LookupCases) {
         {0, "FG_SEMI", 0, "a;b"},
         {0, "FG_QSEMI", 0, "x';"},
         {0, "FG_QUOTES", 0, "'"},
+        // Blanks after the final ";", which editors leave, end no text early.
+        {0, "FG_TRAIL", 0, "a;b.txt"},
+        {0, "FG_TRAILTAB", 0, "x"},
         // Lines of another form read as before: cut at the first quote, "=" or ";".
         {0, "FG_OPEN", 0, "ab"},
         {0, "FG_SPACED", 0, "ab"},
@@ -297,6 +307,54 @@ TEST(PersistConfigFile, OnlyRegularFilesOfBoundedLinesAreRead) {
         EXPECT_EQ(p.parsePortKey(0, "FG_X", out, sizeof out), read ? 0 : -8000);
         EXPECT_STREQ(out, read ? "xxxxxxxxxxxx" : "Error");
     }
+}
+
+// A file is read under a shared lock: while a save in place holds the file (under the
+// exclusive lock) a load waits, and reads the whole new file once the save is done; a save
+// that holds it longer than the lock's wait leaves it unread, as a file that cannot be read.
+TEST(PersistConfigFile, ALoadWaitsForASaveInPlaceWithinTheLocksWait) {
+    TempDir dir;
+    const std::string path = dir.file("locked.mcf");
+    const std::string before = "[Port A]\r\nFG_X=1;\r\nFG_Y=1;\r\n", after = "[Port A]\r\nFG_X=22;\r\nFG_Y=22;\r\n";
+    const auto load = [&] {
+        Fg_ConfigFileParser p(nullptr, path.c_str(), 1);
+        int32_t x = -1, y = -1;
+        p.parsePortIntKey(0, "FG_X", &x);
+        p.parsePortIntKey(0, "FG_Y", &y);
+        return std::tuple{p.hasFile(), x, y};
+    };
+    writeFile(path, before);
+    {
+        SaveInPlace save(path);
+        ASSERT_TRUE(save.locked());
+        ASSERT_TRUE(save.write(after.substr(0, after.size() / 2)));
+        auto waiting = std::async(std::launch::async, load);
+        EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
+        ASSERT_TRUE(save.write(after.substr(after.size() / 2)));
+        save.finish();
+        EXPECT_EQ(waiting.get(), std::tuple(true, 22, 22));
+    }
+    SaveInPlace stuck(path);
+    ASSERT_TRUE(stuck.write(before.substr(0, 12)));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(load(), std::tuple(false, -1, -1));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, vexa::templates::platform::kFileLockWait);
+}
+
+// A file of 16 MiB of empty lines is read, and its keys looked up, within 200 MB: the
+// reader holds the file in one buffer, not one text per line.
+TEST(PersistConfigFile, AFileOfEmptyLinesTakesASmallMultipleOfItsSize) {
+    TempDir dir;
+    const std::string path = dir.file("empty.mcf");
+    writeFile(path, std::string(std::size_t{16} << 20, '\n'));
+    const std::int64_t grown = peakMemoryOf([&] {
+        Fg_ConfigFileParser p(nullptr, path.c_str(), 1);
+        char value[16];
+        p.parseKeyFromLine("Hersteller", value, sizeof value);
+        p.parsePortKey(0, "FG_X", value, sizeof value);
+    });
+    if (grown < 0) GTEST_SKIP() << "the system tells no peak memory of a process";
+    EXPECT_LT(grown, std::int64_t{200} << 20);
 }
 
 TEST(PersistConfigFile, NumberConversions) {
