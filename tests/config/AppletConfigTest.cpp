@@ -1317,9 +1317,8 @@ TEST_F(ConfigGray, LoadCases) {
     EXPECT_EQ(api.Fg_loadConfig(g.handle(), nullptr), -2076);
     // A file a save in place holds locked longer than the load waits for it is one the load
     // cannot read: -2076, nothing applied.
-    SaveInPlace save(file("a.mcf"));
-    ASSERT_TRUE(save.locked());
-    EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("a.mcf").c_str()), -2076);
+    EXPECT_EQ(loadWhileLocked(file("a.mcf"), [&] { return api.Fg_loadConfig(g.handle(), file("a.mcf").c_str()); }).first,
+              -2076);
     EXPECT_EQ(getDouble(api, g, kProcessingGain, 0), 1.0);
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-// Whole files read and written as bytes, and a fresh folder per test under the system's
-// temporary folder, removed with the object.
+// Whole files read and written as bytes, a fresh folder per test under the system's
+// temporary folder, removed with the object, paths that are no regular files, a save in
+// place held open for a test, and the peak memory a piece of work takes.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -54,7 +58,7 @@ inline std::vector<std::string> irregularFiles(const std::filesystem::path& fold
 
 // A save in place as the platform's file writer makes it, held open for a test: the file
 // locked exclusively, then written from its start piece by piece; finish() cuts it to what
-// was written and ends the lock.
+// was written (a save that wrote nothing leaves the file as it was) and ends the lock.
 class SaveInPlace {
 public:
     explicit SaveInPlace(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)) {
@@ -72,7 +76,7 @@ public:
     }
     void finish() {
         if (fd_ < 0) return;
-        if (::ftruncate(fd_, written_) != 0) written_ = 0;
+        if (written_ > 0 && ::ftruncate(fd_, written_) != 0) written_ = 0;
         ::close(fd_);
         fd_ = -1;
     }
@@ -81,6 +85,30 @@ private:
     int fd_;
     off_t written_ = 0;
 };
+
+// What `load` answers when it starts while a save in place holds `path` with the first
+// half of `content` written, and whether it waited for the save: it had not returned
+// 200 ms later, when the save then wrote the rest of `content` and ended.
+template <typename Load>
+auto loadDuringSaveInPlace(const std::string& path, const std::string& content, Load load) {
+    SaveInPlace save(path);
+    save.write(content.substr(0, content.size() / 2));
+    auto waiting = std::async(std::launch::async, load);
+    const bool waited = waiting.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+    save.write(content.substr(content.size() / 2));
+    save.finish();
+    return std::pair{waited, waiting.get()};
+}
+
+// What `load` answers while a save in place holds `path` locked throughout, and how long it
+// took.
+template <typename Load>
+auto loadWhileLocked(const std::string& path, Load load) {
+    const SaveInPlace save(path);
+    const auto start = std::chrono::steady_clock::now();
+    auto answer = load();
+    return std::pair{answer, std::chrono::steady_clock::now() - start};
+}
 
 // What `work` adds to the peak resident memory of a child process of this one that runs
 // it, in bytes; -1 where the system cannot tell it (the child's peak is counted from the

@@ -182,16 +182,11 @@ TEST_F(Lut, AFileLockedBeyondTheWaitIsRefusedAndChangesNothing) {
     ASSERT_EQ(setDouble(kGamma, 1.0, 0), 0);
     ASSERT_EQ(set(kLutType, 0, 0), 0);
     const std::vector<std::int32_t> before = range(0, 4096, 0);
-    const std::string content = readFile(file);
-    SaveInPlace save(file);
-    ASSERT_TRUE(save.locked());
     clearJournal();
-    EXPECT_EQ(setText(kLutCustomFile, file.c_str(), 0), -2076);
+    EXPECT_EQ(loadWhileLocked(file, [&] { return setText(kLutCustomFile, file.c_str(), 0); }).first, -2076);
     EXPECT_TRUE(journal().empty());
     EXPECT_EQ(range(0, 4096, 0), before);
     EXPECT_EQ(getText(kLutCustomFile, 0), "");
-    ASSERT_TRUE(save.write(content));
-    save.finish();
     EXPECT_EQ(setText(kLutCustomFile, file.c_str(), 0), 0);
     EXPECT_EQ(entry(1, 0), 64);  // the gamma-2 table
 }

@@ -5,17 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <iomanip>
 #include <limits>
 #include <tuple>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 TEST(PersistConfigFile, SaveWritesWindowsLinesAndCommits) {
     TempDir dir;
@@ -324,21 +320,10 @@ TEST(PersistConfigFile, ALoadWaitsForASaveInPlaceWithinTheLocksWait) {
         return std::tuple{p.hasFile(), x, y};
     };
     writeFile(path, before);
-    {
-        SaveInPlace save(path);
-        ASSERT_TRUE(save.locked());
-        ASSERT_TRUE(save.write(after.substr(0, after.size() / 2)));
-        auto waiting = std::async(std::launch::async, load);
-        EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
-        ASSERT_TRUE(save.write(after.substr(after.size() / 2)));
-        save.finish();
-        EXPECT_EQ(waiting.get(), std::tuple(true, 22, 22));
-    }
-    SaveInPlace stuck(path);
-    ASSERT_TRUE(stuck.write(before.substr(0, 12)));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(load(), std::tuple(false, -1, -1));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, vexa::templates::platform::kFileLockWait);
+    EXPECT_EQ(loadDuringSaveInPlace(path, after, load), std::pair(true, std::tuple(true, 22, 22)));
+    const auto [answer, took] = loadWhileLocked(path, load);
+    EXPECT_EQ(answer, std::tuple(false, -1, -1));
+    EXPECT_GE(took, vexa::templates::platform::kFileLockWait);
 }
 
 // A file of 16 MiB of empty lines is read, and its keys looked up, within 200 MB: the

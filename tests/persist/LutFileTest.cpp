@@ -5,14 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <future>
 #include <thread>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 LutTable ramp(uint32_t n, int32_t scale, int32_t id = 3) {
     LutTable t;
@@ -237,22 +233,11 @@ TEST(PersistLutFile, ALoadWaitsForASaveInPlaceWithinTheLocksWait) {
     writeFile(path, before);
     std::vector<int32_t> lut(4, 0);
     const auto load = [&] { return LutFile().applyLutSection(path.c_str(), "[gray]", lut, 255); };
-    {
-        SaveInPlace save(path);
-        ASSERT_TRUE(save.locked());
-        ASSERT_TRUE(save.write(after.substr(0, after.size() / 2)));
-        auto waiting = std::async(std::launch::async, load);
-        EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
-        ASSERT_TRUE(save.write(after.substr(after.size() / 2)));
-        save.finish();
-        EXPECT_EQ(waiting.get(), 0);
-        EXPECT_EQ(lut, (std::vector<int32_t>{22, 22, 22, 22}));
-    }
-    SaveInPlace stuck(path);
-    ASSERT_TRUE(stuck.write(before.substr(0, 20)));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(load(), -1);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, vexa::templates::platform::kFileLockWait);
+    EXPECT_EQ(loadDuringSaveInPlace(path, after, load), std::pair(true, 0));
+    EXPECT_EQ(lut, (std::vector<int32_t>{22, 22, 22, 22}));
+    const auto [answer, took] = loadWhileLocked(path, load);
+    EXPECT_EQ(answer, -1);
+    EXPECT_GE(took, vexa::templates::platform::kFileLockWait);
     EXPECT_EQ(lut, (std::vector<int32_t>{22, 22, 22, 22}));
 }
 
