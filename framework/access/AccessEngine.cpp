@@ -14,8 +14,8 @@
 #include "ImageAccess.h"
 #include "Logging.h"
 #include "ParameterInfoTable.h"
-#include "TableDescriptions.h"
 #include "PortParameters.h"
+#include "TableDescriptions.h"
 
 namespace vexa::access {
 

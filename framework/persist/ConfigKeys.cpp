@@ -115,7 +115,7 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
         ConfigValue before;  // the member's value from before the load
         ConfigValue value;
         bool found = false;
-        bool refused = false;  // the value was refused when read: neither stored nor applied
+        bool refusedWhenRead = false;  // no state takes the value: neither stored nor applied
         bool stored = false;   // the file's value is in the member
         bool applied = false;  // the setter was called with it
     };
@@ -127,7 +127,7 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
         if (readKey(parser, port, *r.key, r.value) != 0) return false;
         r.found = true;
         if (const int code = refusal(port, *r.key, r.value, target); code != 0) {
-            r.refused = true;
+            r.refusedWhenRead = true;
             target.restored(port, *r.key, code);
         }
         return true;
@@ -145,7 +145,7 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
                 const bool stored = r.key->read != ConfigRead::AppliedOnly;
                 if (!stored && order == ConfigLoadOrder::ReadAppliedAtSetter) continue;
                 if (!take(r)) return false;
-                if (!stored || r.refused) continue;
+                if (!stored || r.refusedWhenRead) continue;
                 if (r.key->read != ConfigRead::Stored && r.key->form == ValueForm::Double)
                     target.fit(port, *r.key, r.value);
                 target.store(port, *r.key, r.value);
@@ -155,7 +155,7 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
             for (Read& r : read) {
                 if (r.key->read == ConfigRead::Stored) continue;
                 if (!r.found && !take(r)) return false;
-                if (r.refused) continue;
+                if (r.refusedWhenRead) continue;
                 r.applied = true;
                 try {
                     target.apply(port, *r.key, r.value);

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "FileWriter.h"
 #include "TextLines.h"
