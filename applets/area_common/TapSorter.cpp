@@ -72,18 +72,6 @@ void writeInt(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int32_
     vexa::access::writeDesign(applet, index, &value, static_cast<std::uint32_t>(port), 2);
 }
 
-// A block of `count` values from index 0; element type 1 for signed values, 2 for unsigned.
-void writeBlock(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int32_t* values,
-                std::uint32_t count = 4, std::int32_t elementType = 2) {
-    FieldValueBlock block{};
-    block.valueType = elementType;
-    block.firstIndex = 0;
-    block.count = count;
-    block.values = values;
-    vexa::access::writeDesign(applet, index, &block, static_cast<std::uint32_t>(port),
-                              VEXA_VALUE_FIELD_BLOCK);
-}
-
 // The area sorter of both forms (the area RGB form with `Rgb`): taps, zones, the line
 // address generator, the frame memory window and the interleaver from the area code, the
 // vantage point (0..3), the sensor size and the region. -6000 for a code outside the table,
@@ -171,12 +159,12 @@ void writeAreaSorter(FgPxWrapperImpl& applet, int port, std::int32_t tapGeometry
     writeInt(applet, port, area[kFrameHeight], i32(frameHeight));
     writeInt(applet, port, area[kMemoryMode], mode);
     writeInt(applet, port, area[kLineLength], i32(lineLength));
-    writeBlock(applet, port, ids[vexa::access::kSorterTapOrder], order);
-    writeBlock(applet, port, ids[vexa::access::kSorterMirror], mirror);
+    vexa::access::writeBlock(applet, port, ids[vexa::access::kSorterTapOrder], order, 4);
+    vexa::access::writeBlock(applet, port, ids[vexa::access::kSorterMirror], mirror, 4);
     std::int32_t startLines[2] = {i32(start[0]), i32(start[1])};
     std::int32_t steps[2] = {i32(step[0]), i32(step[1])};
-    writeBlock(applet, port, area[kStartLines], startLines, 2);
-    writeBlock(applet, port, area[kLineSteps], steps, 2, 1);
+    vexa::access::writeBlock(applet, port, area[kStartLines], startLines, 2);
+    vexa::access::writeBlock(applet, port, area[kLineSteps], steps, 2, 1);
 
     if (Rgb) {
         const std::int32_t selects[4] = {0, code->pairedTaps ? 2 : 1, code->pairedTaps ? 1 : 2, 3};

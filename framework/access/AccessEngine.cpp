@@ -15,6 +15,7 @@
 #include "Logging.h"
 #include "ParameterInfoTable.h"
 #include "PortParameters.h"
+#include "TableDescriptions.h"
 
 namespace vexa::access {
 
@@ -244,15 +245,33 @@ std::pair<const SetterRow&, const Registry::RowSetter&> rowOf(FgPxWrapperImpl& a
     return {accessState(applet).rows.setters[index], reg.rowSetters[index]};
 }
 
+}  // namespace
+
+const SetterRow& setterRow(FgPxWrapperImpl& applet, std::int32_t id) { return rowOf(applet, id).first; }
+
+namespace {
+
 // What the setter of a row-driven id refuses in the given form: the row's check, then the
-// body's own checks in that form (their widest where the body has none in effect).
+// body's own checks in that form (their widest where the body has none in effect). Where
+// neither the row nor the body states a range, the parameter's description does: a body
+// that takes more than its description registers its widest form. A value a load finds in
+// effect already passes, as its setter takes it then.
 void rowCheck(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value,
               vexa::core::CheckForm form) {
     const auto [row, setter] = rowOf(applet, id);
+    if (setter.loaded != nullptr && applet.loadingConfiguration() && setter.loaded(applet, row, port, value)) return;
     checkValue(applet, row, port, value);
     const BodyCheck check =
         form == vexa::core::CheckForm::InEffect && setter.inEffect != nullptr ? setter.inEffect : setter.widest;
     if (check != nullptr) check(applet, row, port, value);
+    else if (row.check == CheckKind::None) vexa::core::checkDescribedRange(applet.tables(), id, port, value);
+}
+
+// A load refused the value of the row's key when it read it: the body that takes stored
+// values into effect hears of it as of a refusal by its setter.
+void rowRefused(FgPxWrapperImpl& applet, std::int32_t id, int port) {
+    const Registry::RowSetter& setter = rowOf(applet, id).second;
+    if (setter.refused != nullptr) setter.refused(applet, port);
 }
 
 // The one setter of every row-driven id: finds the row, checks, runs the body, then the
@@ -485,6 +504,17 @@ int readDesign(FgPxWrapperImpl& applet, std::int32_t index, void* value, std::ui
     return r;
 }
 
+int writeBlock(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int32_t* values,
+               std::uint32_t count, std::int32_t elementType, bool throwOnError) {
+    FieldValueBlock block{};
+    block.valueType = elementType;
+    block.firstIndex = 0;
+    block.count = count;
+    block.values = values;
+    return writeDesign(applet, index, &block, static_cast<std::uint32_t>(port), VEXA_VALUE_FIELD_BLOCK,
+                       throwOnError);
+}
+
 std::int32_t resolveDesignIndex(FgPxWrapperImpl& applet, int process, std::string_view name) {
     std::string full = "Device1_Process" + std::to_string(process) + "_";
     full += name;
@@ -576,6 +606,7 @@ void registerAccessLayer(vexa::core::ParameterHandlers& handlers,
         if (body != reg.bodies.end()) {
             handlers.addSetter(row.id, &rowSetter);
             handlers.addChecker(row.id, &rowCheck);
+            if (body->second.refused != nullptr) handlers.addRefusal(row.id, &rowRefused);
         }
     }
     reg.setterIndex = IdIndex(setterIds);

@@ -193,6 +193,10 @@ int writeDesign(FgPxWrapperImpl& applet, std::int32_t index, const void* value,
                 std::uint32_t dmaIndex, std::int32_t type, bool throwOnError = true);
 int readDesign(FgPxWrapperImpl& applet, std::int32_t index, void* value,
                std::uint32_t dmaIndex, std::int32_t type, bool throwOnError = true);
+// Writes `count` 32-bit values as one block from index 0 (type code 4096, element type 2
+// for unsigned values, 1 for signed) to the port's design parameter; as writeDesign.
+int writeBlock(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int32_t* values,
+               std::uint32_t count, std::int32_t elementType = 2, bool throwOnError = true);
 // The index in the applet's design-parameter list of "Device1_Process<process>_" + name,
 // -1 when the list lacks it (the accessors then give -2031). The name is a literal, resolved
 // once per applet object and process; later calls search nothing and build no text.
@@ -259,6 +263,9 @@ void registerAccessLayer(vexa::core::ParameterHandlers& handlers,
                          const vexa::tables::AccessRows& rows);
 // FamilySteps::makeState: the AccessState over the registered rows.
 std::unique_ptr<vexa::core::FamilyState> makeAccessState(FgPxWrapperImpl& applet);
+
+// The setter row of a row-driven id; -2070 for an id without one.
+const vexa::tables::SetterRow& setterRow(FgPxWrapperImpl& applet, std::int32_t id);
 
 // The shadow cell of a parameter of a port: its current value, or the requested member for
 // parameters whose getter answers something else.
@@ -439,12 +446,13 @@ void writeBayerPhaseRegister(FgPxWrapperImpl& applet, int port, LiteralName name
 void updateProcessingLut(FgPxWrapperImpl& applet, int port, bool changedOnly = false);
 void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path);
 void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path);
-// FamilySteps::finishConfigLoad: per port whose LUT type in effect is processing (3), the
-// table is rebuilt from the processing values in effect, so that after a load (whole, or
-// ended early) the table is the one the processing getters describe, also where the file's
-// LUT type was refused; only a table that differs is written. A refused write leaves the
-// table as it was and is the load's code.
-void finishConfigLoad(FgPxWrapperImpl& applet);
+// FamilySteps::finishConfigLoad: on a port the load took effect on whose LUT type in effect
+// is processing (3), the table is rebuilt from the processing values in effect, so that
+// after a load (whole, or ended after the port's setters had begun) the table is the one
+// the processing getters describe, also where the file's LUT type was refused; only a
+// table that differs is written. A refused write leaves the table as it was and is the
+// load's code.
+void finishConfigLoad(FgPxWrapperImpl& applet, int port);
 
 // One table of a port's lookup table as a rebuild or a LUT file load sends it: the port's
 // copy, the design parameter it is written to and the new table.

@@ -15,6 +15,7 @@ using vexa::tables::SetterRow;
 
 namespace {
 
+constexpr double kExposureLeast = 0.512;
 constexpr double kExposureLimit = 1048.568;
 
 void writeWord(FgPxWrapperImpl& applet, int port, LiteralName name, std::int32_t value) {
@@ -59,10 +60,21 @@ void lineExposure(FgPxWrapperImpl& applet, const SetterRow& row, int port, const
                              ? std::min(shadowReal(applet, port, id::kLinePeriod), kExposureLimit)
                              : kExposureLimit;
     // Written so that NaN fails too.
-    if (!(value.real >= 0.512 && value.real <= bound)) throw error::kOutOfRange;
+    if (!(value.real >= kExposureLeast && value.real <= bound)) throw error::kOutOfRange;
     storeAndApply(shadowOf(applet, port, row.id), value, [&] {
         writeReal(applet, port, "Trigger_Trigger_ExsyncExposure", value.real);
     });
+}
+
+// The exposure and the delay in their widest form: the exposure up to its limit, the delay
+// up to the longest line period (either with a period that long), more than their
+// descriptions publish.
+void widestLineExposure(FgPxWrapperImpl&, const SetterRow&, int, const SetValue& value) {
+    if (!(value.real >= kExposureLeast && value.real <= kExposureLimit)) throw error::kOutOfRange;
+}
+
+void widestLineTriggerDelay(FgPxWrapperImpl& applet, const SetterRow&, int, const SetValue& value) {
+    if (!(value.real >= 0.0 && value.real <= setterRow(applet, id::kLinePeriod).maximumReal)) throw error::kOutOfRange;
 }
 
 void lineTriggerDelay(FgPxWrapperImpl& applet, const SetterRow& row, int port, const SetValue& value) {
@@ -128,8 +140,8 @@ void setImageTriggerAsyncHeight(FgPxWrapperImpl& applet, const SetterRow& row, i
 
 void registerLineTriggerBodies() {
     registerSetterBody("lineTriggerMode", &lineTriggerMode);
-    registerSetterBody("lineExposure", &lineExposure);
-    registerSetterBody("lineTriggerDelay", &lineTriggerDelay);
+    registerSetterBody("lineExposure", &lineExposure, &widestLineExposure);
+    registerSetterBody("lineTriggerDelay", &lineTriggerDelay, &widestLineTriggerDelay);
     registerSetterBody("imageSelect", &imageSelect);
     registerSetterBody("shaftEncoderMode", &shaftEncoderMode);
     registerSetterBody("imageTriggerAsyncHeight", &imageTriggerAsyncHeight);

@@ -124,13 +124,8 @@ void getLutValue(const LutChannel& channel, void* out, int type) {
 
 void writeLutTables(FgPxWrapperImpl& applet, int port, std::span<LutTableWrite> writes, bool changedOnly) {
     const auto write = [&](LutTableWrite& w, bool throwOnError) {
-        FieldValueBlock block{};
-        block.valueType = 2;
-        block.firstIndex = 0;
-        block.count = static_cast<std::uint32_t>(w.table.size());
-        block.values = w.table.data();
-        return writeDesign(applet, w.design, &block, static_cast<std::uint32_t>(port), VEXA_VALUE_FIELD_BLOCK,
-                           throwOnError);
+        return writeBlock(applet, port, w.design, w.table.data(), static_cast<std::uint32_t>(w.table.size()), 2,
+                          throwOnError);
     };
     std::vector<LutTableWrite*> pending;
     for (LutTableWrite& w : writes)
@@ -164,16 +159,14 @@ void writeLutTables(FgPxWrapperImpl& applet, int port, std::span<LutTableWrite> 
     }
 }
 
-void finishConfigLoad(FgPxWrapperImpl& applet) {
+void finishConfigLoad(FgPxWrapperImpl& applet, int port) {
     if (accessState(applet).lutInBits == 0) return;  // an applet without a table
-    for (int port = 0; port < applet.processCount(); ++port) {
-        PortShadow& shadow = applet.portShadow(port);
-        if (!shadow.has(id::kLutType) || shadow.cell(id::kLutType).integer != 3) continue;
-        try {
-            updateProcessingLut(applet, port, true);
-        } catch (int code) {
-            applet.reportLoadWriteFailure(code);
-        }
+    PortShadow& shadow = applet.portShadow(port);
+    if (!shadow.has(id::kLutType) || shadow.cell(id::kLutType).integer != 3) return;
+    try {
+        updateProcessingLut(applet, port, true);
+    } catch (int code) {
+        applet.reportLoadWriteFailure(code);
     }
 }
 

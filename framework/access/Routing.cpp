@@ -116,21 +116,15 @@ void digioBody(FgPxWrapperImpl& applet, const SetterRow& row, int port, const Se
     }
 }
 
-const SetterRow& setterRowOf(FgPxWrapperImpl& applet, std::int32_t id) {
-    for (const auto& row : accessState(applet).rows.setters)
-        if (row.id == id) return row;
-    throw error::kInvalidArgument;
-}
-
 void ccselGetter(FgPxWrapperImpl& applet, std::int32_t id, int port, void* out, int) {
     if (out == nullptr) throw error::kInvalidArgument;
-    const std::int32_t code = ccselInEffect(applet, setterRowOf(applet, id), port);
+    const std::int32_t code = ccselInEffect(applet, setterRow(applet, id), port);
     std::memcpy(out, &code, sizeof code);
 }
 
 void digioGetter(FgPxWrapperImpl& applet, std::int32_t id, int, void* out, int) {
     if (out == nullptr) throw error::kInvalidArgument;
-    const SetterRow& row = setterRowOf(applet, id);
+    const SetterRow& row = setterRow(applet, id);
     if (row.partners.size() < 2) throw error::kBindFailed;
     const AccessState& state = accessState(applet);
     const std::int32_t gpo3 = state.shared(row.partners[0]);

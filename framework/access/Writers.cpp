@@ -133,16 +133,6 @@ void writeInt(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int32_
     writeDesign(applet, index, &value, static_cast<std::uint32_t>(port), 2);
 }
 
-void writeBlock(FgPxWrapperImpl& applet, int port, std::int32_t index, std::int32_t* values,
-                std::uint32_t count) {
-    FieldValueBlock block{};
-    block.valueType = 2;
-    block.firstIndex = 0;
-    block.count = count;
-    block.values = values;
-    writeDesign(applet, index, &block, static_cast<std::uint32_t>(port), VEXA_VALUE_FIELD_BLOCK);
-}
-
 // The line codes of the gray sorter (lineTapCodes).
 constexpr std::array<std::int32_t, 10> kFlat{};
 constexpr std::array<std::int32_t, 10> kSecondMirrored{0, 1};

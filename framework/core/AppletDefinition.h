@@ -31,10 +31,11 @@ struct FamilySteps {
     void (*applyParameterDefaults)(FgPxWrapperImpl& applet) = nullptr;
     bool (*readConfigFileKeys)(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) = nullptr;
     void (*writeConfigFileKeys)(FgPxWrapperImpl& applet, Fg_ConfigFileParser* parser) = nullptr;
-    // Runs when a configuration load has read its keys, whether it read them all or ended
-    // early: what the loaded values imply beyond their own setters (a write that fails
+    // Runs per port when a configuration load has taken effect on it (its keys read whole,
+    // or the load ended there after its setters had begun; never for a port the load left
+    // as it was): what the loaded values imply beyond their own setters (a write that fails
     // reports its code to the load).
-    void (*finishConfigLoad)(FgPxWrapperImpl& applet) = nullptr;
+    void (*finishConfigLoad)(FgPxWrapperImpl& applet, int port) = nullptr;
 };
 
 struct AppletDefinition {

@@ -15,6 +15,7 @@
 #include "Fg_ConfigFileParser.h"
 #include "Locks.h"
 #include "Logging.h"
+#include "TableDescriptions.h"
 
 namespace error = vexa::core::error;
 using vexa::persist::ConfigValue;
@@ -215,11 +216,13 @@ public:
     }
 
     // What the key's setter refuses whatever the other values are (its row's range and
-    // allowed values, the limits that depend on other values in their widest form): a value
-    // the setter accepted and the save wrote comes back. A key without a setter has nothing
-    // to hold it to.
+    // allowed values, the limits that depend on other values in their widest form, and the
+    // range of its description where neither states one): a value the setter accepted and
+    // the save wrote comes back. A key without a setter is held to its description.
     void check(int port, const ConfigKey& key, ConfigValue& value) override {
-        holdToChecker(port, key, value, vexa::core::CheckForm::Widest);
+        if (applet_.handlers().checker(key.id) == nullptr)
+            vexa::core::checkDescribedRange(applet_.tables(), key.id, port, setValue(key, value));
+        else holdToChecker(port, key, value, vexa::core::CheckForm::Widest);
     }
 
     // A double stored for its setter is held to what the setter refuses with the values in
@@ -234,12 +237,19 @@ public:
         }
     }
 
+    void passedOver(int port, const ConfigKey& key) override {
+        if (const vexa::core::Refusal refused = applet_.handlers().refusal(key.id)) refused(applet_, key.id, port);
+    }
+
     void missing(int port, const ConfigKey& key) override {
         const std::string section = Fg_ConfigFileParser::makePortSectionName(port);
         logMismatch(applet_, parser_.hasSection(section)
                                  ? "key '" + std::string(key.name) + "' not found in section " + section
                                  : "section " + section + " not found");
     }
+
+    // What the port's loaded values imply beyond their own setters (the processing table).
+    void loaded(int port) override { applet_.finishConfigLoad(port); }
 
     void restored(int port, const ConfigKey& key, int code) override {
         vexa::tools::logging::logIf(applet_.getLogger(), vexa::tools::logging::LevelUnresolved, [&] {

@@ -1,5 +1,6 @@
 #include "FgPxWrapperImpl.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "ErrorCodes.h"
@@ -35,7 +36,15 @@ FgPxWrapperImpl::FgPxWrapperImpl(const vexa::core::AppletDefinition& definition,
         const std::string base = file.substr(0, file.rfind('.'));
         if (!folder.empty() && !base.empty()) {
             settingsSection = base;
-            settings.load(folder + "/inspect.conf", true, true);
+            // A missing file is the usual case and leaves the store empty silently; one that
+            // is there but cannot be read (a fifo, a device, a folder) is told.
+            const std::string settingsFile = folder + "/inspect.conf";
+            std::error_code ignored;
+            if (!settings.load(settingsFile, true, true) && std::filesystem::exists(settingsFile, ignored)) {
+                vexa::tools::logging::logIf(getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
+                    return "settings file '" + settingsFile + "' cannot be read: the defaults apply";
+                });
+            }
         }
     }
 
@@ -97,9 +106,11 @@ bool FgPxWrapperImpl::readConfigFileKeys(Fg_ConfigFileParser* parser) {
         Loading(const Loading&) = delete;
         Loading& operator=(const Loading&) = delete;
     } loading(loadingConfiguration_);
-    const bool read = step != nullptr && step(*this, parser);
-    if (definition_.steps.finishConfigLoad != nullptr) definition_.steps.finishConfigLoad(*this);
-    return read;
+    return step != nullptr && step(*this, parser);
+}
+
+void FgPxWrapperImpl::finishConfigLoad(int port) {
+    if (definition_.steps.finishConfigLoad != nullptr) definition_.steps.finishConfigLoad(*this, port);
 }
 
 void FgPxWrapperImpl::writeConfigFileKeys(Fg_ConfigFileParser* parser) {

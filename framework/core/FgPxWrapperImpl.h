@@ -77,6 +77,9 @@ public:
     // setter that brings stored values into effect then takes the file's values rather than
     // what the object derived for itself.
     bool loadingConfiguration() const { return loadingConfiguration_; }
+    // Runs the family's finishing step of a configuration load on a port the load took
+    // effect on (FamilySteps::finishConfigLoad).
+    void finishConfigLoad(int port);
     std::size_t returnedStringCount() const { return returnedStrings_.size(); }
 
     // Design-parameter id table, in the order of the tables' design-parameter names.

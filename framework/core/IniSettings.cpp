@@ -1,23 +1,13 @@
 #include "IniSettings.h"
 
-#include <fstream>
+#include "TextLines.h"
 
 namespace {
 
-// White space and case are classified in ASCII, independent of the process locale.
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+using persist_detail::trimBlanks;
 
+// Case is classified in ASCII, independent of the process locale (and so are blanks).
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string trim(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isBlank(text[begin])) ++begin;
-    while (end > begin && isBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 }  // namespace
 
@@ -42,23 +32,21 @@ std::string IniSettings::fold(std::string text) const {
 
 bool IniSettings::load(const std::string& path, bool keepExisting, bool replaceExisting) {
     std::lock_guard guard(lock_);
-    std::ifstream file(path);
-    if (!file.is_open()) return false;
+    // Read as every file of the applet is: a regular file of bounded lines, or nothing.
+    std::string text;
+    if (!persist_detail::readTextLines(path.c_str(), text)) return false;
     if (!keepExisting) entries_.clear();
 
     std::string section;
-    std::string line;
-    while (std::getline(file, line)) {
-        const std::size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        line = trim(line);
+    for (std::string_view line : persist_detail::Lines(text)) {
+        line = trimBlanks(line.substr(0, line.find('#')));
         if (line.empty()) continue;
 
         if (sectionsEnabled_) {
             if (line.front() == '[') {
                 if (line.size() <= 2) continue;
                 if (line.back() == ']') {
-                    section = fold(trim(line.substr(1, line.size() - 2)));
+                    section = fold(std::string(trimBlanks(line.substr(1, line.size() - 2))));
                     continue;
                 }
             }
@@ -66,9 +54,9 @@ bool IniSettings::load(const std::string& path, bool keepExisting, bool replaceE
         }
 
         const std::size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string key = trim(line.substr(0, equals));
-        const std::string value = trim(line.substr(equals + 1));
+        if (equals == std::string_view::npos) continue;
+        const std::string key(trimBlanks(line.substr(0, equals)));
+        const std::string value(trimBlanks(line.substr(equals + 1)));
         const std::string fullKey = fold(sectionsEnabled_ ? section + "::" + key : key);
         if (!replaceExisting && entries_.count(fullKey) != 0) continue;
         entries_[fullKey] = value;

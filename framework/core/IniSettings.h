@@ -14,7 +14,9 @@ public:
     IniSettings(const IniSettings&) = delete;
     IniSettings& operator=(const IniSettings&) = delete;
 
-    // false when the file cannot be opened (the store is then unchanged).
+    // false when the file cannot be read (the store is then unchanged): a missing file, one
+    // that is no regular file (a fifo, a device, a folder), one locked by a save for longer
+    // than the lock's wait, or one with a line longer than persist_detail::kLongestLine.
     bool load(const std::string& path, bool keepExisting, bool replaceExisting);
     // The stored value, or the empty default; *found tells whether the key exists.
     const std::string& getValue(const std::string& key, bool* found = nullptr);

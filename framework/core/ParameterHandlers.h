@@ -45,10 +45,16 @@ enum class CheckForm : std::uint8_t { Widest, InEffect };
 using Checker = void (*)(FgPxWrapperImpl& applet, std::int32_t id, int port, const SetValue& value,
                          CheckForm form);
 
+// Run by a load, at the turn of the key's setter, when the load refused the key's value as
+// it read it: the setter does not run, and what it would have taken into effect from the
+// values stored before it goes back to what is in effect.
+using Refusal = void (*)(FgPxWrapperImpl& applet, std::int32_t id, int port);
+
 struct ParameterHandler {
     Setter set = nullptr;
     Getter get = nullptr;
     Checker check = nullptr;
+    Refusal refused = nullptr;
 };
 
 class ParameterHandlers {
@@ -56,6 +62,7 @@ public:
     void addSetter(std::int32_t id, Setter setter) { byId_[id].set = setter; }
     void addGetter(std::int32_t id, Getter getter) { byId_[id].get = getter; }
     void addChecker(std::int32_t id, Checker checker) { byId_[id].check = checker; }
+    void addRefusal(std::int32_t id, Refusal refusal) { byId_[id].refused = refusal; }
     void add(std::int32_t id, Setter setter, Getter getter) {
         byId_[id].set = setter;
         byId_[id].get = getter;
@@ -72,6 +79,10 @@ public:
     Checker checker(std::int32_t id) const {
         const auto it = byId_.find(id);
         return it == byId_.end() ? nullptr : it->second.check;
+    }
+    Refusal refusal(std::int32_t id) const {
+        const auto it = byId_.find(id);
+        return it == byId_.end() ? nullptr : it->second.refused;
     }
 
 private:

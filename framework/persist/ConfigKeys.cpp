@@ -1,6 +1,7 @@
 #include "ConfigKeys.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Fg_ConfigFileParser.h"
@@ -15,7 +16,8 @@ namespace vexa::persist {
 namespace {
 
 constexpr int kWriteFailed = Fg_ConfigFileParser::kWriteFailed;
-// The code a number beyond its form's range is refused with: a check's out-of-range code.
+// The code a number beyond its form's range, or a double that is not finite, is refused
+// with: a check's out-of-range code.
 constexpr int kBeyondItsType = -6000;
 
 // A text with a line break would split its key line and corrupt the section.
@@ -43,7 +45,7 @@ int readKey(Fg_ConfigFileParser& parser, int port, const ConfigKey& key, ConfigV
     const auto number = [&](auto convert) {
         std::string text;
         const int rc = parser.parseKey(Fg_ConfigFileParser::makePortSectionName(port), key.name, text);
-        if (rc != 0 || text.find("Error") != std::string::npos) return -1;  // as the typed readers
+        if (!Fg_ConfigFileParser::numberTextFound(rc, text)) return -1;  // as the typed readers
         convert(text);
         return 0;
     };
@@ -92,6 +94,18 @@ int writeConfigKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys
 
 namespace {
 
+// The code of a value no state of its key's setter takes: a number beyond its form's range
+// or a double that is not finite, or one the target's check refuses. 0 for any other.
+int refusal(int port, const ConfigKey& key, ConfigValue& value, ConfigKeyTarget& target) {
+    if (value.beyondType || (key.form == ValueForm::Double && !std::isfinite(value.real))) return kBeyondItsType;
+    try {
+        target.check(port, key, value);
+    } catch (int code) {
+        return code;
+    }
+    return 0;
+}
+
 // One port's keys: the store pass, then the apply pass (see ConfigKeys.h). false at a
 // missing key or an int code thrown by the target.
 bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, int port,
@@ -101,16 +115,27 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
         ConfigValue before;  // the member's value from before the load
         ConfigValue value;
         bool found = false;
+        bool refusedWhenRead = false;  // no state takes the value: neither stored nor applied
         bool stored = false;   // the file's value is in the member
         bool applied = false;  // the setter was called with it
     };
     std::vector<Read> read;
     std::vector<std::pair<const Read*, int>> refused;
-    bool complete = false;
-    const auto missing = [&](const Read& r) {
-        target.missing(port, *r.key);
-        return false;
+    // Reads the key: false when it is missing. A value no state takes is refused alone,
+    // at once: the key keeps its value and the other keys load as they would without it.
+    const auto take = [&](Read& r) {
+        if (readKey(parser, port, *r.key, r.value) != 0) {
+            target.missing(port, *r.key);
+            return false;
+        }
+        r.found = true;
+        if (const int code = refusal(port, *r.key, r.value, target); code != 0) {
+            r.refusedWhenRead = true;
+            target.restored(port, *r.key, code);
+        }
+        return true;
     };
+    bool complete = false;
     try {
         read.reserve(keys.size());
         for (const ConfigKey& key : keys)
@@ -118,39 +143,23 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
         complete = [&] {
             // Store pass: straight into the kept members (no setter, no design write). A key
             // applied only is read here too when every key comes before the setters. A
-            // value that no setter runs with must pass its setter's checks; a double for a
-            // setter is fitted to it.
+            // double for a setter is fitted to it.
             for (Read& r : read) {
                 const bool stored = r.key->read != ConfigRead::AppliedOnly;
                 if (!stored && order == ConfigLoadOrder::ReadAppliedAtSetter) continue;
-                if (readKey(parser, port, *r.key, r.value) != 0) return missing(r);
-                r.found = true;
-                if (!stored) continue;
-                if (r.value.beyondType) {
-                    // Refused as its check refuses a value; a key with a setter is refused
-                    // in the apply pass.
-                    if (r.key->read == ConfigRead::Stored) target.restored(port, *r.key, kBeyondItsType);
-                    continue;
-                }
-                if (r.key->read == ConfigRead::Stored) {
-                    try {
-                        target.check(port, *r.key, r.value);
-                    } catch (int code) {
-                        target.restored(port, *r.key, code);
-                        continue;
-                    }
-                } else if (r.key->form == ValueForm::Double) {
+                if (!take(r)) return false;
+                if (!stored || r.refusedWhenRead) continue;
+                if (r.key->read != ConfigRead::Stored && r.key->form == ValueForm::Double)
                     target.fit(port, *r.key, r.value);
-                }
                 target.store(port, *r.key, r.value);
                 r.stored = true;
             }
             // Apply pass: the applied keys through their setters, in list order.
             for (Read& r : read) {
                 if (r.key->read == ConfigRead::Stored) continue;
-                if (!r.found && readKey(parser, port, *r.key, r.value) != 0) return missing(r);
-                if (r.value.beyondType) {
-                    refused.emplace_back(&r, kBeyondItsType);
+                if (!r.found && !take(r)) return false;
+                if (r.refusedWhenRead) {
+                    target.passedOver(port, *r.key);
                     continue;
                 }
                 r.applied = true;
@@ -165,9 +174,10 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
     } catch (int) {
         complete = false;
     }
+    const bool settersRan = std::any_of(read.begin(), read.end(), [](const Read& r) { return r.applied; });
     try {
-        // A refused value never stays, also when the load ended after it: the key gets back
-        // what it had before the load.
+        // A value its setter refused never stays, also when the load ended after it: the key
+        // gets back what it had before the load.
         for (const auto& [r, code] : refused) {
             target.store(port, *r->key, r->before);
             target.restored(port, *r->key, code);
@@ -179,14 +189,15 @@ bool readPortKeys(Fg_ConfigFileParser& parser, std::span<const ConfigKey> keys, 
         // keeps the file's value once the port's setters have begun, and gets its value
         // back when none ran.
         if (!complete) {
-            const bool settersRan =
-                std::any_of(read.begin(), read.end(), [](const Read& r) { return r.applied; });
             for (const Read& r : read) {
                 if (!r.stored || r.applied) continue;
                 if (r.key->read == ConfigRead::Stored && settersRan) continue;
                 target.store(port, *r.key, r.before);
             }
         }
+        // A port whose keys were read whole, or whose setters had begun, took the file's
+        // values; one that ended before any setter is as it was.
+        if (complete || settersRan) target.loaded(port);
     } catch (int) {
         return false;
     }

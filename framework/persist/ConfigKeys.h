@@ -9,7 +9,7 @@
 // save fails (-5001), so a save never succeeds with a file its own load would refuse.
 //
 // Load, per port: a store pass puts the file's value of every stored key into its kept
-// member (no check, no design write), then an apply pass hands every applied key to its
+// member (no setter, no design write), then an apply pass hands every applied key to its
 // setter in list order, so each setter sees the file's values of the stored keys before
 // and after it, while a key applied only meets the value in force before the load. The
 // family's ConfigLoadOrder says when the keys applied only are read: in the store pass
@@ -18,18 +18,20 @@
 // member's value from before the load, also when the load ends at a missing key after it.
 // A key is read from the port's own section only.
 //
-// A key that is stored only (no setter runs with it) is checked before it is stored as its
-// setter checks a value (ConfigKeyTarget::check): one the setter would refuse keeps the
-// member's value, as a refused setter does. A number beyond its form's range is refused
-// so, whatever the key: it is neither stored nor handed to a setter, the key keeps its
-// value and the target is told (restored, code -6000). A double stored for a setter is fitted first
-// (ConfigKeyTarget::fit): a file holds it to twelve digits, and a setter before its own
-// one may read it.
+// Every value is judged when it is read, before it is stored or handed to a setter
+// (ConfigKeyTarget::check): a value no state of the key's setter takes (a number beyond its
+// form's range, a double that is not finite, one outside the widest range the setter takes)
+// is refused alone: it is neither stored nor handed to a setter, the key keeps its value,
+// the target is told (restored) and the other keys load as they would without it. A value
+// that only the other values make the setter refuse is stored and left to the setter, as
+// above. A double stored for a setter is fitted first (ConfigKeyTarget::fit): a file holds
+// it to twelve digits, and a setter before its own one may read it.
 // When a missing key or a thrown code ends the load, the port's members hold what is in
 // effect: a key whose setter ran keeps the file's value, a key stored for a setter that
 // did not run gets its value from before the load back, and a key stored only keeps the
 // file's value when the port's setters had begun (they take it into effect), else it gets
-// its value back. Ports finished before stay as loaded.
+// its value back. Ports finished before stay as loaded. The target is told of every port
+// the load took effect on (loaded): one read whole, or one whose setters had begun.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -48,7 +50,7 @@ struct ConfigValue {
     double real = 0.0;
     std::string text;
     // Read from a file: the number lay beyond its form's range (an int32 beyond 32 bits, a
-    // double above the double range). The load refuses it as a check refuses a value.
+    // double above the double range). The load refuses it as no state takes it.
     bool beyondType = false;
 };
 
@@ -64,9 +66,9 @@ public:
     // Passes the value to the port's setter; throws the setter's int code when refused.
     virtual void apply(int port, const vexa::tables::ConfigKey& key, const ConfigValue& value) = 0;
     // Throws the int code of a value the key's setter refuses whatever the other values
-    // are; called for the keys that are stored only, before they are stored.
-    // A double may be moved within the precision the file holds it to (the check stores
-    // what it leaves in `value`).
+    // are (no state takes it); called for every value read, before it is stored or applied.
+    // A double may be moved within the precision the file holds it to (the load takes what
+    // the check leaves in `value`).
     virtual void check(int /*port*/, const vexa::tables::ConfigKey& /*key*/, ConfigValue& /*value*/) {}
     // Called for the doubles stored for a setter, before they are stored: where the file's
     // value lies outside what the key's setter accepts with the values in effect only within
@@ -74,10 +76,17 @@ public:
     // so that every setter that reads the stored member accepts it. Any other value stays as
     // read (its setter judges it); throws nothing.
     virtual void fit(int /*port*/, const vexa::tables::ConfigKey& /*key*/, ConfigValue& /*value*/) {}
-    // Told after a refused key got its earlier value back (or kept it, refused when stored).
+    // Told after a refused key got its earlier value back (or kept it, refused when read).
     virtual void restored(int /*port*/, const vexa::tables::ConfigKey& /*key*/, int /*code*/) {}
+    // Told, at the turn of its setter, of a key whose value was refused when read: its setter
+    // does not run.
+    virtual void passedOver(int /*port*/, const vexa::tables::ConfigKey& /*key*/) {}
     // Told of the key whose absence from the port's section ends the load.
     virtual void missing(int /*port*/, const vexa::tables::ConfigKey& /*key*/) {}
+    // Told when the load has taken effect on the port: its keys were read whole, or the load
+    // ended there after the port's setters had begun. A port the load ended on before any
+    // setter is left as it was, and is not told.
+    virtual void loaded(int /*port*/) {}
 };
 
 // Writes the port sections of ports 0 .. portCount-1 into a parser set up for saving.

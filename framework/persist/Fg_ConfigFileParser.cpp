@@ -32,11 +32,13 @@ std::string_view pieceAt(std::string_view s, size_t pos, std::string_view delims
 }
 
 // Value of the line of a key of `keyLength` characters. A text value, the key's "=" followed
-// by a single quote and the line ending in a single quote and ";", is the text between the
-// two, so a text holding quotes, "=" or ";" comes back as it was saved. Any other line's
-// value is the piece after the key, split at '=', ';' and single quotes.
+// by a single quote and the line ending in a single quote and ";" (blanks after it, which
+// editors leave, allowed), is the text between the two, so a text holding quotes, "=" or ";"
+// comes back as it was saved. Any other line's value is the piece after the key, split at
+// '=', ';' and single quotes.
 std::string keyLineValue(std::string_view line, size_t keyLength) {
     const size_t open = keyLength + 1;
+    line = trimBlanks(line);  // the line begins with its key
     if (line.size() > open + 2 && line[open] == '\'' && line.ends_with("';"))
         return std::string(line.substr(open + 1, line.size() - 2 - (open + 1)));
     size_t pos = skipDelims(line, 0, "=;");
@@ -51,13 +53,11 @@ bool endsSection(std::string_view name) {
            (name.size() == 8 && name.starts_with("[Port ") && name.ends_with(']'));
 }
 
-// A number's text is taken when the key was found and the text holds no "Error": the
-// not-found text of a lookup never passes for a value.
-bool numberTextFound(int lookup, const std::string& value) {
+} // namespace
+
+bool Fg_ConfigFileParser::numberTextFound(int lookup, const std::string& value) {
     return lookup == 0 && value.find("Error") == std::string::npos;
 }
-
-} // namespace
 
 // --- ConfigParserLog ---------------------------------------------------------------
 
@@ -135,14 +135,13 @@ Fg_ConfigFileParser::Fg_ConfigFileParser(ConfigParserLog* log, const char* path,
     : log_(log) {
     (void)readOnly;
     if (log_) log_->trace("Fg_ConfigFileParser::Fg_ConfigFileParser");
-    if (path && checkFileType(path)) loaded_ = readTextLines(path, lines_, longestLine);
-    if (!loaded_) lines_.clear();
+    if (path && checkFileType(path)) loaded_ = readTextLines(path, text_, longestLine);
 }
 
 Fg_ConfigFileParser::~Fg_ConfigFileParser() { close(); }
 
 void Fg_ConfigFileParser::close() {
-    lines_.clear();
+    text_.clear();
     loaded_ = false;
     file_.discard();
     content_.clear();
@@ -247,11 +246,12 @@ std::string Fg_ConfigFileParser::makePortSectionName(int port) {
 int Fg_ConfigFileParser::findKeyInSection(std::string_view section, const char* key,
                                           std::string& out) const {
     const std::string_view k = key ? key : "";
-    size_t i = 0;
-    while (i < lines_.size() && !isSectionLine(lines_[i], section)) ++i;
-    if (i == lines_.size() || !key) return kNotFound;
-    for (++i; i < lines_.size(); ++i) {
-        const std::string_view line = lines_[i];
+    const Lines lines(text_);
+    auto it = lines.begin();
+    while (it != lines.end() && !isSectionLine(*it, section)) ++it;
+    if (it == lines.end() || !key) return kNotFound;
+    for (++it; it != lines.end(); ++it) {
+        const std::string_view line = *it;
         const std::string_view name = sectionName(line);
         if (endsSection(name)) break;
         if (!name.empty()) continue; // a line such as "[note]" within the section
@@ -271,8 +271,8 @@ void Fg_ConfigFileParser::copyBounded(const std::string& value, char* out, size_
 }
 
 bool Fg_ConfigFileParser::hasSection(std::string_view section) const {
-    return std::any_of(lines_.begin(), lines_.end(),
-                       [&](const std::string& line) { return isSectionLine(line, section); });
+    const Lines lines(text_);
+    return std::any_of(lines.begin(), lines.end(), [&](std::string_view line) { return isSectionLine(line, section); });
 }
 
 int Fg_ConfigFileParser::parseKey(std::string_view section, const char* key, std::string& out) {
@@ -347,9 +347,8 @@ int Fg_ConfigFileParser::parsePortIntKey(int port, const char* key, int64_t* out
 int Fg_ConfigFileParser::parseKeyFromLine(const char* key, char* out, size_t outSize) {
     if (log_) log_->trace("Fg_ConfigFileParser::parseKeyFromLine");
     if (key) {
-        for (const std::string& line : lines_) {
-            if (line.find(key) == std::string::npos) continue;
-            const std::string_view l = line;
+        for (const std::string_view l : Lines(text_)) {
+            if (l.find(key) == std::string_view::npos) continue;
             const size_t start = skipDelims(l, 0, "='");
             const size_t end = l.find_first_of("='", start);
             const std::string value =
@@ -369,16 +368,8 @@ int Fg_ConfigFileParser::getIntValue(std::string_view text, int32_t* out) {
     return 0;
 }
 
-namespace {
-std::string_view trimLeft(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r')))
-        text.remove_prefix(1);
-    return text;
-}
-} // namespace
-
 int Fg_ConfigFileParser::getIntValue(std::string_view text, uint64_t* out) {
-    text = trimLeft(text);
+    text = trimBlanks(text);
     if (text.starts_with('+')) text.remove_prefix(1);
     uint64_t value = 0;
     auto res = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -387,7 +378,7 @@ int Fg_ConfigFileParser::getIntValue(std::string_view text, uint64_t* out) {
 }
 
 int Fg_ConfigFileParser::getIntValue(std::string_view text, int64_t* out) {
-    text = trimLeft(text);
+    text = trimBlanks(text);
     bool negative = false;
     if (text.starts_with('+') || text.starts_with('-')) {
         negative = text.front() == '-';

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "FileWriter.h"
 #include "TextLines.h"
@@ -59,8 +58,9 @@ public:
     static constexpr int kWriteFailed = -5001;
 
     // With a path of type ".mcf" that is a regular file, the file is read for lookups
-    // (opened without blocking; see persist_detail::readTextLines). A file with a line longer
-    // than `longestLine` characters is not read: hasFile() is then false, as for a file that
+    // (opened without blocking, under a shared lock; see persist_detail::readTextLines). A
+    // file with a line longer than `longestLine` characters, or one locked by a save for
+    // longer than the lock's wait, is not read: hasFile() is then false, as for a file that
     // cannot be read. readOnly is kept for the callers' sake; the parser never writes to a
     // file it reads.
     Fg_ConfigFileParser(ConfigParserLog* log, const char* path, int readOnly,
@@ -102,8 +102,8 @@ public:
     // A key is searched in its section only: from the section line (a line end given with
     // the name is ignored) to the next section line of a port or the header; other section
     // lines ("[note]") are passed over. A key line begins with the key followed by "=". A
-    // text value ("key='text';") is the text between its first and its last quote; any
-    // other value is the piece after "=" up to "=", ";" or a quote. The value is copied with
+    // text value ("key='text';", blanks allowed after the ";") is the text between its first
+    // and its last quote; any other value is the piece after "=" up to "=", ";" or a quote. The value is copied with
     // its terminator, cut to fit outSize.
     int parseKey(std::string_view section, const char* key, char* out,
                  size_t outSize = kValueBufferSize);
@@ -123,6 +123,10 @@ public:
     int parsePortIntKey(int port, const char* key, int32_t* out);
     int parsePortIntKey(int port, const char* key, uint64_t* out);
     int parsePortIntKey(int port, const char* key, int64_t* out);
+
+    // A number's text is taken when the key was found (`lookup` is 0) and the text holds no
+    // "Error": the not-found text of a lookup never passes for a value.
+    static bool numberTextFound(int lookup, const std::string& value);
 
     // Identity lookup: the first line of the whole file that contains the key.
     int parseKeyFromLine(const char* key, char* out, size_t outSize = kValueBufferSize);
@@ -151,7 +155,7 @@ private:
     static void copyBounded(const std::string& value, char* out, size_t outSize);
 
     ConfigParserLog* log_ = nullptr;
-    std::vector<std::string> lines_; // the file read for lookups, line ends removed
+    std::string text_;  // the file read for lookups (persist_detail::readTextLines)
     bool loaded_ = false;
 
     vexa::templates::platform::FileWriter file_;  // the save in progress

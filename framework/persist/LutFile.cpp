@@ -13,9 +13,10 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+// A table's section: the lines after its section line, up to the next channel section
+// line or the end of the file.
 struct Section {
-    size_t begin = 0; // first line after the section line
-    size_t end = 0;   // next channel section line or end of file
+    std::string_view body;
     bool found = false;
 };
 
@@ -24,31 +25,21 @@ bool isChannelSection(std::string_view name) {
     return name == "[gray]" || name == "[red]" || name == "[green]" || name == "[blue]";
 }
 
-Section findSection(const std::vector<std::string>& lines, std::string_view name) {
-    Section s;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!isSectionLine(lines[i], name)) continue;
-        s.found = true;
-        s.begin = i + 1;
-        s.end = s.begin;
-        while (s.end < lines.size() && !isChannelSection(sectionName(lines[s.end]))) ++s.end;
-        break;
+Section findSection(std::string_view text, std::string_view name) {
+    const Lines lines(text);
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        if (!isSectionLine(*it, name)) continue;
+        const std::string_view from = (++it).rest();
+        while (it != lines.end() && !isChannelSection(sectionName(*it))) ++it;
+        return {from.substr(0, from.size() - it.rest().size()), true};
     }
-    return s;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+    return {};
 }
 
 // Value text of "key=value;" within the section, blanks around the key and "=" allowed;
 // false when no line holds the key.
-bool findKeyValue(const std::vector<std::string>& lines, const Section& s, std::string_view key,
-                  std::string_view& value) {
-    for (size_t i = s.begin; i < s.end; ++i) {
-        const std::string_view line = lines[i];
+bool findKeyValue(const Section& s, std::string_view key, std::string_view& value) {
+    for (const std::string_view line : Lines(s.body)) {
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos || trimBlanks(line.substr(0, eq)) != key) continue;
         value = line.substr(eq + 1);
@@ -57,18 +48,17 @@ bool findKeyValue(const std::vector<std::string>& lines, const Section& s, std::
     return false;
 }
 
-int32_t readIntKey(const std::vector<std::string>& lines, const Section& s, std::string_view key) {
+int32_t readIntKey(const Section& s, std::string_view key) {
     std::string_view value;
-    return findKeyValue(lines, s, key, value) ? textToInt32(value) : 0;
+    return findKeyValue(s, key, value) ? textToInt32(value) : 0;
 }
 
 // Entry lines "index,value;" of the section, blanks around the index allowed: calls
 // store(index, valueText) for each line whose index parses; the caller decides which
 // indexes it keeps.
 template <typename Store>
-void forEachEntry(const std::vector<std::string>& lines, const Section& s, Store store) {
-    for (size_t i = s.begin; i < s.end; ++i) {
-        const std::string_view line = lines[i];
+void forEachEntry(const Section& s, Store store) {
+    for (const std::string_view line : Lines(s.body)) {
         const size_t comma = line.find(',');
         if (comma == std::string_view::npos) continue;
         const std::string_view indexText = trimBlanks(line.substr(0, comma));
@@ -81,21 +71,21 @@ void forEachEntry(const std::vector<std::string>& lines, const Section& s, Store
 
 // Reads the table of the named section from the file's lines (see readLutSection); only
 // the first `taken` entries are checked against 0..maximum.
-int readSection(const std::vector<std::string>& lines, LutTable& table, std::string_view section,
-                uint32_t maximum, size_t taken) {
+int readSection(std::string_view text, LutTable& table, std::string_view section, uint32_t maximum,
+                size_t taken) {
     table.values.clear();
-    const Section s = findSection(lines, section);
+    const Section s = findSection(text, section);
     if (!s.found) return LutFile::kParseFailed;
-    const int32_t count = readIntKey(lines, s, "nrOfElements");
+    const int32_t count = readIntKey(s, "nrOfElements");
     if (count < 0 || static_cast<uint32_t>(count) > LutFile::kMostEntries) return LutFile::kParseFailed;
 
-    table.id = readIntKey(lines, s, "id");
+    table.id = readIntKey(s, "id");
     table.nrOfElements = static_cast<uint32_t>(count);
-    table.format = readIntKey(lines, s, "format");
-    table.number = static_cast<uint8_t>(readIntKey(lines, s, "number") & 0xFF);
+    table.format = readIntKey(s, "format");
+    table.number = static_cast<uint8_t>(readIntKey(s, "number") & 0xFF);
     table.values.assign(static_cast<size_t>(count), 0);
     std::vector<bool> seen(table.values.size(), false);
-    forEachEntry(lines, s, [&](int64_t index, std::string_view value) {
+    forEachEntry(s, [&](int64_t index, std::string_view value) {
         if (index < 0 || index >= count || seen[static_cast<size_t>(index)]) return;
         seen[static_cast<size_t>(index)] = true;
         table.values[static_cast<size_t>(index)] = textToInt32(value);
@@ -113,13 +103,13 @@ int readSection(const std::vector<std::string>& lines, LutTable& table, std::str
 }
 
 // Reads `table.count` knee entries of the named section from the file's lines.
-int readKneeLines(const std::vector<std::string>& lines, KneeLutTable& table, std::string_view section) {
+int readKneeLines(std::string_view text, KneeLutTable& table, std::string_view section) {
     table.values.clear();
-    const Section s = findSection(lines, section);
+    const Section s = findSection(text, section);
     if (!s.found) return LutFile::kParseFailed;
     table.values.assign(table.count, 0.0);
     std::vector<bool> seen(table.values.size(), false);
-    forEachEntry(lines, s, [&](int64_t index, std::string_view value) {
+    forEachEntry(s, [&](int64_t index, std::string_view value) {
         if (index < 0 || index >= static_cast<int64_t>(table.count) || seen[static_cast<size_t>(index)]) return;
         seen[static_cast<size_t>(index)] = true;
         table.values[static_cast<size_t>(index)] = textToDouble(value);
@@ -134,19 +124,19 @@ bool LutFile::exists(const char* path) { return fileReadable(path); }
 int LutFile::readLutSection(const char* path, LutTable& table, std::string_view section,
                             uint32_t maximum) {
     table.values.clear();
-    std::vector<std::string> lines;
-    if (!readTextLines(path, lines, longestLine_)) return -1;
-    return readSection(lines, table, section, maximum, SIZE_MAX);
+    std::string text;
+    if (!readTextLines(path, text, longestLine_)) return -1;
+    return readSection(text, table, section, maximum, SIZE_MAX);
 }
 
 int LutFile::readRgbLut(const char* path, LutTable& red, LutTable& green, LutTable& blue,
                         uint32_t maximum) {
     red.values.clear();
-    std::vector<std::string> lines;
-    if (!readTextLines(path, lines, longestLine_)) return -1;
-    if (int rc = readSection(lines, red, "[red]", maximum, SIZE_MAX)) return rc;
-    if (int rc = readSection(lines, green, "[green]", maximum, SIZE_MAX)) return rc;
-    return readSection(lines, blue, "[blue]", maximum, SIZE_MAX);
+    std::string text;
+    if (!readTextLines(path, text, longestLine_)) return -1;
+    if (int rc = readSection(text, red, "[red]", maximum, SIZE_MAX)) return rc;
+    if (int rc = readSection(text, green, "[green]", maximum, SIZE_MAX)) return rc;
+    return readSection(text, blue, "[blue]", maximum, SIZE_MAX);
 }
 
 int LutFile::applyLutSection(const char* path, std::string_view section,
@@ -157,12 +147,12 @@ int LutFile::applyLutSection(const char* path, std::string_view section,
 
 int LutFile::applyLutSections(const char* path, std::span<const std::string_view> sections,
                               std::span<std::vector<int32_t>* const> luts, uint32_t maximum) {
-    std::vector<std::string> lines;
-    if (!readTextLines(path, lines, longestLine_)) return -1;
+    std::string text;
+    if (!readTextLines(path, text, longestLine_)) return -1;
     const size_t n = std::min(sections.size(), luts.size());
     std::vector<LutTable> tables(n);
     for (size_t i = 0; i < n; ++i)
-        if (int rc = readSection(lines, tables[i], sections[i], maximum, luts[i]->size())) return rc;
+        if (int rc = readSection(text, tables[i], sections[i], maximum, luts[i]->size())) return rc;
     for (size_t i = 0; i < n; ++i) {
         std::vector<int32_t>& lut = *luts[i];
         std::copy_n(tables[i].values.begin(), std::min(tables[i].values.size(), lut.size()), lut.begin());
@@ -172,19 +162,19 @@ int LutFile::applyLutSections(const char* path, std::span<const std::string_view
 
 int LutFile::readKneeSection(const char* path, KneeLutTable& table, std::string_view section) {
     table.values.clear();
-    std::vector<std::string> lines;
-    if (!readTextLines(path, lines, longestLine_)) return -1;
-    return readKneeLines(lines, table, section);
+    std::string text;
+    if (!readTextLines(path, text, longestLine_)) return -1;
+    return readKneeLines(text, table, section);
 }
 
 int LutFile::readRgbKneeLut(const char* path, KneeLutTable& red, KneeLutTable& green,
                             KneeLutTable& blue) {
     red.values.clear();
-    std::vector<std::string> lines;
-    if (!readTextLines(path, lines, longestLine_)) return -1;
-    if (int rc = readKneeLines(lines, red, "[red]")) return rc;
-    if (int rc = readKneeLines(lines, green, "[green]")) return rc;
-    return readKneeLines(lines, blue, "[blue]");
+    std::string text;
+    if (!readTextLines(path, text, longestLine_)) return -1;
+    if (int rc = readKneeLines(text, red, "[red]")) return rc;
+    if (int rc = readKneeLines(text, green, "[green]")) return rc;
+    return readKneeLines(text, blue, "[blue]");
 }
 
 // --- writing ---------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 // Layout of a table section: the section line, the key lines id=, nrOfElements=,
 // format=, number= and one entry line "index,value;" per entry. Lines are written with
 // CR LF; the reader takes LF or CR LF, skips a UTF-8 byte order mark at the start and
-// takes only a regular file, opened without blocking, whose lines are at most the
-// reader's longest line (persist_detail::readTextLines). A key and the entries of a table
+// takes only a regular file, opened without blocking and read under a shared lock, whose
+// lines are at most the reader's longest line (persist_detail::readTextLines). A key and the entries of a table
 // are taken from that table's own section only: from its section line (a line whose first
 // character other than a blank is "[", named by the text up to its "]") up to the next
 // section line of a channel ("[gray]", "[red]", "[green]", "[blue]"); other section lines
@@ -51,7 +51,8 @@ public:
     static bool checkFileType(const char*) { return true; }
 
     // Reads the table of the named section; `maximum` is the largest value an entry may
-    // have. 0; -1 when the file cannot be read (no regular file, a line too long); -5001
+    // have. 0; -1 when the file cannot be read (no regular file, a line too long, locked by
+    // a save for longer than the lock's wait); -5001
     // (the table empty) when the section is missing, its nrOfElements is negative or above
     // kMostEntries, or an entry lies outside 0..maximum. A missing or empty nrOfElements
     // gives an empty table; entries without a line stay 0; missing keys give 0.

@@ -1,5 +1,8 @@
 #include "TextLines.h"
 
+#include "FileLock.h"
+#include "TextFile.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -12,6 +15,8 @@
 namespace persist_detail {
 
 namespace {
+
+using vexa::templates::platform::FileLockKind;
 
 // A descriptor of the path opened for reading without blocking, when it is a regular file;
 // -1 otherwise (the descriptor closed again).
@@ -27,46 +32,51 @@ int openRegular(const char* path) {
     return fd;
 }
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Reads the open file to its end into `text` (see readTextLines); false on a read error or
+// a line too long.
+bool readLines(int fd, std::string& text, size_t longestLine) {
+    size_t lineStart = 0;  // where the line read so far begins in `text`
+    // Ends the line read so far: false when it is too long.
+    const auto endLine = [&] {
+        if (text.size() > lineStart && text.back() == '\r') text.pop_back();
+        if (text.size() - lineStart > longestLine) return false;
+        text.push_back('\n');
+        lineStart = text.size();
+        return true;
+    };
+    bool atStart = true;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return text.size() == lineStart || endLine();
+        std::string_view chunk(buf, static_cast<size_t>(n));
+        // A regular file's first read holds its first three bytes when it has them.
+        if (atStart) chunk = vexa::templates::platform::withoutByteOrderMark(chunk);
+        atStart = false;
+        for (size_t lf; (lf = chunk.find('\n')) != std::string_view::npos; chunk.remove_prefix(lf + 1)) {
+            text.append(chunk.substr(0, lf));
+            if (!endLine()) return false;
+        }
+        text.append(chunk);
+        if (text.size() - lineStart > longestLine + 1) return false;  // too long even with a CR at its end
+    }
+}
 
 } // namespace
 
-bool readTextLines(const char* path, std::vector<std::string>& lines, size_t longestLine) {
-    lines.clear();
+bool readTextLines(const char* path, std::string& text, size_t longestLine) {
+    text.clear();
     const int fd = openRegular(path);
     if (fd < 0) return false;
-    std::string line;
-    // Ends the line read so far: false when it is too long.
-    const auto endLine = [&] {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > longestLine) return false;
-        lines.push_back(std::move(line));
-        line.clear();
-        return true;
-    };
-    bool ok = true;
-    bool atStart = true;
-    char buf[65536];
-    while (ok) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0 && (line.empty() || endLine());
-            break;
-        }
-        std::string_view chunk(buf, static_cast<size_t>(n));
-        // A regular file's first read holds its first three bytes when it has them.
-        if (atStart && chunk.starts_with(kByteOrderMark)) chunk.remove_prefix(kByteOrderMark.size());
-        atStart = false;
-        for (size_t lf; ok && (lf = chunk.find('\n')) != std::string_view::npos; chunk.remove_prefix(lf + 1)) {
-            line.append(chunk.substr(0, lf));
-            ok = endLine();
-        }
-        line.append(chunk.substr(0, ok ? chunk.size() : 0));
-        if (line.size() > longestLine + 1) ok = false;  // too long even with a CR at its end
+    const bool ok = vexa::templates::platform::lockFileWithin(fd, FileLockKind::Shared) &&
+                    readLines(fd, text, longestLine);
+    ::close(fd);  // ends the lock
+    if (!ok) {
+        text.clear();
+        text.shrink_to_fit();
     }
-    ::close(fd);
-    if (!ok) lines.clear();
     return ok;
 }
 
@@ -75,6 +85,13 @@ bool fileReadable(const char* path) {
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
 }
 
 std::string_view sectionName(std::string_view line) {
@@ -114,11 +131,6 @@ std::string formatFixed(double value, int decimals) {
 }
 
 namespace {
-size_t skipBlanks(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    return i;
-}
 // For a decimal number text that lies beyond the double range: true when it lies above
 // it, false when below its smallest magnitude. The decimal exponent of its first digit
 // other than 0 tells: overflow needs one above 300, underflow one below -300.
@@ -151,7 +163,8 @@ bool aboveTheRange(std::string_view number) {
 } // namespace
 
 int32_t textToInt32(std::string_view text, bool* beyond) {
-    size_t i = skipBlanks(text);
+    text = trimBlanks(text);
+    size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int64_t value = 0;
@@ -169,7 +182,8 @@ int32_t textToInt32(std::string_view text, bool* beyond) {
 
 double textToDouble(std::string_view text, bool* beyond) {
     if (beyond) *beyond = false;
-    size_t i = skipBlanks(text);
+    text = trimBlanks(text);
+    size_t i = 0;
     if (i < text.size() && text[i] == '+') {
         ++i;
         if (i < text.size() && text[i] == '-') return 0.0; // "+-" is no number

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "ColourFixture.h"
+#include "FileWriter.h"
 #include "ParameterValues.h"
 #include "TestFiles.h"
 
@@ -343,35 +344,51 @@ TEST_P(ColourLut, HandWrittenFilesLoadAsWritten) {
     }
 }
 
-// A load takes every channel from one version of the file, also while another process
-// replaces the file over and over: two versions, whose channels differ, take turns.
+// A load takes every channel whole from one version of the file, also while another
+// process saves the file over and over, two versions whose channels differ taking turns:
+// by rename (a new file put in its place), or in place (the file has a second name, so the
+// platform's file writer writes it there; each save starts with a load).
 TEST_P(ColourLut, ALoadTakesEveryChannelFromOneVersionOfTheFile) {
     const int port = 0;
     ASSERT_EQ(set(id::kLutType, 0, port), 0);
-    TempDir dir;
-    const std::string path = dir.file("turns.lut");
     const auto version = [](int base) {
         return "# Lut data file v1.1\n" + section("[red]", 256, base) + section("[green]", 256, base) +
                section("[blue]", 256, base);
     };
-    writeFile(path, version(10));
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        for (int n = 0; !done; ++n) {
-            const std::string next = dir.file("next.lut");
-            writeFile(next, version(n % 2 ? 20 : 10));
-            std::rename(next.c_str(), path.c_str());
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "saved in place" : "replaced by rename");
+        TempDir dir;
+        const std::string path = dir.file("turns.lut");
+        writeFile(path, version(10));
+        if (inPlace) ASSERT_EQ(::link(path.c_str(), dir.file("second.lut").c_str()), 0);
+        std::atomic<bool> done{false};
+        std::atomic<int> loads{0};
+        std::thread writer([&] {
+            for (int n = 0; !done; ++n) {
+                if (!inPlace) {
+                    const std::string next = dir.file("next.lut");
+                    writeFile(next, version(n % 2 ? 20 : 10));
+                    std::rename(next.c_str(), path.c_str());
+                    continue;
+                }
+                const int before = loads;
+                vexa::templates::platform::FileWriter::writeWhole(path.c_str(), version(n % 2 ? 20 : 10));
+                while (!done && loads == before) std::this_thread::yield();
+            }
+        });
+        int mixed = 0;
+        for (; loads < 300; ++loads) {
+            EXPECT_EQ(setText(id::kLutCustomFile, path.c_str(), port), 0);
+            const std::int32_t base = table(0, port)[0];
+            for (int c = 0; c < 3; ++c) {
+                const auto t = table(c, port);
+                for (int i = 0; i < 256; ++i) mixed += t[i] != (base + i) % 256;
+            }
         }
-    });
-    int mixed = 0;
-    for (int load = 0; load < 300; ++load) {
-        EXPECT_EQ(setText(id::kLutCustomFile, path.c_str(), port), 0);
-        const std::int32_t red = table(0, port)[0];
-        mixed += table(1, port)[0] != red || table(2, port)[0] != red;
+        done = true;
+        writer.join();
+        EXPECT_EQ(mixed, 0);
     }
-    done = true;
-    writer.join();
-    EXPECT_EQ(mixed, 0);
 }
 
 // A section holding an entry the tables cannot hold (above the output maximum, or below 0)

@@ -1427,6 +1427,11 @@ TEST_F(ConfigGray, LoadCases) {
     ASSERT_TRUE(g.open());
     EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("none.mcf").c_str()), -2076);
     EXPECT_EQ(api.Fg_loadConfig(g.handle(), nullptr), -2076);
+    // A file a save in place holds locked longer than the load waits for it is one the load
+    // cannot read: -2076, nothing applied.
+    EXPECT_EQ(loadWhileLocked(file("a.mcf"), [&] { return api.Fg_loadConfig(g.handle(), file("a.mcf").c_str()); }).first,
+              -2076);
+    EXPECT_EQ(getDouble(api, g, kProcessingGain, 0), 1.0);
 }
 
 TEST_P(ConfigEveryApplet, RefusedValueKeepsTheValueFromBeforeTheLoad) {
@@ -1543,31 +1548,38 @@ TEST_P(ConfigEveryApplet, HandWrittenFilesLoadAsTheirSectionsSay) {
     }
 }
 
-// A text comes back as it was saved, quotes, "=" and ";" included, on every port.
+// A text comes back as it was saved, quotes, "=" and ";" included, on every port; also
+// from a file whose text lines an editor left with blanks and tabs after their final ";".
 TEST_P(ConfigEveryApplet, TextsComeBackAsSaved) {
     AppletApi api{appletPath(GetParam()->name)};
     const char* const texts[] = {"Bob's.lut", "a=b.lut", "a;b.lut", "x';y", "';", "'", "'quoted'", "it's [Port B]; x='y';"};
     for (const char* text : texts) {
-        SCOPED_TRACE(text);
         Grabber g(api, 0);
         ASSERT_TRUE(g.open());
         for (int port = 0; port < GetParam()->ports; ++port)
             for (const int id : {kDebugFile, kLutCustomFile})
                 ASSERT_EQ(api.Fg_setParameterWithType(g.handle(), id, (text + std::to_string(port)).c_str(), port, 6), 0);
         ASSERT_EQ(api.Fg_saveConfig(g.handle(), file("t.mcf").c_str()), 0);
-        Grabber loader(api, 0);
-        ASSERT_TRUE(loader.open());
-        ASSERT_EQ(api.Fg_loadConfig(loader.handle(), file("t.mcf").c_str()), 0);
-        for (int port = 0; port < GetParam()->ports; ++port)
-            for (const int id : {kDebugFile, kLutCustomFile})
-                EXPECT_EQ(getKey(api, loader, id, ValueForm::Text, port).value, text + std::to_string(port)) << id;
+        std::string trailing = readFile(file("t.mcf"));
+        for (std::size_t at = 0; (at = trailing.find("';\r\n", at)) != std::string::npos; at += 6)
+            trailing.insert(at + 2, "  \t ");
+        writeFile(file("trailing.mcf"), trailing);
+        for (const char* saved : {"t.mcf", "trailing.mcf"}) {
+            SCOPED_TRACE(std::string(text) + " from " + saved);
+            Grabber loader(api, 0);
+            ASSERT_TRUE(loader.open());
+            ASSERT_EQ(api.Fg_loadConfig(loader.handle(), file(saved).c_str()), 0);
+            for (int port = 0; port < GetParam()->ports; ++port)
+                for (const int id : {kDebugFile, kLutCustomFile})
+                    EXPECT_EQ(getKey(api, loader, id, ValueForm::Text, port).value, text + std::to_string(port)) << id;
+        }
     }
 }
 
-// A number beyond its type (a double above or below the double range, an integer beyond
-// 32 bits) is a value its key's check refuses: the key keeps its value on every port, the
-// refusal is logged and the load answers 0. Each key of the list that the load reads, on
-// its own.
+// A number no state of its key's setter takes (a double above or below the double range,
+// infinite, not a number, or far beyond every double's range; an integer beyond 32 bits) is
+// refused when read: the key keeps its value on every port, the refusal is logged and the
+// load answers 0. Each key of the list that the load reads, on its own.
 TEST_P(ConfigEveryApplet, NumbersBeyondTheirTypeAreRefused) {
     LogCapture log;
     AppletApi api{appletPath(GetParam()->name)};
@@ -1578,6 +1590,8 @@ TEST_P(ConfigEveryApplet, NumbersBeyondTheirTypeAreRefused) {
     const auto before = everyAnswer(api, g, *GetParam());
     const std::pair<ValueForm, const char*> cases[] = {
         {ValueForm::Double, "1e999"}, {ValueForm::Double, "-1e999"}, {ValueForm::Double, "2e308"},
+        {ValueForm::Double, "inf"},   {ValueForm::Double, "-inf"},   {ValueForm::Double, "nan"},
+        {ValueForm::Double, "1e300"}, {ValueForm::Double, "-1e300"},
         {ValueForm::Int32, "99999999999"}, {ValueForm::Int32, "-99999999999"},
     };
     for (const auto& [form, value] : cases) {
@@ -1600,6 +1614,92 @@ TEST_P(ConfigEveryApplet, NumbersBeyondTheirTypeAreRefused) {
         }
     }
 }
+
+// A value no state of its key's setter takes, hand-edited into every port section, is
+// refused alone: the key answers as before the load (logged), and the other keys load as
+// they would without it, so every other getter answers as the saver's. A geometry key, in a
+// file whose sensor width, vantage point and x offset its setter is checked against; an
+// integer key, the image select period, which the select's setter reads; and double keys
+// that bound others: the line period (the exposure and delay above the period kept from
+// before the load are refused too, as without the key) and the frame rate (the pulse
+// generators). In the reference applet of every family that has the keys.
+class ConfigFamily : public ConfigEveryApplet {};
+
+TEST_P(ConfigFamily, AValueNoStateTakesLeavesOnlyItselfUnloaded) {
+    using Sets = std::vector<std::pair<std::string, double>>;
+    struct Case {
+        std::string key;
+        std::vector<std::string> values;
+        Sets saver;                               // set before the save, in order
+        Sets loader = {};                         // set on the loading object
+        std::vector<std::string> refusedToo = {};  // keys the kept value makes their setters refuse
+    };
+    const Case cases[] = {
+        {"FG_WIDTH", {"99999", "inf", "-inf", "nan", "1e300"},
+         {{"FG_SENSORWIDTH", 2048}, {"FG_VANTAGEPOINT", 1}, {"FG_XOFFSET", 512}}},
+        {"FG_IMG_SELECT_PERIOD", {"0", "99999", "inf", "-inf", "nan"},
+         {{"FG_IMG_SELECT_PERIOD", 200}, {"FG_IMG_SELECT", 150}}, {{"FG_IMG_SELECT_PERIOD", 256}}},
+        {"FG_LINEPERIODE", {"inf", "-inf", "nan", "1e300", "99999"},
+         {{"FG_LINETRIGGERMODE", 1}, {"FG_LINEPERIODE", 500}, {"FG_LINEEXPOSURE", 400}, {"FG_LINETRIGGERDELAY", 300}},
+         {{"FG_LINEPERIODE", 200}}, {"FG_LINEEXPOSURE", "FG_LINETRIGGERDELAY"}},
+        {"FG_TRIGGER_FRAMESPERSECOND", {"inf", "-inf", "nan", "1e300", "1e9"},
+         {{"FG_TRIGGER_FRAMESPERSECOND", 10}, {"FG_TRIGGER_PULSEFORMGEN0_DOWNSCALE", 2},
+          {"FG_TRIGGER_PULSEFORMGEN0_DELAY", 150000}, {"FG_TRIGGER_PULSEFORMGEN0_WIDTH", 160000}},
+         {{"FG_TRIGGER_FRAMESPERSECOND", 10}}},
+    };
+    const AppletTables& tables = GetParam()->tables();
+    LogCapture log;
+    AppletApi api{appletPath(GetParam()->name)};
+    const auto apply = [&](Grabber& g, const Sets& sets) {
+        for (int port = 0; port < GetParam()->ports; ++port)
+            for (const auto& [name, value] : sets) {
+                const auto* entry = tables.findCatalogue(name.c_str());
+                const int rc = entry->form == ValueForm::Double
+                                   ? api.Fg_setParameterWithType(g.handle(), entry->id, &value, port, 5)
+                                   : setAsType(api, g.handle(), entry->id, static_cast<int32_t>(value), port, 2);
+                ASSERT_EQ(rc, 0) << name << " port " << port;
+            }
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        std::vector<std::string> names = {c.key};
+        for (const auto& [name, value] : c.saver) names.push_back(name);
+        if (!std::all_of(names.begin(), names.end(), [&](const std::string& n) { return tables.findCatalogue(n.c_str()); }))
+            continue;
+        ++ran;
+        for (const std::string& value : c.values) {
+            SCOPED_TRACE(c.key + "=" + value);
+            Grabber saver(api, 0), loader(api, 0);
+            ASSERT_TRUE(saver.open() && loader.open());
+            apply(saver, c.saver);
+            ASSERT_EQ(api.Fg_saveConfig(saver.handle(), file("s.mcf").c_str()), 0);
+            std::string text = readFile(file("s.mcf"));
+            for (int port = 0; port < GetParam()->ports; ++port)
+                text = replaceKey(text, section(port), c.key, c.key + "=" + value + ";");
+            writeFile(file("edited.mcf"), text);
+            apply(loader, c.loader);
+            const auto saved = everyAnswer(api, saver, *GetParam());
+            const auto before = everyAnswer(api, loader, *GetParam());
+            log.clear();
+            EXPECT_EQ(api.Fg_loadConfig(loader.handle(), file("edited.mcf").c_str()), 0);
+            const auto after = everyAnswer(api, loader, *GetParam());
+            for (int port = 0; port < GetParam()->ports; ++port) {
+                for (const auto& [name, answer] : after[port]) {
+                    const bool kept = name == c.key || std::count(c.refusedToo.begin(), c.refusedToo.end(), name) != 0;
+                    EXPECT_EQ(answer, (kept ? before : saved)[port].at(name)) << name << " port " << port;
+                }
+                bool logged = false;
+                const std::string start = "configuration key '" + c.key + "' refused on process " + std::to_string(port);
+                for (const auto& r : log.records()) logged |= r.level == 4 && r.text.starts_with(start);
+                EXPECT_TRUE(logged || !log.available()) << "port " << port;
+            }
+        }
+    }
+    EXPECT_GE(ran, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ConfigFamily, ::testing::ValuesIn(familyReferences([](const AppletFacts&) { return true; })),
+                         vexa::facts::AppletName());
 
 // Loads race typed gets and sets on other threads: every get answers a value that one
 // of the files (or the start) holds, and nothing waits forever.
@@ -1842,8 +1942,10 @@ TEST_P(ConfigAreaApplet, FileValuesReachTheirSettersAsTheyRead) {
 
 // A file may give a sensor of one line with a two-zone code at vantage point 2, which the
 // stored values let the geometry setters meet before the sensor height's own setter has
-// checked it: no setter writes a start line before the first.
+// checked it: no setter writes a start line before the first. Where the applet takes no
+// sensor of one line (its description's least is more), the height is refused when read.
 TEST_P(ConfigAreaApplet, OneLineSensorOfAFileWritesNoStartLineBeforeTheFirst) {
+    constexpr int kTapGeometry = 300111, kSensorHeight = 200221;
     AppletApi api{appletPath(GetParam()->name)};
     Grabber g(api, 0);
     ASSERT_TRUE(g.open());
@@ -1853,6 +1955,10 @@ TEST_P(ConfigAreaApplet, OneLineSensorOfAFileWritesNoStartLineBeforeTheFirst) {
         text = replaceKey(text, "[Port A]", std::string(line).substr(0, std::string(line).find('=')), line);
     ASSERT_NE(text.find("FG_TAPGEOMETRY=17826320;"), std::string::npos);
     writeFile(file("short.mcf"), text);
+    const auto& rows = GetParam()->tables().descriptions;
+    const auto described = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.id == kSensorHeight; });
+    ASSERT_NE(described, rows.end());
+    const int32_t heightBefore = getInt(api, g, kSensorHeight, 0);
     clearJournal();
     EXPECT_EQ(api.Fg_loadConfig(g.handle(), file("short.mcf").c_str()), 0);
     int startLines = 0;
@@ -1863,7 +1969,8 @@ TEST_P(ConfigAreaApplet, OneLineSensorOfAFileWritesNoStartLineBeforeTheFirst) {
         EXPECT_EQ(w.value.find("4294967295"), std::string::npos) << w.value;
     }
     EXPECT_GT(startLines, 0);
-    EXPECT_NE(getInt(api, g, 300111, 0), 17826320);  // the two-zone code was refused
+    if (described->minimum <= 1) EXPECT_NE(getInt(api, g, kTapGeometry, 0), 17826320);  // the two-zone code was refused
+    else EXPECT_EQ(getInt(api, g, kSensorHeight, 0), heightBefore);
 }
 
 // Of the clear actions and the software trigger, the defaults carry out only the clear of

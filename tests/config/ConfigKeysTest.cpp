@@ -44,6 +44,7 @@ public:
     std::map<int, double> fitted;         // id -> the double its fit leaves
     std::vector<std::string> fits;        // "<port> <key>" of every fit
     std::vector<double> doublesApplied;   // the doubles handed to their setters
+    std::vector<int> loadedPorts;         // the ports the load told took effect
 
     void get(int port, const ConfigKey& key, ConfigValue& value) override {
         if (failingGets.count({port, key.id})) throw -2031;
@@ -72,6 +73,7 @@ public:
         calls.push_back("restored " + std::to_string(port) + " " + key.name + " " +
                         std::to_string(code));
     }
+    void loaded(int port) override { loadedPorts.push_back(port); }
 };
 
 ConfigValue intValue(int32_t v) {
@@ -177,6 +179,7 @@ TEST(ConfigKeys, ReadsStoreAllThenApplyInOrderPortByPort) {
             "store 1 FG_A", "store 1 FG_FILE", "store 1 FG_RATE", "store 1 FG_LAST",
             "apply 1 FG_A", "apply 1 FG_RATE", "apply 1 FG_LAST"};
         EXPECT_EQ(r.calls, expected);
+        EXPECT_EQ(r.loadedPorts, (std::vector<int>{0, 1}));
         EXPECT_EQ((r.values[{0, 1}].int32), 1);
         EXPECT_EQ((r.values[{0, 3}].text), "x.lut");
         EXPECT_EQ((r.values[{1, 4}].real), 1.5e20);
@@ -201,32 +204,61 @@ TEST(ConfigKeys, RefusedValueGetsItsEarlierValueBackAndTheLoadGoesOn) {
     EXPECT_EQ(std::vector<std::string>(r.calls.begin(), r.calls.begin() + 9), port0);
 }
 
-// A key stored only is checked against its range before it is stored; a value outside
-// keeps the member's value and the load goes on. Keys with a setter are left to it.
-TEST(ConfigKeys, StoredOnlyKeyOutsideItsRangeKeepsItsValue) {
-    TempDir dir;
-    Fg_ConfigFileParser p(nullptr, write(dir, kFile).c_str(), 1);
-    Recorder r = filled();
-    r.outOfRange = {1, 3};
-    ASSERT_TRUE(vexa::persist::readConfigKeys(p, kKeys, 2, ConfigLoadOrder::ReadAllFirst, r));
-    EXPECT_EQ((r.values[{0, 3}].text), "C:\\luts\\a.lut");
-    EXPECT_EQ((r.values[{1, 3}].text), "");
-    EXPECT_EQ((r.values[{0, 1}].int32), 1);  // applied: its setter checks it
-    const std::vector<std::string> port0 = {"store 0 FG_A", "restored 0 FG_FILE -6000", "store 0 FG_RATE",
-                                            "store 0 FG_LAST", "apply 0 FG_A", "apply 0 FG_RATE",
-                                            "apply 0 FG_LAST"};
-    EXPECT_EQ(std::vector<std::string>(r.calls.begin(), r.calls.begin() + 7), port0);
+// Every value is checked when it is read, before it is stored or applied, whatever the key:
+// one no state takes keeps the member's value, reaches no setter (a setter after it never
+// meets it in the member), the target is told at once, and the other keys load. In both
+// orders; a key applied only is checked where it is read.
+TEST(ConfigKeys, ValuesNoStateTakesAreRefusedAloneWhenRead) {
+    constexpr ConfigKey keys[] = {
+        {"FG_A", 1, ValueForm::Int32, ConfigRead::Applied},
+        {"FG_FILE", 3, ValueForm::Text, ConfigRead::Stored},
+        {"FG_RATE", 4, ValueForm::Double, ConfigRead::Applied},
+        {"FG_MODE", 9, ValueForm::Int32, ConfigRead::AppliedOnly},
+        {"FG_LAST", 6, ValueForm::Int32, ConfigRead::Applied},
+    };
+    const std::string body = "[Port A]\nFG_A=1;\nFG_FILE='x.lut';\nFG_RATE=2.5;\nFG_MODE=2;\nFG_LAST=3;\n"
+                             "[Port B]\nFG_A=4;\nFG_FILE='';\nFG_RATE=1.5;\nFG_MODE=5;\nFG_LAST=6;\n";
+    struct Case {
+        ConfigLoadOrder order;
+        std::vector<std::string> port0;
+    } cases[] = {
+        {ConfigLoadOrder::ReadAllFirst,
+         {"restored 0 FG_A -6000", "restored 0 FG_FILE -6000", "store 0 FG_RATE", "restored 0 FG_MODE -6000",
+          "store 0 FG_LAST", "apply 0 FG_RATE", "apply 0 FG_LAST"}},
+        {ConfigLoadOrder::ReadAppliedAtSetter,
+         {"restored 0 FG_A -6000", "restored 0 FG_FILE -6000", "store 0 FG_RATE", "store 0 FG_LAST",
+          "apply 0 FG_RATE", "restored 0 FG_MODE -6000", "apply 0 FG_LAST"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.order));
+        TempDir dir;
+        Fg_ConfigFileParser p(nullptr, write(dir, body).c_str(), 1);
+        Recorder r = filled();
+        r.values[{0, 9}] = intValue(7);
+        r.values[{1, 9}] = intValue(7);
+        r.outOfRange = {1, 3, 9};
+        ASSERT_TRUE(vexa::persist::readConfigKeys(p, keys, 2, c.order, r));
+        EXPECT_EQ(std::vector<std::string>(r.calls.begin(), r.calls.begin() + 7), c.port0);
+        EXPECT_EQ((r.values[{0, 1}].int32), 10);
+        EXPECT_EQ((r.values[{0, 3}].text), "C:\\luts\\a.lut");
+        EXPECT_EQ((r.values[{0, 9}].int32), 7);
+        EXPECT_EQ((r.values[{0, 4}].real), 2.5);
+        EXPECT_EQ((r.values[{0, 6}].int32), 3);
+        EXPECT_EQ(r.membersAtApply, (std::vector<int32_t>{0, 3, 0, 6}));  // FG_RATE's int32 is 0
+    }
 }
 
-// A number beyond its form's range is refused as a check refuses a value, in both orders
-// and whatever the key: it is neither stored nor handed to a setter (a setter after it
-// never sees it in the member), the key keeps its value and the target is told. Numbers
-// below the double range and at the ends of 32 bits are read.
+// A number beyond its form's range, and a double that is not finite, is refused as no
+// state takes it, in both orders and whatever the key: it is neither stored nor handed to a
+// setter, the key keeps its value and the target is told. Numbers below the double range
+// and at the ends of 32 bits are read.
 TEST(ConfigKeys, NumbersBeyondTheirTypeAreRefusedWithoutStoreOrSetter) {
     constexpr ConfigKey keys[] = {
         {"FG_A", 1, ValueForm::Int32, ConfigRead::Applied},
         {"FG_GAIN", 8, ValueForm::Double, ConfigRead::Stored},
         {"FG_RATE", 4, ValueForm::Double, ConfigRead::Applied},
+        {"FG_WIDE", 10, ValueForm::Double, ConfigRead::Applied},
+        {"FG_ODD", 11, ValueForm::Double, ConfigRead::Stored},
         {"FG_MODE", 9, ValueForm::Int32, ConfigRead::AppliedOnly},
     };
     for (ConfigLoadOrder order : kOrders) {
@@ -234,23 +266,31 @@ TEST(ConfigKeys, NumbersBeyondTheirTypeAreRefusedWithoutStoreOrSetter) {
         TempDir dir;
         Fg_ConfigFileParser p(nullptr,
                               write(dir, "[Port A]\nFG_A=99999999999;\nFG_GAIN=-1e999;\nFG_RATE=2e308;\nFG_MODE=-2147483649;\n"
-                                         "[Port B]\nFG_A=2147483647;\nFG_GAIN=1e-999;\nFG_RATE=1.5;\nFG_MODE=-2147483648;\n").c_str(), 1);
+                                         "FG_WIDE=inf;\nFG_ODD=nan;\n"
+                                         "[Port B]\nFG_A=2147483647;\nFG_GAIN=1e-999;\nFG_RATE=1.5;\nFG_MODE=-2147483648;\n"
+                                         "FG_WIDE=-inf;\nFG_ODD=1e308;\n").c_str(), 1);
         Recorder r = filled();
         r.values[{0, 8}].real = 3;
         r.values[{0, 9}] = intValue(5);
+        for (int port = 0; port < 2; ++port) r.values[{port, 10}].real = r.values[{port, 11}].real = 4;
         ASSERT_TRUE(vexa::persist::readConfigKeys(p, keys, 2, order, r));
         EXPECT_EQ((r.values[{0, 1}].int32), 10);
         EXPECT_EQ((r.values[{0, 8}].real), 3);
         EXPECT_EQ((r.values[{0, 4}].real), 0.1 + 0.2);
         EXPECT_EQ((r.values[{0, 9}].int32), 5);
+        EXPECT_EQ((r.values[{0, 10}].real), 4);
+        EXPECT_EQ((r.values[{0, 11}].real), 4);
         EXPECT_EQ((r.values[{1, 1}].int32), 2147483647);
         EXPECT_EQ((r.values[{1, 8}].real), 0.0);
         EXPECT_EQ((r.values[{1, 4}].real), 1.5);
-        const std::vector<std::string> port0 = {"restored 0 FG_GAIN -6000", "store 0 FG_A", "restored 0 FG_A -6000",
-                                                "store 0 FG_RATE", "restored 0 FG_RATE -6000", "store 0 FG_MODE",
-                                                "restored 0 FG_MODE -6000"};
-        EXPECT_EQ(std::vector<std::string>(r.calls.begin(), r.calls.begin() + 7), port0);
+        EXPECT_EQ((r.values[{1, 10}].real), 4);
+        EXPECT_EQ((r.values[{1, 11}].real), 1e308);
+        const std::vector<std::string> port0 = {"restored 0 FG_A -6000",    "restored 0 FG_GAIN -6000",
+                                                "restored 0 FG_RATE -6000", "restored 0 FG_WIDE -6000",
+                                                "restored 0 FG_ODD -6000",  "restored 0 FG_MODE -6000"};
+        EXPECT_EQ(std::vector<std::string>(r.calls.begin(), r.calls.begin() + 6), port0);
         EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "apply 1 FG_MODE"), 1);
+        EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "apply 1 FG_WIDE"), 0);
     }
 }
 
@@ -281,8 +321,8 @@ TEST(ConfigKeys, DoublesStoredForTheirSettersAreFittedFirst) {
 }
 
 // A missing key (or a code the target throws) ends the load; the port it is in gets back
-// the values it stored, since no setter of that port ran. A port finished before stays as
-// loaded.
+// the values it stored, since no setter of that port ran, and is not told loaded. A port
+// finished before stays as loaded.
 TEST(ConfigKeys, MissingKeyStopsTheLoadAndRestoresWhatItStored) {
     constexpr std::pair<int, int> kNone{-1, 0};
     struct Case {
@@ -292,15 +332,16 @@ TEST(ConfigKeys, MissingKeyStopsTheLoadAndRestoresWhatItStored) {
         size_t calls;                       // calls made before the stop
         std::vector<std::string> restores;  // the calls after it
         int32_t portAA, portBA;             // FG_A after the load (10 and 11 before it)
+        std::vector<int> loaded;
     } cases[] = {
         {"last key missing from port B", kNone,
          "[Port A]\nFG_A=1;\nFG_FILE='';\nFG_RATE=2;\nFG_LAST=3;\n[Port B]\nFG_A=4;\nFG_FILE='';\nFG_RATE=5;\n",
-         10, {"store 1 FG_A", "store 1 FG_FILE", "store 1 FG_RATE"}, 1, 11},
+         10, {"store 1 FG_A", "store 1 FG_FILE", "store 1 FG_RATE"}, 1, 11, {0}},
         {"key of port A only in port B's section", kNone,
          "[Port A]\nFG_A=1;\nFG_FILE='';\nFG_RATE=2;\n[Port B]\nFG_LAST=3;\nFG_A=4;\nFG_FILE='';\nFG_RATE=5;\n",
-         3, {"store 0 FG_A", "store 0 FG_FILE", "store 0 FG_RATE"}, 10, 11},
-        {"no port sections", kNone, "[Kamerasektion]\nFG_A=1;\n", 0, {}, 10, 11},
-        {"a store of port B throws", {1, 4}, kFile, 9, {"store 1 FG_A", "store 1 FG_FILE"}, 1, 11},
+         3, {"store 0 FG_A", "store 0 FG_FILE", "store 0 FG_RATE"}, 10, 11, {}},
+        {"no port sections", kNone, "[Kamerasektion]\nFG_A=1;\n", 0, {}, 10, 11, {}},
+        {"a store of port B throws", {1, 4}, kFile, 9, {"store 1 FG_A", "store 1 FG_FILE"}, 1, 11, {0}},
     };
     for (ConfigLoadOrder order : kOrders) {
         for (const Case& c : cases) {
@@ -315,6 +356,7 @@ TEST(ConfigKeys, MissingKeyStopsTheLoadAndRestoresWhatItStored) {
                       c.restores);
             EXPECT_EQ((r.values[{0, 1}].int32), c.portAA);
             EXPECT_EQ((r.values[{1, 1}].int32), c.portBA);
+            EXPECT_EQ(r.loadedPorts, c.loaded);
             EXPECT_EQ((r.values[{1, 4}].real), 1e-7);
             EXPECT_EQ((r.values[{1, 3}].text), "");
         }
@@ -325,7 +367,8 @@ TEST(ConfigKeys, MissingKeyStopsTheLoadAndRestoresWhatItStored) {
 // load. The order decides where a missing one ends the load: before any setter of its port,
 // or at its own setter with the setters before it applied. Either way a key stored for a
 // setter that did not run gets its earlier value back (a refused one too), and a key stored
-// only keeps the file's value once the port's setters have begun.
+// only keeps the file's value once the port's setters have begun: the load took effect
+// there, and the port is told loaded.
 TEST(ConfigKeys, KeysAppliedOnlyAreNotStoredFirst) {
     constexpr ConfigKey keys[] = {
         {"FG_A", 1, ValueForm::Int32, ConfigRead::Applied},
@@ -348,17 +391,18 @@ TEST(ConfigKeys, KeysAppliedOnlyAreNotStoredFirst) {
         std::vector<int32_t> membersAtApply;
         int32_t portBA;         // FG_A of port B after the load (11 before it)
         std::string portBFile;  // FG_FILE of port B ("" before it)
+        std::vector<int> loaded;
     } cases[] = {
         {"every key first", ConfigLoadOrder::ReadAllFirst, false,
-         then({"store 1 FG_A", "store 1 FG_FILE", "store 1 FG_A", "store 1 FG_FILE"}), {1, 9, 3}, 11, ""},
+         then({"store 1 FG_A", "store 1 FG_FILE", "store 1 FG_A", "store 1 FG_FILE"}), {1, 9, 3}, 11, "", {0}},
         {"applied keys at their setters", ConfigLoadOrder::ReadAppliedAtSetter, false,
          then({"store 1 FG_A", "store 1 FG_FILE", "store 1 FG_LAST", "apply 1 FG_A", "store 1 FG_LAST"}),
-         {1, 9, 3, 4}, 4, "b.lut"},
+         {1, 9, 3, 4}, 4, "b.lut", {0, 1}},
         {"a refused key before the missing one", ConfigLoadOrder::ReadAppliedAtSetter, true,
          {"store 0 FG_A", "store 0 FG_FILE", "store 0 FG_LAST", "apply 0 FG_A", "apply 0 FG_MODE",
           "apply 0 FG_LAST", "store 0 FG_A", "restored 0 FG_A -6000", "store 1 FG_A", "store 1 FG_FILE",
           "store 1 FG_LAST", "apply 1 FG_A", "store 1 FG_A", "restored 1 FG_A -6000", "store 1 FG_LAST"},
-         {1, 9, 3, 4}, 11, "b.lut"},
+         {1, 9, 3, 4}, 11, "b.lut", {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,6 +418,7 @@ TEST(ConfigKeys, KeysAppliedOnlyAreNotStoredFirst) {
         EXPECT_EQ(r.membersAtApply, c.membersAtApply);
         EXPECT_EQ((r.values[{1, 1}].int32), c.portBA);
         EXPECT_EQ((r.values[{1, 3}].text), c.portBFile);
+        EXPECT_EQ(r.loadedPorts, c.loaded);
         EXPECT_EQ((r.values[{1, 6}].int32), 601);  // stored, its setter never ran
         EXPECT_EQ((r.values[{0, 3}].text), "a.lut");
     }

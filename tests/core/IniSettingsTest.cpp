@@ -1,4 +1,5 @@
 #include "IniSettings.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,28 @@ TEST(IniSettings, MissingFileLeavesTheStoreUnchanged) {
     store.setValue("s::k", "v");
     EXPECT_FALSE(store.load(::testing::TempDir() + "does-not-exist.conf", false, true));
     EXPECT_EQ(store.getValue("s::k"), "v");
+}
+
+// The file is read as every file of the applet is: a fifo no process writes, a device or a
+// folder is a file that cannot be read, at once, and so is one with a line longer than
+// 2^20 characters; the store keeps what it had. A file with a byte order mark reads.
+TEST(IniSettings, OnlyRegularFilesOfBoundedLinesAreRead) {
+    TempDir dir;
+    std::vector<std::string> unreadable = irregularFiles(dir.path, ".conf");
+    ASSERT_EQ(unreadable.size(), 4u);
+    writeFile(dir.file("long.conf"), "[s]\nk=" + std::string(std::size_t{1} << 20, 'v') + "\n");
+    unreadable.push_back(dir.file("long.conf"));
+    for (const std::string& path : unreadable) {
+        SCOPED_TRACE(path);
+        IniSettings store(true, true);
+        store.setValue("s::k", "kept");
+        EXPECT_FALSE(store.load(path, false, true));
+        EXPECT_EQ(store.getValue("s::k"), "kept");
+    }
+    writeFile(dir.file("mark.conf"), "\xEF\xBB\xBF[s]\r\nk = on\r\n");
+    IniSettings store(true, true);
+    ASSERT_TRUE(store.load(dir.file("mark.conf"), false, true));
+    EXPECT_EQ(store.getValue("s::k"), "on");
 }
 
 TEST(IniSettings, KeyRulesWithAndWithoutSections) {

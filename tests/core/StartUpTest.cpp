@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "AppletFacts.h"
 #include "AppletHarness.h"
 #include "LogCapture.h"
@@ -176,6 +178,31 @@ TEST_F(StartUp, SettingsFileSwitchesDirectAccess) {
     EXPECT_EQ(api.Fg_getParameterId(h, kPublic), -2070);
     EXPECT_EQ(api.Fg_getParameterIdByName(h, "DPXA_Device1_Process0_Trigger_Trigger_ExsyncPeriod"),
               -2070);
+}
+
+// A settings file that cannot be read (a fifo no process writes, which would hang a reader
+// waiting for one) leaves the defaults: the applet opens at once, without direct entries,
+// and says so in the log.
+TEST_F(StartUp, SettingsFileThatCannotBeReadLeavesTheDefaults) {
+    ASSERT_NE(preloadHost(), nullptr);
+    // The copy lies outside the build tree: the variable leads its logging to the
+    // dispatcher stand-in of the build tree.
+    setenv("VEXADIR5", buildDir().c_str(), 1);
+    LogCapture log;
+    const std::string library = copyApplet();
+    ASSERT_EQ(::mkfifo((folder / "inspect.conf").c_str(), 0600), 0);
+    AppletApi api{library};
+    Grabber g(api);
+    const bool opened = g.open();
+    unsetenv("VEXADIR5");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(api.Fg_getNrOfParameter(g.handle()), kPublic);
+    if (log.available()) {
+        const std::string text = "settings file '" + (folder / "inspect.conf").string() + "' cannot be read";
+        bool logged = false;
+        for (const auto& r : log.records()) logged |= r.level == 4 && r.text.starts_with(text);
+        EXPECT_TRUE(logged);
+    }
 }
 
 TEST_F(StartUp, EnvironmentSwitchesDirectAccessForEveryDesignParameter) {

@@ -1,6 +1,6 @@
 // The LUT state the getters report, in a gray applet (one table) and a colour applet (red,
-// green and blue) on every port: after a table write the design refuses, and after a
-// configuration load whose LUT type is refused.
+// green and blue) on every port: after a table write the design refuses, after a
+// configuration load whose LUT type is refused, and after a load that fails.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -186,5 +186,53 @@ TEST_P(LutState, ALoadLeavesTheTableTheProcessingValuesDescribe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GrayAndColour, LutState, ::testing::ValuesIn(grayAndColour()), AppletName{});
+
+// A configuration load that ends before any setter ran (port A's section lacks a key the
+// store pass reads) changes nothing: after element writes that set every table apart from
+// what its processing values give, no table is rebuilt or written, and every table reads as
+// before on every port. In applets of every family, of both LUT forms and load orders.
+class LutFailedLoad : public LutState {};
+
+TEST_P(LutFailedLoad, ALoadThatFailsRewritesNoTable) {
+    const TempDir dir;
+    const std::string saved = dir.file("saved.mcf"), partial = dir.file("partial.mcf");
+    ASSERT_EQ(api->Fg_saveConfig(grabber->handle(), saved.c_str()), 0);
+    const vexa::tables::ConfigKey* stored = nullptr;  // the last key the store pass reads
+    for (const auto& key : GetParam()->tables().configKeys)
+        if (key.read == vexa::tables::ConfigRead::Applied || key.read == vexa::tables::ConfigRead::Stored) stored = &key;
+    ASSERT_NE(stored, nullptr);
+    std::string text = readFile(saved);
+    const std::size_t line = text.find("\r\n" + std::string(stored->name) + "=", text.find("[Port A]"));
+    ASSERT_NE(line, std::string::npos);
+    text.erase(line, text.find("\r\n", line + 2) - line);
+    writeFile(partial, text);
+
+    std::vector<std::vector<std::vector<std::int32_t>>> before(GetParam()->ports);
+    for (int port = 0; port < GetParam()->ports; ++port) {
+        for (const int id : lutIds()) {
+            IndexedValue entry{100, 5};
+            ASSERT_EQ(api->Fg_setParameterWithType(grabber->handle(), id, &entry, port, 4098), 0);
+            before[port].push_back(read(id, port));
+            ASSERT_EQ(before[port].back()[5], 100);
+        }
+    }
+    clearJournal();
+    EXPECT_EQ(api->Fg_loadConfig(grabber->handle(), partial.c_str()), -5000);
+    EXPECT_TRUE(journal().empty());
+    for (int port = 0; port < GetParam()->ports; ++port)
+        for (std::size_t c = 0; c < lutIds().size(); ++c)
+            EXPECT_EQ(read(lutIds()[c], port), before[port][c]) << design(port, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, LutFailedLoad, ::testing::ValuesIn([] {
+                             std::vector<const AppletFacts*> out = {
+                                 &appletOfColour("dual_line", "gray"), &appletOfColour("dual_line", "rgb"),
+                                 &appletOfColour("dual_area", "gray"), &appletOfColour("dual_area", "rgb")};
+                             for (const char* name : {"grab_single_base_line_gray", "grab_single_base_area_rgb"})
+                                 for (const AppletFacts& a : vexa::facts::applets())
+                                     if (a.name == std::string(name)) out.push_back(&a);
+                             return out;
+                         }()),
+                         AppletName{});
 
 }  // namespace

@@ -172,6 +172,25 @@ TEST_F(Lut, SaveFileThenCustomFileRoundTripsTheTable) {
     std::remove(file.c_str());
 }
 
+// A custom file that a save in place holds locked longer than the load waits for it is
+// one the loader cannot read: -2076, no design write, and the table and the file name stay.
+TEST_F(Lut, AFileLockedBeyondTheWaitIsRefusedAndChangesNothing) {
+    const TempDir dir;
+    const std::string file = dir.file("locked.lut");
+    ASSERT_EQ(setDouble(kGamma, 2.0, 0), 0);
+    ASSERT_EQ(setText(kLutSaveFile, file.c_str(), 0), 0);
+    ASSERT_EQ(setDouble(kGamma, 1.0, 0), 0);
+    ASSERT_EQ(set(kLutType, 0, 0), 0);
+    const std::vector<std::int32_t> before = range(0, 4096, 0);
+    clearJournal();
+    EXPECT_EQ(loadWhileLocked(file, [&] { return setText(kLutCustomFile, file.c_str(), 0); }).first, -2076);
+    EXPECT_TRUE(journal().empty());
+    EXPECT_EQ(range(0, 4096, 0), before);
+    EXPECT_EQ(getText(kLutCustomFile, 0), "");
+    EXPECT_EQ(setText(kLutCustomFile, file.c_str(), 0), 0);
+    EXPECT_EQ(entry(1, 0), 64);  // the gamma-2 table
+}
+
 namespace {
 
 // The one table of the gray applets follows the widths the applet publishes

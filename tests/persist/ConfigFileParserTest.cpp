@@ -1,4 +1,5 @@
 #include "Fg_ConfigFileParser.h"
+#include "FileLock.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,8 @@ TEST(PersistConfigFile, LookupCases) {
         "FG_QUOTES=''';",
         "FG_OPEN='ab'cd",
         "FG_SPACED='ab'cd' ;",
+        "FG_TRAIL='a;b.txt';  ",
+        "FG_TRAILTAB='x';\t \t",
         "FG_NOSEMI=77",
         "FG_BOTH=1;",
         "FG_WORD=abc;",
@@ -115,6 +118,9 @@ TEST(PersistConfigFile, LookupCases) {
         {0, "FG_SEMI", 0, "a;b"},
         {0, "FG_QSEMI", 0, "x';"},
         {0, "FG_QUOTES", 0, "'"},
+        // Blanks after the final ";", which editors leave, end no text early.
+        {0, "FG_TRAIL", 0, "a;b.txt"},
+        {0, "FG_TRAILTAB", 0, "x"},
         // Lines of another form read as before: cut at the first quote, "=" or ";".
         {0, "FG_OPEN", 0, "ab"},
         {0, "FG_SPACED", 0, "ab"},
@@ -297,6 +303,43 @@ TEST(PersistConfigFile, OnlyRegularFilesOfBoundedLinesAreRead) {
         EXPECT_EQ(p.parsePortKey(0, "FG_X", out, sizeof out), read ? 0 : -8000);
         EXPECT_STREQ(out, read ? "xxxxxxxxxxxx" : "Error");
     }
+}
+
+// A file is read under a shared lock: while a save in place holds the file (under the
+// exclusive lock) a load waits, and reads the whole new file once the save is done; a save
+// that holds it longer than the lock's wait leaves it unread, as a file that cannot be read.
+TEST(PersistConfigFile, ALoadWaitsForASaveInPlaceWithinTheLocksWait) {
+    TempDir dir;
+    const std::string path = dir.file("locked.mcf");
+    const std::string before = "[Port A]\r\nFG_X=1;\r\nFG_Y=1;\r\n", after = "[Port A]\r\nFG_X=22;\r\nFG_Y=22;\r\n";
+    const auto load = [&] {
+        Fg_ConfigFileParser p(nullptr, path.c_str(), 1);
+        int32_t x = -1, y = -1;
+        p.parsePortIntKey(0, "FG_X", &x);
+        p.parsePortIntKey(0, "FG_Y", &y);
+        return std::tuple{p.hasFile(), x, y};
+    };
+    writeFile(path, before);
+    EXPECT_EQ(loadDuringSaveInPlace(path, after, load), std::pair(true, std::tuple(true, 22, 22)));
+    const auto [answer, took] = loadWhileLocked(path, load);
+    EXPECT_EQ(answer, std::tuple(false, -1, -1));
+    EXPECT_GE(took, vexa::templates::platform::kFileLockWait);
+}
+
+// A file of 16 MiB of empty lines is read, and its keys looked up, within 200 MB: the
+// reader holds the file in one buffer, not one text per line.
+TEST(PersistConfigFile, AFileOfEmptyLinesTakesASmallMultipleOfItsSize) {
+    TempDir dir;
+    const std::string path = dir.file("empty.mcf");
+    writeFile(path, std::string(std::size_t{16} << 20, '\n'));
+    const std::int64_t grown = peakMemoryOf([&] {
+        Fg_ConfigFileParser p(nullptr, path.c_str(), 1);
+        char value[16];
+        p.parseKeyFromLine("Hersteller", value, sizeof value);
+        p.parsePortKey(0, "FG_X", value, sizeof value);
+    });
+    if (grown < 0) GTEST_SKIP() << "the system tells no peak memory of a process";
+    EXPECT_LT(grown, std::int64_t{200} << 20);
 }
 
 TEST(PersistConfigFile, NumberConversions) {

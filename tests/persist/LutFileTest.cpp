@@ -1,7 +1,12 @@
+#include "FileLock.h"
 #include "LutFile.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -215,6 +220,73 @@ TEST(PersistLutFile, ApplyingSeveralSectionsChangesAllOrNone) {
     EXPECT_EQ(r, before);
     EXPECT_EQ(g, before);
     EXPECT_EQ(b, before);
+}
+
+// A file is read under a shared lock: while a save in place holds the file (under the
+// exclusive lock) a load waits, and takes the whole new table once the save is done; a save
+// that holds it longer than the lock's wait leaves the file unread and the table unchanged.
+TEST(PersistLutFile, ALoadWaitsForASaveInPlaceWithinTheLocksWait) {
+    TempDir dir;
+    const std::string path = dir.file("locked.lut");
+    const std::string before = "[gray]\nnrOfElements=4;\n0,1;\n1,1;\n2,1;\n3,1;\n",
+                      after = "[gray]\nnrOfElements=4;\n0,22;\n1,22;\n2,22;\n3,22;\n";
+    writeFile(path, before);
+    std::vector<int32_t> lut(4, 0);
+    const auto load = [&] { return LutFile().applyLutSection(path.c_str(), "[gray]", lut, 255); };
+    EXPECT_EQ(loadDuringSaveInPlace(path, after, load), std::pair(true, 0));
+    EXPECT_EQ(lut, (std::vector<int32_t>{22, 22, 22, 22}));
+    const auto [answer, took] = loadWhileLocked(path, load);
+    EXPECT_EQ(answer, -1);
+    EXPECT_GE(took, vexa::templates::platform::kFileLockWait);
+    EXPECT_EQ(lut, (std::vector<int32_t>{22, 22, 22, 22}));
+}
+
+// Loads racing saves in place of the same file (the file has a second name, so the
+// platform's file writer writes it in place): every table a load takes is one whole version.
+TEST(PersistLutFile, LoadsRacingSavesInPlaceTakeWholeVersions) {
+    TempDir dir;
+    const std::string path = dir.file("raced.lut");
+    const LutTable versions[] = {ramp(1 << 16, 1), ramp(1 << 16, 3)};
+    ASSERT_EQ(LutFile().writeGrayLut(path.c_str(), versions[0]), 0);
+    ASSERT_EQ(::link(path.c_str(), dir.file("second.lut").c_str()), 0);
+    // Each save starts with a load (the saver waits for the one before to end, so that no
+    // load waits behind saves without end).
+    std::atomic<bool> done{false};
+    std::atomic<int> loads{0};
+    std::thread saver([&] {
+        LutFile writer;
+        for (int n = 1; !done; ++n) {
+            const int before = loads;
+            writer.writeGrayLut(path.c_str(), versions[n % 2]);
+            while (!done && loads == before) std::this_thread::yield();
+        }
+    });
+    int torn = 0, refused = 0;
+    for (; loads < 300; ++loads) {
+        std::vector<int32_t> lut(1 << 16, -1);
+        const int rc = LutFile().applyLutSection(path.c_str(), "[gray]", lut, 1u << 20);
+        refused += rc != 0;
+        torn += rc == 0 && lut != versions[0].values && lut != versions[1].values;
+    }
+    done = true;
+    saver.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(std::filesystem::hard_link_count(path), 2u);  // every save went in place
+}
+
+// A file of 16 MiB of empty lines is read, and its table looked for, within 200 MB: the
+// reader holds the file in one buffer, not one text per line.
+TEST(PersistLutFile, AFileOfEmptyLinesTakesASmallMultipleOfItsSize) {
+    TempDir dir;
+    const std::string path = dir.file("empty.lut");
+    writeFile(path, std::string(std::size_t{16} << 20, '\n'));
+    const std::int64_t grown = peakMemoryOf([&] {
+        std::vector<int32_t> lut(4096, 0);
+        LutFile().applyLutSection(path.c_str(), "[gray]", lut, 4095);
+    });
+    if (grown < 0) GTEST_SKIP() << "the system tells no peak memory of a process";
+    EXPECT_LT(grown, std::int64_t{200} << 20);
 }
 
 TEST(PersistLutFile, WriteFailures) {

@@ -3,12 +3,11 @@
 #include <cstring>
 
 #include "Session.h"
+#include "TextFile.h"
 
 namespace grabctl {
 
 namespace {
-
-constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -60,7 +59,8 @@ int Session::runScript(std::istream& in, std::ostream& err, const std::string& w
     errno = 0;
     while (std::getline(in, line)) {
         ++number;
-        if (number == 1 && line.rfind(kByteOrderMark, 0) == 0) line.erase(0, 3);
+        if (number == 1)
+            line.erase(0, line.size() - vexa::templates::platform::withoutByteOrderMark(line).size());
         line_ = "line " + std::to_string(number) + ": ";
         try {
             auto words = splitCommandLine(line);
