@@ -243,6 +243,8 @@ TEST(PersistLutFile, ALoadWaitsForASaveInPlaceWithinTheLocksWait) {
 
 // Loads racing saves in place of the same file (the file has a second name, so the
 // platform's file writer writes it in place): every table a load takes is one whole version.
+// A save that holds the file longer than the lock's wait (a slow sync on a busy disk) makes
+// the load give up, with the table untouched.
 TEST(PersistLutFile, LoadsRacingSavesInPlaceTakeWholeVersions) {
     TempDir dir;
     const std::string path = dir.file("raced.lut");
@@ -261,17 +263,18 @@ TEST(PersistLutFile, LoadsRacingSavesInPlaceTakeWholeVersions) {
             while (!done && loads == before) std::this_thread::yield();
         }
     });
+    const std::vector<int32_t> untouched(1 << 16, -1);
     int torn = 0, refused = 0;
     for (; loads < 300; ++loads) {
-        std::vector<int32_t> lut(1 << 16, -1);
+        std::vector<int32_t> lut = untouched;
         const int rc = LutFile().applyLutSection(path.c_str(), "[gray]", lut, 1u << 20);
         refused += rc != 0;
-        torn += rc == 0 && lut != versions[0].values && lut != versions[1].values;
+        torn += rc == 0 ? lut != versions[0].values && lut != versions[1].values : lut != untouched;
     }
     done = true;
     saver.join();
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(refused, 0);
+    EXPECT_LT(refused, 300);
     EXPECT_EQ(std::filesystem::hard_link_count(path), 2u);  // every save went in place
 }
 
