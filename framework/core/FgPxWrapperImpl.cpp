@@ -1,6 +1,5 @@
 #include "FgPxWrapperImpl.h"
 
-#include <filesystem>
 #include <stdexcept>
 
 #include "ErrorCodes.h"
@@ -36,15 +35,9 @@ FgPxWrapperImpl::FgPxWrapperImpl(const vexa::core::AppletDefinition& definition,
         const std::string base = file.substr(0, file.rfind('.'));
         if (!folder.empty() && !base.empty()) {
             settingsSection = base;
-            // A missing file is the usual case and leaves the store empty silently; one that
-            // is there but cannot be read (a fifo, a device, a folder) is told.
-            const std::string settingsFile = folder + "/inspect.conf";
-            std::error_code ignored;
-            if (!settings.load(settingsFile, true, true) && std::filesystem::exists(settingsFile, ignored)) {
-                vexa::tools::logging::logIf(getLogger(), vexa::tools::logging::LevelUnresolved, [&] {
-                    return "settings file '" + settingsFile + "' cannot be read: the defaults apply";
-                });
-            }
+            // A missing file, or one that cannot be read (a fifo, a device, a folder), leaves
+            // the store empty; it is no error.
+            settings.load(folder + "/inspect.conf", true, true);
         }
     }
 

@@ -181,8 +181,8 @@ TEST_F(StartUp, SettingsFileSwitchesDirectAccess) {
 }
 
 // A settings file that cannot be read (a fifo no process writes, which would hang a reader
-// waiting for one) leaves the defaults: the applet opens at once, without direct entries,
-// and says so in the log.
+// waiting for one) leaves the defaults: the applet opens at once, without direct entries;
+// like a missing file, it is no error and no message.
 TEST_F(StartUp, SettingsFileThatCannotBeReadLeavesTheDefaults) {
     ASSERT_NE(preloadHost(), nullptr);
     // The copy lies outside the build tree: the variable leads its logging to the
@@ -198,10 +198,7 @@ TEST_F(StartUp, SettingsFileThatCannotBeReadLeavesTheDefaults) {
     ASSERT_TRUE(opened);
     EXPECT_EQ(api.Fg_getNrOfParameter(g.handle()), kPublic);
     if (log.available()) {
-        const std::string text = "settings file '" + (folder / "inspect.conf").string() + "' cannot be read";
-        bool logged = false;
-        for (const auto& r : log.records()) logged |= r.level == 4 && r.text.starts_with(text);
-        EXPECT_TRUE(logged);
+        for (const auto& r : log.records()) EXPECT_EQ(r.text.find("inspect.conf"), std::string::npos) << r.text;
     }
 }
 
