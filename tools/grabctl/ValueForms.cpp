@@ -279,38 +279,21 @@ void Session::writeValue(const Target& t, const std::string& text, const std::st
     // zero-extended to 64 bits in a zeroed buffer, so a wider or narrower read stays
     // inside it and sees the same number.
     ScalarBuffer buffer{};
+    const auto writeScalar = [&](auto value) {
+        buffer.put(value);
+        write(buffer.bytes, t.type);
+    };
+    // a number of the form, or the usage error that names the form
+    const auto parsed = [&](auto v, const char* form) {
+        if (!v) usage(what, "'" + shortened(text) + "' is not " + form);
+        return *v;
+    };
     switch (t.form) {
-    case Form::Int32: {
-        buffer.put<int64_t>(integerFromText(t, text, what));
-        write(buffer.bytes, t.type);
-        return;
-    }
-    case Form::UInt32: {
-        buffer.put<uint64_t>(static_cast<uint32_t>(integerFromText(t, text, what)));
-        write(buffer.bytes, t.type);
-        return;
-    }
-    case Form::Int64: {
-        auto v = parseInt64(text);
-        if (!v) usage(what, "'" + shortened(text) + "' is not a 64-bit integer");
-        buffer.put(*v);
-        write(buffer.bytes, t.type);
-        return;
-    }
-    case Form::UInt64: {
-        auto v = parseUInt64(text);
-        if (!v) usage(what, "'" + shortened(text) + "' is not a 64-bit unsigned integer");
-        buffer.put(*v);
-        write(buffer.bytes, t.type);
-        return;
-    }
-    case Form::Double: {
-        auto v = parseDouble(text);
-        if (!v) usage(what, "'" + shortened(text) + "' is not a number");
-        buffer.put(*v);
-        write(buffer.bytes, t.type);
-        return;
-    }
+    case Form::Int32: writeScalar(int64_t{integerFromText(t, text, what)}); return;
+    case Form::UInt32: writeScalar(uint64_t{static_cast<uint32_t>(integerFromText(t, text, what))}); return;
+    case Form::Int64: writeScalar(parsed(parseInt64(text), "a 64-bit integer")); return;
+    case Form::UInt64: writeScalar(parsed(parseUInt64(text), "a 64-bit unsigned integer")); return;
+    case Form::Double: writeScalar(parsed(parseDouble(text), "a number")); return;
     case Form::Text:
     case Form::String: {
         // Zero-padded, so a parameter that reads a number or a block there stays inside.
