@@ -1,12 +1,10 @@
 // Per-colour lookup tables: the colour applets' state, the processing rebuild, the LUT data
 // files and the element and block accessors of FG_LUT_VALUE_RED, _GREEN and _BLUE.
 #include <array>
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "AreaCommon.h"
-#include "ConfigSlots.h"
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
 #include "LutFile.h"
@@ -125,11 +123,6 @@ void updateColourLut(FgPxWrapperImpl& applet, int port, bool changedOnly) {
 
 void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     if (lutType(applet, port) != 0 || path == nullptr || *path == '\0') return;
-    errno = 0;  // a file that is there but no regular file logs no system reason
-    if (!LutFile::exists(path)) {
-        applet.logFileFailure("LUT file", path, "read", errno);
-        throw error::kFileType;
-    }
     ColourState& state = colourState(applet);
     // Every section is read into a copy first, all from one reading of the file, so that a
     // bad section changes no table and the channels come from one version of the file
@@ -143,9 +136,9 @@ void loadColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
         targets[i] = &copies[i];
         sections[i] = kChannelSection[c];
     }
-    LutFile file(vexa::core::longestFileLine(applet));
-    if (const int rc = file.applyLutSections(path, sections, targets, state.lutMaximum()))
-        throw rc == -1 ? error::kFileType : error::kFileWrite;
+    vexa::access::readLutFile(applet, path, [&](LutFile& file) {
+        return file.applyLutSections(path, sections, targets, state.lutMaximum());
+    });
     writeAllTables(applet, state, port, std::move(copies));
 }
 
@@ -161,12 +154,8 @@ void saveColourLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
         t.format = 0;
         t.number = 0;
     }
-    LutFile file;
-    errno = 0;  // a path refused without a system reason logs none
-    if (file.writeRgbLut(path, tables[0], tables[1], tables[2]) != 0) {
-        applet.logFileFailure("LUT file", path, "written", errno);
-        throw error::kFileWrite;
-    }
+    vexa::access::writeLutFile(
+        applet, path, [&](LutFile& file) { return file.writeRgbLut(path, tables[0], tables[1], tables[2]); });
 }
 
 namespace detail {

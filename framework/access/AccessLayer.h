@@ -10,6 +10,7 @@
 // per-object AccessState and bind the design-parameter ids at start-up.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,6 +28,7 @@
 #include "PortShadow.h"
 
 class FgPxWrapperImpl;
+class LutFile;
 
 namespace vexa::access {
 
@@ -446,6 +448,14 @@ void writeBayerPhaseRegister(FgPxWrapperImpl& applet, int port, LiteralName name
 void updateProcessingLut(FgPxWrapperImpl& applet, int port, bool changedOnly = false);
 void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path);
 void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path);
+// How every LUT form reads and writes its data files. readLutFile runs `read` (an apply of
+// the file's sections into copies of the tables) with a reader bounded to the applet's
+// longest line: -2076 for a file that is not there to read or cannot be read (the first
+// logged with the system's reason, where there is one), -5001 for content the tables
+// refuse. writeLutFile runs `write` (a save of the tables): -5001 when it fails, logged
+// with the system's reason where the path or the disk refused it.
+void readLutFile(FgPxWrapperImpl& applet, const char* path, const std::function<int(LutFile&)>& read);
+void writeLutFile(FgPxWrapperImpl& applet, const char* path, const std::function<int(LutFile&)>& write);
 // FamilySteps::finishConfigLoad: on a port the load took effect on whose LUT type in effect
 // is processing (3), the table is rebuilt from the processing values in effect, so that
 // after a load (whole, or ended after the port's setters had begun) the table is the one

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "ConfigSlots.h"
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
 #include "Logging.h"
@@ -182,9 +183,23 @@ void saveLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     table.nrOfElements = static_cast<std::uint32_t>(lut.size());
     table.format = 0;
     table.number = 0;
+    writeLutFile(applet, path, [&](LutFile& file) { return file.writeGrayLut(path, table); });
+}
+
+void readLutFile(FgPxWrapperImpl& applet, const char* path, const std::function<int(LutFile&)>& read) {
+    errno = 0;  // a file that is there but no regular file logs no system reason
+    if (!LutFile::exists(path)) {
+        applet.logFileFailure("LUT file", path, "read", errno);
+        throw error::kFileType;
+    }
+    LutFile file(vexa::core::longestFileLine(applet));
+    if (const int rc = read(file)) throw rc == -1 ? error::kFileType : error::kFileWrite;
+}
+
+void writeLutFile(FgPxWrapperImpl& applet, const char* path, const std::function<int(LutFile&)>& write) {
     LutFile file;
     errno = 0;  // a path refused without a system reason logs none
-    if (file.writeGrayLut(path, table) != 0) {
+    if (write(file) != 0) {
         applet.logFileFailure("LUT file", path, "written", errno);
         throw error::kFileWrite;
     }

@@ -1,13 +1,11 @@
 // Conversion helpers and the multi-register writers of one port.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "AccessLayer.h"
 #include "AccessWriters.h"
-#include "ConfigSlots.h"
 #include "ErrorCodes.h"
 #include "FgPxWrapperImpl.h"
 #include "ImageAccess.h"
@@ -412,16 +410,11 @@ void loadCustomLutFile(FgPxWrapperImpl& applet, int port, const char* path) {
     PortShadow& shadow = applet.portShadow(port);
     if (shadow.cell(parameterId(applet, "FG_LUT_TYPE")).integer != 0) return;
     if (path == nullptr || *path == '\0') return;
-    errno = 0;  // a file that is there but no regular file logs no system reason
-    if (!LutFile::exists(path)) {
-        applet.logFileFailure("LUT file", path, "read", errno);
-        throw error::kFileType;
-    }
     auto& lut = accessState(applet).lut.at(static_cast<std::size_t>(port));
     std::vector<std::int32_t> copy(lut.begin(), lut.end());
-    LutFile file(vexa::core::longestFileLine(applet));
-    if (const int rc = file.applyLutSection(path, "[gray]", copy, accessState(applet).lutMaximum()))
-        throw rc == -1 ? error::kFileType : error::kFileWrite;
+    readLutFile(applet, path, [&](LutFile& file) {
+        return file.applyLutSection(path, "[gray]", copy, accessState(applet).lutMaximum());
+    });
     LutTableWrite write{lut, idsOf(applet, port)[kLutContent], std::move(copy)};
     writeLutTables(applet, port, {&write, 1});
 }
